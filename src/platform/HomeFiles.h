@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/Outcome.h"
+
+#include <QString>
+
+namespace corvane {
+
+// The files the program owns in its home folder.
+namespace homefile {
+inline const QString kDatabaseLocation = QStringLiteral("CorvanePos.ini");
+inline const QString kLockReference = QStringLiteral("CorvaneLock.ini");
+inline const QString kHelpMarker = QStringLiteral("HelpModuleItem.ini");
+inline const QString kHelpText = QStringLiteral("CorvaneHelp.txt");
+inline const QString kDescription = QStringLiteral("CorvaneControl.vbp");
+
+inline const QString kDefaultDatabase = QStringLiteral("Corvane.mdb");
+inline const QString kDefaultLockReference = QStringLiteral("1");
+} // namespace homefile
+
+// The home folder, fixed for the life of the process, and the single-line settings files in it. Every window
+// reads these files afresh when it is activated; nothing is cached here.
+class HomeFiles {
+public:
+    explicit HomeFiles(QString homeFolder);
+
+    // The working directory at this moment, in native form.
+    static QString captureWorkingDirectory();
+
+    const QString& homeFolder() const { return m_home; }
+    QString pathOf(const QString& name) const;
+
+    // The first line of the named file, without its line end; empty when the file is missing or empty.
+    QString ReadFirstLine(const QString& name) const;
+    // Replaces the file atomically with value and CR LF.
+    Outcome WriteSingleLine(const QString& name, const QString& value) const;
+
+    // The stored database location as written, or "Corvane.mdb" when the file is missing or empty.
+    QString databaseLocationLine() const;
+    // This workstation's lock reference, or "1" when the file is missing or empty.
+    QString lockReference() const;
+
+    // The database file's path: an absolute location as it stands, anything else joined to the home folder.
+    QString ResolveDatabasePath() const;
+    // A drive letter and colon, a leading "\\" or "//", or (on systems with one root) a leading "/".
+    static bool isAbsoluteLocation(const QString& location);
+
+private:
+    QString m_home;
+};
+
+} // namespace corvane

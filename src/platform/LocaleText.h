@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+namespace corvane::localetext {
+
+// Numbers and dates as the user sees and types them, by the system locale's rules.
+
+// A number may carry a sign, the locale's decimal separator (or ".") and surrounding blanks; the empty text is not
+// a number, and neither is anything that is not finite.
+std::optional<double> parseNumber(const QString& text);
+// Plain decimal form: no group separators, no exponent, as few digits as show the value exactly ("8", "7.5").
+QString formatNumber(double value);
+
+// Any text that the locale's short or long date form reads, or ISO "yyyy-MM-dd". Two-digit years fall in
+// 1930-2029.
+std::optional<QDate> parseDate(const QString& text);
+// The system's short date form.
+QString formatDate(const QDate& date);
+
+} // namespace corvane::localetext

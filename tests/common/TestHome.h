@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/HomeFiles.h"
+#include "platform/Shell.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <map>
+
+namespace corvane::test {
+
+// A temporary home folder with its files, removed at the end of the test.
+class TestHome {
+public:
+    TestHome();
+    const QString& path() const { return m_path; }
+    HomeFiles files() const { return HomeFiles(m_path); }
+    QString filePath(const QString& name) const;
+    void write(const QString& name, const QByteArray& bytes) const;
+    QByteArray read(const QString& name) const;
+    bool exists(const QString& name) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+// One workstation: its own home folder and lock reference, pointing at a shared database file.
+class Workstation {
+public:
+    Workstation(const QString& lockReference, const QString& databasePath);
+    TestHome home;
+    HomeFiles files() const { return home.files(); }
+};
+
+// The main window as the other windows see it: records title states and help topics.
+class FakeShell final : public Shell {
+public:
+    explicit FakeShell(QString home) : m_home(std::move(home)) {}
+    QString homeFolder() const override { return m_home; }
+    void setTitleEnabled(MenuTitle title, bool enabled) override { m_enabled[title] = enabled; }
+    bool isTitleEnabled(MenuTitle title) const override {
+        const auto it = m_enabled.find(title);
+        return it == m_enabled.end() || it->second;
+    }
+    void showHelpTopic(const QString& marker) override { helpTopics << marker; }
+
+    QStringList helpTopics;
+
+private:
+    QString m_home;
+    std::map<MenuTitle, bool> m_enabled;
+};
+
+} // namespace corvane::test
