@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 
 namespace corvane {
 
@@ -63,13 +64,23 @@ void onFocusOut(QWidget* widget, std::function<void()> action) {
     new EventHook(widget, QEvent::FocusOut, std::move(action));
 }
 
+namespace {
+// The window that the program itself has just brought forward: its next activation always runs.
+QPointer<const QWidget> g_broughtForward;
+} // namespace
+
 bool ActivationGate::shouldActivate(const QWidget* window, const QEvent* event) {
     if (event->type() != QEvent::ActivationChange)
         return false;
+    if (window->isActiveWindow() && g_broughtForward == window) {
+        g_broughtForward = nullptr;
+        m_skipNext = false;
+        return true;
+    }
     if (!window->isActiveWindow()) {
         // Qt has already made the new window active when the old one hears of the change.
         const QWidget* now = QApplication::activeWindow();
-        m_skipNext = now == nullptr || qobject_cast<const QDialog*>(now) != nullptr;
+        m_skipNext = qobject_cast<const QDialog*>(now) != nullptr;
         return false;
     }
     const bool run = !m_skipNext;
@@ -78,6 +89,7 @@ bool ActivationGate::shouldActivate(const QWidget* window, const QEvent* event) 
 }
 
 void bringForward(QWidget* window) {
+    g_broughtForward = window;
     window->show();
     window->raise();
     window->activateWindow();

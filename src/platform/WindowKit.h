@@ -28,9 +28,9 @@ void onClick(QWidget* widget, std::function<void()> action);
 void onFocusOut(QWidget* widget, std::function<void()> action);
 
 // Decides whether a window's activation sequence runs. It runs when the window becomes active for the first time
-// and whenever the user comes back to it from another window of the program; coming back from one of the
-// program's own message boxes or dialogs, or from another application, is not a return to the window (otherwise a
-// message shown during activation would bring itself back for ever).
+// whenever it becomes active again, except when it comes back from one of the program's own message boxes or
+// dialogs: that is not a return to the window (otherwise a message shown during activation would bring itself back
+// for ever). A window the program brings forward always runs it.
 class ActivationGate {
 public:
     // Call from changeEvent; true when the activation sequence should run now.
@@ -40,7 +40,8 @@ private:
     bool m_skipNext = false;
 };
 
-// Shows the window, or brings it forward and makes it the active window when it is open already.
+// Shows the window, or brings it forward and makes it the active window when it is open already; its activation
+// sequence then runs whatever window was active before.
 void bringForward(QWidget* window);
 
 enum class Frame {

@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: MIT
+#include "app/CorvaneControlMenu.h"
+
+#include "app/PendingWindow.h"
+#include "app/SettingsWindows.h"
+#include "help/CorvaneHelp.h"
+#include "platform/Dialogs.h"
+#include "platform/TextFile.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace corvane {
+
+namespace {
+QAction* namedAction(QAction* action, const char* name) {
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+} // namespace
+
+CorvaneControlMenu::CorvaneControlMenu(Dialogs& dialogs, const QString& homeFolder, std::function<void()> quit,
+                                       QWidget* parent)
+    : QMainWindow(parent), m_dialogs(dialogs), m_home(homeFolder), m_quit(std::move(quit)) {
+    setObjectName(QStringLiteral("CorvaneControlMenu"));
+    setWindowTitle(tr("Corvane Control"));
+    setFrame(this, Frame::TitleOnly);
+
+    QMenuBar* bar = menuBar();
+    mnuGaugesMenu = bar->addMenu(tr("Gauges"));
+    mnuGaugesMenu->setObjectName(QStringLiteral("mnuGauges"));
+    mnuGauges = namedAction(mnuGaugesMenu->menuAction(), "mnuGauges");
+    mnuGaugesUseReport = namedAction(mnuGaugesMenu->addAction(tr("Gauges Use Report")), "mnuGaugesUseReport");
+    mnuJigs = namedAction(bar->addAction(tr("Jigs")), "mnuJigs");
+    mnuUtilities = bar->addMenu(tr("Utilities"));
+    mnuUtilities->setObjectName(QStringLiteral("mnuUtilities"));
+    mnuUtilities->menuAction()->setObjectName(QStringLiteral("mnuUtilities"));
+    mnuHelp = namedAction(mnuUtilities->addAction(tr("Help")), "mnuHelp");
+    mnuAbout = namedAction(mnuUtilities->addAction(tr("About")), "mnuAbout");
+    mnuSetDatabasePath = namedAction(mnuUtilities->addAction(tr("Set Database Path")), "mnuSetDatabasePath");
+    mnuRepairDatabase = namedAction(mnuUtilities->addAction(tr("Repair Database")), "mnuRepairDatabase");
+    mnuSetLockCharacters = namedAction(mnuUtilities->addAction(tr("Set Lock Characters")), "mnuSetLockCharacters");
+    mnuClearLocks = namedAction(mnuUtilities->addAction(tr("Clear Locks")), "mnuClearLocks");
+    mnuExit = namedAction(bar->addAction(tr("Exit")), "mnuExit");
+
+    // The "Gauges" title acts whenever it is opened, even on the way to its own item.
+    connect(mnuGaugesMenu, &QMenu::aboutToShow, this, &CorvaneControlMenu::mnuGauges_Click);
+    connect(mnuGaugesUseReport, &QAction::triggered, this, &CorvaneControlMenu::mnuGaugesUseReport_Click);
+    connect(mnuJigs, &QAction::triggered, this, &CorvaneControlMenu::mnuJigs_Click);
+    connect(mnuHelp, &QAction::triggered, this, &CorvaneControlMenu::mnuHelp_Click);
+    connect(mnuAbout, &QAction::triggered, this, &CorvaneControlMenu::mnuAbout_Click);
+    connect(mnuSetDatabasePath, &QAction::triggered, this, &CorvaneControlMenu::mnuSetDatabasePath_Click);
+    connect(mnuRepairDatabase, &QAction::triggered, this, &CorvaneControlMenu::mnuRepairDatabase_Click);
+    connect(mnuSetLockCharacters, &QAction::triggered, this, &CorvaneControlMenu::mnuSetLockCharacters_Click);
+    connect(mnuClearLocks, &QAction::triggered, this, &CorvaneControlMenu::mnuClearLocks_Click);
+    connect(mnuExit, &QAction::triggered, this, &CorvaneControlMenu::mnuExit_Click);
+
+    // The client area is a narrow strip under the menu bar; the home folder field in it is never shown.
+    auto* strip = new QWidget(this);
+    strip->setFixedHeight(8);
+    txtThisPath = new QLineEdit(strip);
+    txtThisPath->setObjectName(QStringLiteral("txtThisPath"));
+    txtThisPath->hide();
+    setCentralWidget(strip);
+    resize(480, menuBar()->sizeHint().height() + 8);
+}
+
+CorvaneControlMenu::~CorvaneControlMenu() = default;
+
+void CorvaneControlMenu::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (m_gate.shouldActivate(this, event))
+        activate();
+}
+
+void CorvaneControlMenu::activate() { txtThisPath->setText(m_home.homeFolder()); }
+
+void CorvaneControlMenu::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    mnuExit_Click();
+}
+
+void CorvaneControlMenu::setTitleEnabled(MenuTitle title, bool enabled) {
+    (title == MenuTitle::Gauges ? mnuGauges : mnuJigs)->setEnabled(enabled);
+}
+
+bool CorvaneControlMenu::isTitleEnabled(MenuTitle title) const {
+    return (title == MenuTitle::Gauges ? mnuGauges : mnuJigs)->isEnabled();
+}
+
+template <typename Make> QWidget* CorvaneControlMenu::showWindow(QPointer<QWidget>& slot, Make make) {
+    if (!slot) {
+        slot = make();
+        slot->setAttribute(Qt::WA_DeleteOnClose);
+        slot->setWindowFlag(Qt::Window);
+    }
+    bringForward(slot);
+    return slot;
+}
+
+void CorvaneControlMenu::showHelpTopic(const QString& marker) {
+    const Outcome recorded = recordHelpTopic(m_home, marker);
+    if (!recorded.ok())
+        m_dialogs.tell(recorded.error);
+    showWindow(m_help, [this] { return new CorvaneHelp(m_home.homeFolder(), m_dialogs, this); });
+}
+
+void CorvaneControlMenu::mnuGauges_Click() {
+    setTitleEnabled(MenuTitle::Gauges, false);
+    showWindow(m_gauges, [this] {
+        return new PendingWindow(QStringLiteral("Gauges"), tr("Gauges"), MenuTitle::Gauges, *this, this);
+    });
+}
+
+void CorvaneControlMenu::mnuGaugesUseReport_Click() {
+    showWindow(m_report, [this] {
+        return new PendingWindow(QStringLiteral("GaugeInspectionReport"), tr("Gauge Inspection Report"),
+                                 std::nullopt, *this, this);
+    });
+}
+
+void CorvaneControlMenu::mnuJigs_Click() {
+    setTitleEnabled(MenuTitle::Jigs, false);
+    showWindow(m_jigs, [this] {
+        return new PendingWindow(QStringLiteral("Jigs"), tr("Jigs"), MenuTitle::Jigs, *this, this);
+    });
+}
+
+void CorvaneControlMenu::mnuHelp_Click() { showHelpTopic(helptopic::kProgramGuide); }
+
+CorvaneControlMenu::AboutText CorvaneControlMenu::aboutText() const {
+    const auto lines = textfile::readLines(m_home.pathOf(homefile::kDescription));
+    if (!lines)
+        return {tr("Corvane Control\nVersion %1").arg(QStringLiteral(CORVANE_VERSION)), QString()};
+    static const QStringList keys = {
+        QStringLiteral("VersionComments"),       QStringLiteral("VersionCompanyName"),
+        QStringLiteral("MajorVer"),              QStringLiteral("MinorVer"),
+        QStringLiteral("RevisionVer"),           QStringLiteral("VersionDescription"),
+        QStringLiteral("VersionLegalCopyright"), QStringLiteral("VersionLegalTrademarks"),
+        QStringLiteral("VersionProductName"),    QStringLiteral("VersionFileDescription")};
+    const QString separator = QStringLiteral("\n\r");
+    AboutText about;
+    for (const QString& line : *lines) {
+        if (line.contains(QStringLiteral("Title")))
+            about.title = QStringLiteral("This Software ") + line;
+        for (const QString& key : keys) {
+            if (line.contains(key))
+                about.text += line + separator;
+        }
+    }
+    return about;
+}
+
+void CorvaneControlMenu::mnuAbout_Click() {
+    const AboutText about = aboutText();
+    m_dialogs.message(Message{about.text, Buttons::Ok, Icon::None, std::nullopt, about.title});
+}
+
+void CorvaneControlMenu::mnuSetDatabasePath_Click() {
+    showWindow(m_databasePath, [this] { return new SetCorvaneDatabasePath(*this, m_dialogs, this); });
+}
+
+void CorvaneControlMenu::mnuRepairDatabase_Click() {
+    showWindow(m_repair, [this] {
+        return new PendingWindow(QStringLiteral("CorvaneDatabaseRepair"), tr("Repair DataBases"), std::nullopt,
+                                 *this, this);
+    });
+}
+
+void CorvaneControlMenu::mnuSetLockCharacters_Click() {
+    showWindow(m_lockNumber, [this] { return new SetCorvaneControlLockNumber(*this, m_dialogs, this); });
+}
+
+void CorvaneControlMenu::mnuClearLocks_Click() {
+    showWindow(m_clearLocks, [this] {
+        return new PendingWindow(QStringLiteral("CorvaneControlClearLocks"), tr("Corvane Control Clear All Locks"),
+                                 std::nullopt, *this, this);
+    });
+}
+
+void CorvaneControlMenu::mnuExit_Click() {
+    if (!isTitleEnabled(MenuTitle::Gauges)) {
+        m_dialogs.message(Message{tr("Please close Gauges"), Buttons::Ok, Icon::None, std::nullopt,
+                                  tr("Open Application")});
+        return;
+    }
+    if (!isTitleEnabled(MenuTitle::Jigs)) {
+        m_dialogs.message(Message{tr("Please close Jigs"), Buttons::Ok, Icon::None, std::nullopt,
+                                  tr("Open Application")});
+        return;
+    }
+    m_quit();
+}
+
+} // namespace corvane

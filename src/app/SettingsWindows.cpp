@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#include "app/SettingsWindows.h"
+
+#include "help/CorvaneHelp.h"
+#include "platform/Dialogs.h"
+#include "platform/Shell.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace corvane {
+
+namespace {
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+} // namespace
+
+SetCorvaneDatabasePath::SetCorvaneDatabasePath(Shell& shell, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), m_shell(shell), m_dialogs(dialogs), m_home(shell.homeFolder()) {
+    setObjectName(QStringLiteral("SetCorvaneDatabasePath"));
+    setWindowTitle(tr("Set Database Path"));
+    setFrame(this, Frame::CloseOnly);
+
+    txtDatabasePath = new QLineEdit(this);
+    txtDatabasePath->setObjectName(QStringLiteral("txtDatabasePath"));
+    txtDatabasePath->setMinimumWidth(420);
+    cmdChange = new QPushButton(tr("Change"), this);
+    cmdChange->setObjectName(QStringLiteral("cmdChange"));
+    cmdDefaultCorvaneDatabase = new QPushButton(tr("Default"), this);
+    cmdDefaultCorvaneDatabase->setObjectName(QStringLiteral("cmdDefaultCorvaneDatabase"));
+    lblHelp = new HelpLabel(this);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(plainLabel(tr("Path for Corvane"), this), 0, 0);
+    layout->addWidget(txtDatabasePath, 0, 1, 1, 3);
+    layout->addWidget(lblHelp, 1, 0);
+    layout->addWidget(cmdChange, 1, 2);
+    layout->addWidget(cmdDefaultCorvaneDatabase, 1, 3);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cmdChange, &QPushButton::clicked, this, &SetCorvaneDatabasePath::cmdChange_Click);
+    connect(cmdDefaultCorvaneDatabase, &QPushButton::clicked, this,
+            &SetCorvaneDatabasePath::cmdDefaultCorvaneDatabase_Click);
+    connect(lblHelp, &HelpLabel::clicked, this, [this] { m_shell.showHelpTopic(helptopic::kSetDatabasePath); });
+}
+
+void SetCorvaneDatabasePath::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (m_gate.shouldActivate(this, event))
+        activate();
+}
+
+void SetCorvaneDatabasePath::activate() { txtDatabasePath->setText(m_home.databaseLocationLine()); }
+
+void SetCorvaneDatabasePath::store(const QString& location) {
+    const Outcome written = m_home.WriteSingleLine(homefile::kDatabaseLocation, location);
+    if (!written.ok())
+        m_dialogs.tell(written.error);
+}
+
+void SetCorvaneDatabasePath::cmdDefaultCorvaneDatabase_Click() {
+    txtDatabasePath->setText(homefile::kDefaultDatabase);
+    store(homefile::kDefaultDatabase);
+}
+
+void SetCorvaneDatabasePath::cmdChange_Click() {
+    const QString current = txtDatabasePath->text();
+    // A relative location names a file in the home folder: start the dialog there, not in the working directory.
+    const QString folder = HomeFiles::isAbsoluteLocation(current) ? current : m_home.pathOf(current);
+    const QString chosen = m_dialogs.openFile(
+        FileRequest{current, folder, QStringLiteral("Corvane.mdb "), QStringLiteral("Corvane.mdb")});
+    if (chosen.isEmpty())
+        return;
+    txtDatabasePath->setText(chosen);
+    store(chosen);
+}
+
+SetCorvaneControlLockNumber::SetCorvaneControlLockNumber(Shell& shell, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), m_shell(shell), m_dialogs(dialogs), m_home(shell.homeFolder()) {
+    setObjectName(QStringLiteral("SetCorvaneControlLockNumber"));
+    setWindowTitle(tr("Set this Computer Lock Reference Number"));
+    setFrame(this, Frame::CloseOnly);
+
+    txtLock = new QLineEdit(homefile::kDefaultLockReference, this);
+    txtLock->setObjectName(QStringLiteral("txtLock"));
+    cmdChangeLock = new QPushButton(tr("Change"), this);
+    cmdChangeLock->setObjectName(QStringLiteral("cmdChangeLock"));
+    lblHelp = new HelpLabel(this);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(plainLabel(tr("Lock Number"), this), 0, 0);
+    layout->addWidget(txtLock, 0, 1);
+    layout->addWidget(cmdChangeLock, 0, 2);
+    layout->addWidget(lblHelp, 1, 0);
+    layout->setColumnMinimumWidth(1, 120);
+
+    connect(cmdChangeLock, &QPushButton::clicked, this, &SetCorvaneControlLockNumber::cmdChangeLock_Click);
+    connect(lblHelp, &HelpLabel::clicked, this, [this] { m_shell.showHelpTopic(helptopic::kSetLockCharacters); });
+}
+
+void SetCorvaneControlLockNumber::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (m_gate.shouldActivate(this, event))
+        activate();
+}
+
+void SetCorvaneControlLockNumber::activate() { txtLock->setText(m_home.lockReference()); }
+
+void SetCorvaneControlLockNumber::cmdChangeLock_Click() {
+    const QString value = txtLock->text();
+    if (value.isEmpty()) {
+        m_dialogs.message(Message{tr("Lock Must at least 1 character"), Buttons::OkCancel, Icon::None, std::nullopt,
+                                  tr("Continue")});
+        return;
+    }
+    if (value.size() > 3) {
+        m_dialogs.message(Message{tr("Lock Must be less than 4 characters"), Buttons::OkCancel, Icon::None,
+                                  std::nullopt, tr("Continue")});
+        return;
+    }
+    const Outcome written = m_home.WriteSingleLine(homefile::kLockReference, value);
+    if (!written.ok())
+        m_dialogs.tell(written.error);
+}
+
+} // namespace corvane

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/HomeFiles.h"
+#include "platform/WindowKit.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace corvane {
+
+class Dialogs;
+
+// The help editor: the whole help file in one text area, written back on "Save" or Escape.
+class CorvaneControlHelpEdit : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qint64 kMaxHelpBytes = 65000;
+
+    CorvaneControlHelpEdit(const QString& homeFolder, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    // Load; runs each time the editor becomes the active window.
+    void activate();
+
+    QPlainTextEdit* TextDisplay = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QLabel* lblCurrentFile = nullptr;
+
+    void cmdSave_Click();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    HomeFiles m_home;
+    Dialogs& m_dialogs;
+    ActivationGate m_gate;
+    // Set when the last load refused the file: the text area does not hold it, so it must not be saved over it.
+    bool m_loadRefused = false;
+};
+
+} // namespace corvane

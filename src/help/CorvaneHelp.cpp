@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#include "help/CorvaneHelp.h"
+
+#include "help/CorvaneControlHelpEdit.h"
+#include "platform/Dialogs.h"
+#include "platform/TextFile.h"
+
+#include <QEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+CorvaneHelp::CorvaneHelp(const QString& homeFolder, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), m_home(homeFolder), m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("CorvaneHelp"));
+    setWindowTitle(tr("Corvane Help"));
+    setFrame(this, Frame::CloseOnly);
+
+    lstHelp = new QListWidget(this);
+    lstHelp->setObjectName(QStringLiteral("lstHelp"));
+    lstHelp->setFont(fixedFont(QStringLiteral("Courier"), 9.75));
+    lstHelp->setUniformItemSizes(true);
+    lstHelp->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    lstHelp->setMinimumSize(640, 420);
+
+    cmdEditHelp = new QPushButton(tr("Edit Help"), this);
+    cmdEditHelp->setObjectName(QStringLiteral("cmdEditHelp"));
+    connect(cmdEditHelp, &QPushButton::clicked, this, &CorvaneHelp::cmdEditHelp_Click);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lstHelp);
+    layout->addWidget(cmdEditHelp, 0, Qt::AlignLeft);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void CorvaneHelp::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (m_gate.shouldActivate(this, event))
+        activate();
+}
+
+void CorvaneHelp::activate() {
+    const QString marker = m_home.ReadFirstLine(homefile::kHelpMarker);
+    lstHelp->clear();
+    m_top = 0;
+    // A missing help file shows an empty viewer.
+    const QStringList lines = textfile::readLines(m_home.pathOf(homefile::kHelpText)).value_or(QStringList());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).contains(marker))
+            m_top = static_cast<int>(i);
+    }
+    lstHelp->addItems(lines);
+    if (lstHelp->count() == 0)
+        return;
+    // Lay the list out now so that the scroll range is known before the window is painted.
+    lstHelp->doItemsLayout();
+    lstHelp->scrollToItem(lstHelp->item(m_top), QAbstractItemView::PositionAtTop);
+}
+
+void CorvaneHelp::cmdEditHelp_Click() {
+    if (!m_editor)
+        m_editor = new CorvaneControlHelpEdit(m_home.homeFolder(), m_dialogs, this);
+    bringForward(m_editor);
+}
+
+Outcome recordHelpTopic(const HomeFiles& home, const QString& marker) {
+    return home.WriteSingleLine(homefile::kHelpMarker, marker);
+}
+
+} // namespace corvane

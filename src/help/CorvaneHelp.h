@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/HomeFiles.h"
+#include "platform/WindowKit.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QListWidget;
+class QPushButton;
+
+namespace corvane {
+
+class Dialogs;
+class CorvaneControlHelpEdit;
+
+// Help markers of the windows that ask for help.
+namespace helptopic {
+inline const QString kProgramGuide = QStringLiteral("** Corvane Program Guide **");
+inline const QString kGauges = QStringLiteral("** Gauges **");
+inline const QString kJigs = QStringLiteral("** Jigs **");
+inline const QString kGaugesReport = QStringLiteral("** Gauges Report **");
+inline const QString kSetDatabasePath = QStringLiteral("** Set Database Path **");
+inline const QString kSetLockCharacters = QStringLiteral("** Set Database Lock Characters **");
+inline const QString kClearLocks = QStringLiteral("** Clear Locks **");
+inline const QString kRepairDatabases = QStringLiteral("** Repair Databases **");
+} // namespace helptopic
+
+// The help viewer: the whole help file, scrolled to the last line that holds the marker of the window that asked.
+class CorvaneHelp : public QWidget {
+    Q_OBJECT
+public:
+    CorvaneHelp(const QString& homeFolder, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    // Load and scroll; runs each time the viewer becomes the active window.
+    void activate();
+    // The line shown at the top after the last load.
+    int topLine() const { return m_top; }
+
+    QListWidget* lstHelp = nullptr;
+    QPushButton* cmdEditHelp = nullptr;
+
+    void cmdEditHelp_Click();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    HomeFiles m_home;
+    Dialogs& m_dialogs;
+    ActivationGate m_gate;
+    int m_top = 0;
+    QPointer<CorvaneControlHelpEdit> m_editor;
+};
+
+// Records the marker in the marker file; the caller then shows the viewer. Fails only when the file cannot be written.
+Outcome recordHelpTopic(const HomeFiles& home, const QString& marker);
+
+} // namespace corvane

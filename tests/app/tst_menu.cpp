@@ -1,0 +1,384 @@
+// SPDX-License-Identifier: MIT
+// The main menu, its exit rule and About box, and the two settings windows.
+#include "app/CorvaneControlMenu.h"
+#include "app/SettingsWindows.h"
+#include "common/ScriptedDialogs.h"
+#include "common/TestHome.h"
+#include "help/CorvaneHelp.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+using namespace corvane;
+using corvane::test::FakeShell;
+using corvane::test::ScriptedDialogs;
+using corvane::test::TestHome;
+
+namespace {
+
+struct MenuFixture {
+    TestHome home;
+    ScriptedDialogs dialogs;
+    int quits = 0;
+    CorvaneControlMenu menu{dialogs, home.path(), [this] { ++quits; }};
+
+    MenuFixture() {
+        menu.show();
+        QApplication::setActiveWindow(&menu);
+    }
+    template <typename T = QWidget> T* window(const QString& name) const { return menu.findChild<T*>(name); }
+    // Opens a title of the menu bar with the mouse, as a user does.
+    void clickTitle(QAction* title) {
+        QMenuBar* bar = menu.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+        if (title->menu())
+            title->menu()->hide();
+    }
+};
+
+QStringList texts(const QList<QAction*>& actions) {
+    QStringList list;
+    for (QAction* a : actions)
+        list << a->text();
+    return list;
+}
+
+QStringList names(const QList<QAction*>& actions) {
+    QStringList list;
+    for (QAction* a : actions)
+        list << a->objectName();
+    return list;
+}
+
+} // namespace
+
+class TestMenu : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { QApplication::closeAllWindows(); }
+
+    void menu_hasItsTitlesAndItemsInOrder();
+    void gaugesTitle_opensWindowDisabledUntilClosed();
+    void jigsTitle_opensWindowDisabledUntilClosed();
+    void exitRule_data();
+    void exitRule();
+    void windowSystemClose_appliesExitRule();
+    void aboutBox_data();
+    void aboutBox();
+    void aboutBox_missingFileNamesProgramAndVersion();
+    void helpItem_recordsMarkerAndOpensViewerThere();
+    void utilityItems_openTheirWindows();
+    void activation_copiesHomeFolder();
+
+    void databasePath_activationShowsStoredLine();
+    void databasePath_defaultWritesExactBytes();
+    void databasePath_changeWritesChosenPath();
+    void databasePath_cancelWritesNothing();
+    void lockNumber_change_data();
+    void lockNumber_change();
+    void settings_writeFailureIsReported();
+    void settings_helpLabelAsksForTopic();
+};
+
+void TestMenu::menu_hasItsTitlesAndItemsInOrder() {
+    MenuFixture f;
+    const QList<QAction*> titles = f.menu.menuBar()->actions();
+    QCOMPARE(texts(titles), (QStringList{"Gauges", "Jigs", "Utilities", "Exit"}));
+    QCOMPARE(names(titles), (QStringList{"mnuGauges", "mnuJigs", "mnuUtilities", "mnuExit"}));
+    QCOMPARE(texts(f.menu.mnuGaugesMenu->actions()), QStringList{"Gauges Use Report"});
+    QCOMPARE(names(f.menu.mnuGaugesMenu->actions()), QStringList{"mnuGaugesUseReport"});
+    QCOMPARE(texts(f.menu.mnuUtilities->actions()),
+             (QStringList{"Help", "About", "Set Database Path", "Repair Database", "Set Lock Characters",
+                          "Clear Locks"}));
+    QCOMPARE(names(f.menu.mnuUtilities->actions()),
+             (QStringList{"mnuHelp", "mnuAbout", "mnuSetDatabasePath", "mnuRepairDatabase", "mnuSetLockCharacters",
+                          "mnuClearLocks"}));
+    QCOMPARE(f.menu.windowTitle(), QStringLiteral("Corvane Control"));
+    QCOMPARE(f.menu.objectName(), QStringLiteral("CorvaneControlMenu"));
+    QVERIFY(!(f.menu.windowFlags() & Qt::WindowCloseButtonHint));
+}
+
+void TestMenu::gaugesTitle_opensWindowDisabledUntilClosed() {
+    MenuFixture f;
+    f.clickTitle(f.menu.mnuGauges);
+    QVERIFY(!f.menu.mnuGauges->isEnabled());
+    QWidget* gauges = f.window(QStringLiteral("Gauges"));
+    QVERIFY(gauges && gauges->isVisible());
+    QCOMPARE(gauges->windowTitle(), QStringLiteral("Gauges"));
+
+    QTest::mouseClick(gauges->findChild<QPushButton*>(QStringLiteral("cmdClose")), Qt::LeftButton);
+    QVERIFY(f.menu.mnuGauges->isEnabled());
+    CORVANE_VERIFY_DIALOGS(f.dialogs);
+}
+
+void TestMenu::jigsTitle_opensWindowDisabledUntilClosed() {
+    MenuFixture f;
+    f.clickTitle(f.menu.mnuJigs);
+    QVERIFY(!f.menu.mnuJigs->isEnabled());
+    QWidget* jigs = f.window(QStringLiteral("Jigs"));
+    QVERIFY(jigs && jigs->isVisible());
+    // A window the window system closes behaves as its "Close".
+    jigs->close();
+    QVERIFY(f.menu.mnuJigs->isEnabled());
+}
+
+void TestMenu::exitRule_data() {
+    QTest::addColumn<bool>("gaugesOpen");
+    QTest::addColumn<bool>("jigsOpen");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("both closed: ends without a question") << false << false << "";
+    QTest::newRow("gauges open") << true << false << "Please close Gauges";
+    QTest::newRow("jigs open") << false << true << "Please close Jigs";
+    QTest::newRow("both open names gauges only") << true << true << "Please close Gauges";
+}
+
+void TestMenu::exitRule() {
+    QFETCH(bool, gaugesOpen);
+    QFETCH(bool, jigsOpen);
+    QFETCH(QString, message);
+    MenuFixture f;
+    if (gaugesOpen)
+        f.clickTitle(f.menu.mnuGauges);
+    if (jigsOpen)
+        f.clickTitle(f.menu.mnuJigs);
+    if (!message.isEmpty())
+        f.dialogs.answerOk();
+    f.clickTitle(f.menu.mnuExit);
+    QCOMPARE(f.quits, message.isEmpty() ? 1 : 0);
+    if (!message.isEmpty()) {
+        QCOMPARE(f.dialogs.messageTexts(), QStringList{message});
+        QCOMPARE(f.dialogs.lastMessage().title, QStringLiteral("Open Application"));
+        QCOMPARE(f.dialogs.lastMessage().buttons, Buttons::Ok);
+    }
+    CORVANE_VERIFY_DIALOGS(f.dialogs);
+}
+
+void TestMenu::windowSystemClose_appliesExitRule() {
+    MenuFixture f;
+    f.clickTitle(f.menu.mnuJigs);
+    f.dialogs.answerOk();
+    QVERIFY(!f.menu.close());
+    QVERIFY(f.menu.isVisible());
+    QCOMPARE(f.dialogs.messageTexts(), QStringList{"Please close Jigs"});
+    QCOMPARE(f.quits, 0);
+    f.window(QStringLiteral("Jigs"))->close();
+    f.menu.close();
+    QCOMPARE(f.quits, 1);
+    CORVANE_VERIFY_DIALOGS(f.dialogs);
+}
+
+void TestMenu::aboutBox_data() {
+    QTest::addColumn<QByteArray>("vbp");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("keys in file order, other lines left out")
+        << QByteArray("Type=Exe\r\nTitle=\"CorvaneControl\"\r\nMajorVer=2\r\nMinorVer=10\r\nStartup=\"Main\"\r\n"
+                      "VersionCompanyName=\"Shop & Co\"\r\n")
+        << "MajorVer=2\n\rMinorVer=10\n\rVersionCompanyName=\"Shop & Co\"\n\r"
+        << "This Software Title=\"CorvaneControl\"";
+    QTest::newRow("a line with two keys is shown twice")
+        << QByteArray("VersionComments=\"see VersionDescription\"\r\n")
+        << "VersionComments=\"see VersionDescription\"\n\rVersionComments=\"see VersionDescription\"\n\r" << "";
+    QTest::newRow("keys are case-sensitive") << QByteArray("majorver=1\r\nTITLE=x\r\n") << "" << "";
+    QTest::newRow("a later title line wins") << QByteArray("Title=\"A\"\r\nVersionProductName=\"P\"\r\nTitle=\"B\"\r\n")
+                                             << "VersionProductName=\"P\"\n\r" << "This Software Title=\"B\"";
+}
+
+void TestMenu::aboutBox() {
+    QFETCH(QByteArray, vbp);
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    MenuFixture f;
+    f.home.write(homefile::kDescription, vbp);
+    f.dialogs.answerOk();
+    f.menu.mnuAbout->trigger();
+    QCOMPARE(f.dialogs.lastMessage().text, text);
+    QCOMPARE(f.dialogs.lastMessage().title, title);
+    QCOMPARE(f.dialogs.lastMessage().buttons, Buttons::Ok);
+    CORVANE_VERIFY_DIALOGS(f.dialogs);
+}
+
+void TestMenu::aboutBox_missingFileNamesProgramAndVersion() {
+    MenuFixture f;
+    f.dialogs.answerOk();
+    f.menu.mnuAbout->trigger();
+    QCOMPARE(f.dialogs.lastMessage().text, QStringLiteral("Corvane Control\nVersion " CORVANE_VERSION));
+    CORVANE_VERIFY_DIALOGS(f.dialogs);
+}
+
+void TestMenu::helpItem_recordsMarkerAndOpensViewerThere() {
+    MenuFixture f;
+    QByteArray help;
+    for (int i = 0; i < 200; ++i)
+        help += (i == 90 ? QByteArray("** Corvane Program Guide **") : "text " + QByteArray::number(i)) + "\r\n";
+    f.home.write(homefile::kHelpText, help);
+    f.menu.mnuHelp->trigger();
+    QCOMPARE(f.home.read(homefile::kHelpMarker), QByteArray("** Corvane Program Guide **\r\n"));
+    auto* viewer = f.window<CorvaneHelp>(QStringLiteral("CorvaneHelp"));
+    QVERIFY(viewer && viewer->isActiveWindow());
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("Corvane Help"));
+    QCOMPARE(viewer->topLine(), 90);
+    QCOMPARE(viewer->lstHelp->indexAt(QPoint(2, 2)).row(), 90);
+    CORVANE_VERIFY_DIALOGS(f.dialogs);
+}
+
+void TestMenu::utilityItems_openTheirWindows() {
+    MenuFixture f;
+    const QList<QPair<QAction*, QString>> items = {
+        {f.menu.mnuSetDatabasePath, "SetCorvaneDatabasePath"},
+        {f.menu.mnuSetLockCharacters, "SetCorvaneControlLockNumber"},
+        {f.menu.mnuRepairDatabase, "CorvaneDatabaseRepair"},
+        {f.menu.mnuClearLocks, "CorvaneControlClearLocks"},
+        {f.menu.mnuGaugesUseReport, "GaugeInspectionReport"},
+    };
+    for (const auto& [action, name] : items) {
+        action->trigger();
+        QWidget* window = f.window(name);
+        QVERIFY2(window && window->isVisible(), qPrintable(name));
+        // Opening it again brings the same window forward.
+        action->trigger();
+        QCOMPARE(f.menu.findChildren<QWidget*>(name).size(), 1);
+    }
+    QVERIFY(f.menu.mnuGauges->isEnabled());
+}
+
+void TestMenu::activation_copiesHomeFolder() {
+    MenuFixture f;
+    QCOMPARE(f.menu.txtThisPath->text(), f.home.path());
+    QCOMPARE(f.menu.homeFolder(), f.home.path());
+}
+
+void TestMenu::databasePath_activationShowsStoredLine() {
+    TestHome home;
+    FakeShell shell(home.path());
+    ScriptedDialogs dialogs;
+    SetCorvaneDatabasePath window(shell, dialogs);
+    window.activate();
+    QCOMPARE(window.txtDatabasePath->text(), QStringLiteral("Corvane.mdb")); // missing file: the default
+    home.write(homefile::kDatabaseLocation, "Shop\\Register.mdb\r\nignored\r\n");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(window.txtDatabasePath->text(), QStringLiteral("Shop\\Register.mdb"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Set Database Path"));
+}
+
+void TestMenu::databasePath_defaultWritesExactBytes() {
+    TestHome home;
+    home.write(homefile::kDatabaseLocation, "C:\\Elsewhere\\Corvane.mdb\r\n");
+    FakeShell shell(home.path());
+    ScriptedDialogs dialogs;
+    SetCorvaneDatabasePath window(shell, dialogs);
+    window.activate();
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdDefaultCorvaneDatabase")), Qt::LeftButton);
+    QCOMPARE(window.txtDatabasePath->text(), QStringLiteral("Corvane.mdb"));
+    QCOMPARE(home.read(homefile::kDatabaseLocation), QByteArray("Corvane.mdb\r\n"));
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void TestMenu::databasePath_changeWritesChosenPath() {
+    TestHome home;
+    FakeShell shell(home.path());
+    ScriptedDialogs dialogs;
+    SetCorvaneDatabasePath window(shell, dialogs);
+    window.activate();
+    dialogs.answerFile(QStringLiteral("/srv/shop/Corvane.mdb"));
+    QTest::mouseClick(window.cmdChange, Qt::LeftButton);
+    const FileRequest asked = dialogs.shown().last().file;
+    QCOMPARE(asked.fileName, QStringLiteral("Corvane.mdb"));
+    QCOMPARE(asked.filterLabel, QStringLiteral("Corvane.mdb "));
+    QCOMPARE(asked.filterPattern, QStringLiteral("Corvane.mdb"));
+    QCOMPARE(asked.initialFolder, home.filePath(QStringLiteral("Corvane.mdb")));
+    QCOMPARE(window.txtDatabasePath->text(), QStringLiteral("/srv/shop/Corvane.mdb"));
+    QCOMPARE(home.read(homefile::kDatabaseLocation), QByteArray("/srv/shop/Corvane.mdb\r\n"));
+    QCOMPARE(home.files().ResolveDatabasePath(), QStringLiteral("/srv/shop/Corvane.mdb"));
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void TestMenu::databasePath_cancelWritesNothing() {
+    TestHome home;
+    home.write(homefile::kDatabaseLocation, "Shop.mdb\r\nsecond\r\n");
+    FakeShell shell(home.path());
+    ScriptedDialogs dialogs;
+    SetCorvaneDatabasePath window(shell, dialogs);
+    window.activate();
+    dialogs.answerFile(QString());
+    window.cmdChange->click();
+    QCOMPARE(window.txtDatabasePath->text(), QStringLiteral("Shop.mdb"));
+    QCOMPARE(home.read(homefile::kDatabaseLocation), QByteArray("Shop.mdb\r\nsecond\r\n"));
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void TestMenu::lockNumber_change_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message"); // empty: stored
+    QTest::newRow("one character") << "7" << "";
+    QTest::newRow("three characters") << "A12" << "";
+    QTest::newRow("four characters") << "A123" << "Lock Must be less than 4 characters";
+    QTest::newRow("empty") << "" << "Lock Must at least 1 character";
+}
+
+void TestMenu::lockNumber_change() {
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    TestHome home;
+    home.write(homefile::kLockReference, "9\r\n");
+    FakeShell shell(home.path());
+    ScriptedDialogs dialogs;
+    SetCorvaneControlLockNumber window(shell, dialogs);
+    QCOMPARE(window.txtLock->text(), QStringLiteral("1"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(window.txtLock->text(), QStringLiteral("9"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Set this Computer Lock Reference Number"));
+
+    window.txtLock->clear();
+    QTest::keyClicks(window.txtLock, typed);
+    if (!message.isEmpty())
+        dialogs.answer(Answer::Cancel);
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdChangeLock")), Qt::LeftButton);
+    if (message.isEmpty()) {
+        QCOMPARE(home.read(homefile::kLockReference), typed.toLatin1() + "\r\n");
+    } else {
+        QCOMPARE(dialogs.lastMessage().text, message);
+        QCOMPARE(dialogs.lastMessage().title, QStringLiteral("Continue"));
+        QCOMPARE(dialogs.lastMessage().buttons, Buttons::OkCancel);
+        QCOMPARE(home.read(homefile::kLockReference), QByteArray("9\r\n"));
+        QVERIFY(window.isVisible());
+    }
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void TestMenu::settings_writeFailureIsReported() {
+    TestHome home;
+    QVERIFY(QDir(home.path()).mkdir(homefile::kLockReference));
+    FakeShell shell(home.path());
+    ScriptedDialogs dialogs;
+    SetCorvaneControlLockNumber window(shell, dialogs);
+    window.txtLock->setText(QStringLiteral("5"));
+    dialogs.answerOk();
+    window.cmdChangeLock->click();
+    QVERIFY(dialogs.lastMessage().text.contains(home.filePath(homefile::kLockReference)));
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void TestMenu::settings_helpLabelAsksForTopic() {
+    TestHome home;
+    FakeShell shell(home.path());
+    ScriptedDialogs dialogs;
+    SetCorvaneDatabasePath path(shell, dialogs);
+    SetCorvaneControlLockNumber lock(shell, dialogs);
+    path.show();
+    lock.show();
+    QTest::mouseClick(path.findChild<QLabel*>(QStringLiteral("lblHelp")), Qt::LeftButton);
+    QTest::mouseClick(lock.findChild<QLabel*>(QStringLiteral("lblHelp")), Qt::LeftButton);
+    QCOMPARE(shell.helpTopics,
+             (QStringList{"** Set Database Path **", "** Set Database Lock Characters **"}));
+}
+
+QTEST_MAIN(TestMenu)
+#include "tst_menu.moc"

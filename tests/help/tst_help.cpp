@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: MIT
+// The help viewer's scroll to the caller's section, and the editor's load and save.
+#include "common/ScriptedDialogs.h"
+#include "common/TestHome.h"
+#include "help/CorvaneControlHelpEdit.h"
+#include "help/CorvaneHelp.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace corvane;
+using corvane::test::ScriptedDialogs;
+using corvane::test::TestHome;
+
+namespace {
+
+QByteArray helpLines(int count, const QMap<int, QByteArray>& special) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += special.value(i, "line " + QByteArray::number(i)) + "\r\n";
+    return bytes;
+}
+
+int firstVisibleRow(const QListWidget* list) { return list->indexAt(QPoint(2, 2)).row(); }
+
+} // namespace
+
+class TestHelp : public QObject {
+    Q_OBJECT
+private slots:
+    void viewer_scrollsToLastLineHoldingMarker_data();
+    void viewer_scrollsToLastLineHoldingMarker();
+    void viewer_missingHelpFileShowsEmptyList();
+    void viewer_secondTopicWhileOpenScrollsAgain();
+
+    void editor_roundTripIsByteForByte_data();
+    void editor_roundTripIsByteForByte();
+    void editor_sizeLimit_data();
+    void editor_sizeLimit();
+    void editor_escapeSaves();
+    void editor_missingFileStartsEmptyAndSaveCreatesIt();
+    void editor_saveFailureIsReported();
+    void cleanup() { QApplication::closeAllWindows(); }
+};
+
+void TestHelp::viewer_scrollsToLastLineHoldingMarker_data() {
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<QList<int>>("markerLines");
+    QTest::addColumn<int>("expectedTop"); // -1: the list's last page, with the marker line on it
+    QTest::newRow("marker on line 57") << 300 << QList<int>{57} << 57;
+    QTest::newRow("contents and section: last wins") << 300 << QList<int>{3, 120} << 120;
+    QTest::newRow("marker near the end shows the last page") << 60 << QList<int>{57} << -1;
+    QTest::newRow("no marker shows the first line") << 300 << QList<int>{} << 0;
+}
+
+void TestHelp::viewer_scrollsToLastLineHoldingMarker() {
+    QFETCH(int, lineCount);
+    QFETCH(QList<int>, markerLines);
+    QFETCH(int, expectedTop);
+    TestHome home;
+    QMap<int, QByteArray> special;
+    for (int line : markerLines)
+        special[line] = "See ** Gauges ** here";
+    home.write(homefile::kHelpText, helpLines(lineCount, special));
+    QVERIFY(recordHelpTopic(home.files(), helptopic::kGauges).ok());
+
+    ScriptedDialogs dialogs;
+    CorvaneHelp viewer(home.path(), dialogs);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowActive(&viewer));
+    QCOMPARE(viewer.lstHelp->count(), lineCount);
+    if (expectedTop >= 0) {
+        QCOMPARE(firstVisibleRow(viewer.lstHelp), expectedTop);
+    } else {
+        QCOMPARE(viewer.lstHelp->verticalScrollBar()->value(), viewer.lstHelp->verticalScrollBar()->maximum());
+        const QRect shown = viewer.lstHelp->visualItemRect(viewer.lstHelp->item(markerLines.last()));
+        QVERIFY(viewer.lstHelp->viewport()->rect().contains(shown));
+    }
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void TestHelp::viewer_missingHelpFileShowsEmptyList() {
+    TestHome home;
+    ScriptedDialogs dialogs;
+    CorvaneHelp viewer(home.path(), dialogs);
+    viewer.activate();
+    QCOMPARE(viewer.lstHelp->count(), 0);
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void TestHelp::viewer_secondTopicWhileOpenScrollsAgain() {
+    TestHome home;
+    home.write(homefile::kHelpText, helpLines(400, {{10, "** Gauges **"}, {200, "** Jigs **"}}));
+    ScriptedDialogs dialogs;
+    QWidget other;
+    CorvaneHelp viewer(home.path(), dialogs);
+    QVERIFY(recordHelpTopic(home.files(), helptopic::kGauges).ok());
+    bringForward(&viewer);
+    QVERIFY(QTest::qWaitForWindowActive(&viewer));
+    QCOMPARE(firstVisibleRow(viewer.lstHelp), 10);
+
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QVERIFY(recordHelpTopic(home.files(), helptopic::kJigs).ok());
+    bringForward(&viewer);
+    QVERIFY(viewer.isActiveWindow());
+    QCOMPARE(firstVisibleRow(viewer.lstHelp), 200);
+}
+
+void TestHelp::editor_roundTripIsByteForByte_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("saved");
+    const QByteArray crlf("** Corvane Program Guide **\r\n\r\n  indented line\r\nCaf\xc3\xa9\r\n\r\n");
+    QTest::newRow("every line ends in CR LF") << crlf << crlf;
+    QTest::newRow("no final line end gains one") << QByteArray("a\r\nb") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("LF-only file is saved with CR LF") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("empty file") << QByteArray() << QByteArray("\r\n");
+}
+
+void TestHelp::editor_roundTripIsByteForByte() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, saved);
+    TestHome home;
+    home.write(homefile::kHelpText, file);
+    ScriptedDialogs dialogs;
+    CorvaneControlHelpEdit editor(home.path(), dialogs);
+    editor.activate();
+    const QString path = home.filePath(homefile::kHelpText);
+    QCOMPARE(editor.windowTitle(), QStringLiteral("Help Edit  ") + path);
+    QCOMPARE(editor.lblCurrentFile->text(), path);
+    QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
+    QCOMPARE(home.read(homefile::kHelpText), saved);
+    static const QRegularExpression caption(QStringLiteral("^Help Edit (.+) - Saved (0[1-9]|1[0-2]):[0-5][0-9] (AM|PM)$"));
+    const auto match = caption.match(editor.windowTitle());
+    QVERIFY2(match.hasMatch(), qPrintable(editor.windowTitle()));
+    QCOMPARE(match.captured(1), path);
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void TestHelp::editor_sizeLimit_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("65000 bytes loads") << 65000 << true;
+    QTest::newRow("65001 bytes is refused") << 65001 << false;
+}
+
+void TestHelp::editor_sizeLimit() {
+    QFETCH(int, size);
+    QFETCH(bool, loads);
+    TestHome home;
+    QByteArray file;
+    while (file.size() < size)
+        file += QByteArray(62, 'h') + "\r\n";
+    file.truncate(size - 2);
+    file += "\r\n";
+    QCOMPARE(file.size(), size);
+    home.write(homefile::kHelpText, file);
+
+    ScriptedDialogs dialogs;
+    CorvaneControlHelpEdit editor(home.path(), dialogs);
+    editor.TextDisplay->setPlainText(QStringLiteral("text typed before"));
+    if (!loads)
+        dialogs.answerOk();
+    editor.activate();
+    if (loads) {
+        QVERIFY(editor.TextDisplay->toPlainText().startsWith(QByteArray(62, 'h')));
+        CORVANE_VERIFY_DIALOGS(dialogs);
+        return;
+    }
+    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("The file is too large to open."));
+    QCOMPARE(editor.TextDisplay->toPlainText(), QStringLiteral("text typed before"));
+    // Neither "Save" nor Escape may now write the text area over the file it does not hold.
+    dialogs.answerOk(2);
+    editor.cmdSave->click();
+    QTest::keyClick(editor.TextDisplay, Qt::Key_Escape);
+    QCOMPARE(home.read(homefile::kHelpText), file);
+    QCOMPARE(dialogs.messageTexts().size(), 3);
+    QVERIFY(dialogs.lastMessage().text.contains(QStringLiteral("not saved")));
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void TestHelp::editor_escapeSaves() {
+    TestHome home;
+    home.write(homefile::kHelpText, "old\r\n");
+    ScriptedDialogs dialogs;
+    CorvaneControlHelpEdit editor(home.path(), dialogs);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QCOMPARE(editor.TextDisplay->toPlainText(), QStringLiteral("old"));
+    editor.TextDisplay->setFocus();
+    QTest::keyClick(editor.TextDisplay, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor.TextDisplay, QStringLiteral(" and new"));
+    QTest::keyClick(editor.TextDisplay, Qt::Key_Escape);
+    QCOMPARE(home.read(homefile::kHelpText), QByteArray("old and new\r\n"));
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void TestHelp::editor_missingFileStartsEmptyAndSaveCreatesIt() {
+    TestHome home;
+    ScriptedDialogs dialogs;
+    CorvaneControlHelpEdit editor(home.path(), dialogs);
+    editor.activate();
+    QVERIFY(editor.TextDisplay->toPlainText().isEmpty());
+    editor.TextDisplay->setPlainText(QStringLiteral("** Corvane Program Guide **"));
+    editor.cmdSave->click();
+    QCOMPARE(home.read(homefile::kHelpText), QByteArray("** Corvane Program Guide **\r\n"));
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void TestHelp::editor_saveFailureIsReported() {
+    TestHome home;
+    home.write(homefile::kHelpText, "old\r\n");
+    ScriptedDialogs dialogs;
+    CorvaneControlHelpEdit editor(home.path(), dialogs);
+    editor.activate();
+    // The help file replaced by a folder: the save cannot land.
+    QVERIFY(QFile::remove(home.filePath(homefile::kHelpText)));
+    QVERIFY(QDir(home.path()).mkdir(homefile::kHelpText));
+    dialogs.answerOk();
+    editor.cmdSave->click();
+    QVERIFY(dialogs.lastMessage().text.contains(home.filePath(homefile::kHelpText)));
+    QVERIFY(!editor.windowTitle().contains(QStringLiteral("Saved")));
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+QTEST_MAIN(TestHelp)
+#include "tst_help.moc"

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: MIT
+// The home folder's single-line files and the rule that finds the register file.
+#include "common/TestHome.h"
+#include "platform/HomeFiles.h"
+#include "platform/TextFile.h"
+
+#include <QDir>
+#include <QTest>
+#include <unistd.h>
+
+using namespace corvane;
+using corvane::test::TestHome;
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void resolveDatabasePath_data();
+    void resolveDatabasePath();
+    void readFirstLine_data();
+    void readFirstLine();
+    void readFirstLine_hugeFileReadsOnlyItsStart();
+    void writeSingleLine_writesValueAndCrLf_data();
+    void writeSingleLine_writesValueAndCrLf();
+    void writeSingleLine_failureNamesFileAndKeepsOldOne();
+    void missingOrEmptySettings_readAsDefaults();
+    void homeFolder_doesNotFollowWorkingDirectory();
+};
+
+void TestSettings::resolveDatabasePath_data() {
+    QTest::addColumn<QByteArray>("fileBytes");
+    QTest::addColumn<bool>("joined"); // joined to the home folder, else used unchanged
+    QTest::addColumn<QString>("location");
+    QTest::newRow("relative default") << QByteArray("Corvane.mdb\r\n") << true << "Corvane.mdb";
+    QTest::newRow("relative subfolder") << QByteArray("data/Corvane.mdb\r\n") << true << "data/Corvane.mdb";
+    QTest::newRow("drive letter") << QByteArray("C:\\Shop\\Corvane.mdb\r\n") << false << "C:\\Shop\\Corvane.mdb";
+    QTest::newRow("network path") << QByteArray("\\\\server\\share\\Corvane.mdb\r\n") << false
+                                  << "\\\\server\\share\\Corvane.mdb";
+    QTest::newRow("network path, forward slashes") << QByteArray("//server/share/Corvane.mdb\r\n") << false
+                                                   << "//server/share/Corvane.mdb";
+    QTest::newRow("absolute unix path") << QByteArray("/srv/shop/Corvane.mdb\r\n") << false
+                                        << "/srv/shop/Corvane.mdb";
+    QTest::newRow("one character") << QByteArray("x\r\n") << true << "x";
+    QTest::newRow("one colon") << QByteArray(":\r\n") << true << ":";
+    QTest::newRow("empty line reads as default") << QByteArray("\r\n") << true << "Corvane.mdb";
+    QTest::newRow("empty file reads as default") << QByteArray() << true << "Corvane.mdb";
+    QTest::newRow("second line ignored") << QByteArray("Shop.mdb\r\nC:\\Other.mdb\r\n") << true << "Shop.mdb";
+}
+
+void TestSettings::resolveDatabasePath() {
+    QFETCH(QByteArray, fileBytes);
+    QFETCH(bool, joined);
+    QFETCH(QString, location);
+    TestHome home;
+    home.write(homefile::kDatabaseLocation, fileBytes);
+    const QString expected = joined ? home.path() + QDir::separator() + location : location;
+    QCOMPARE(home.files().ResolveDatabasePath(), expected);
+}
+
+void TestSettings::readFirstLine_data() {
+    QTest::addColumn<QByteArray>("fileBytes");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("CR LF, several lines") << QByteArray("ABC\r\nDEF\r\n") << "ABC";
+    QTest::newRow("LF only") << QByteArray("ABC\nDEF\n") << "ABC";
+    QTest::newRow("CR only") << QByteArray("ABC\rDEF") << "ABC";
+    QTest::newRow("no line end") << QByteArray("ABC") << "ABC";
+    QTest::newRow("empty") << QByteArray() << "";
+    QTest::newRow("utf-8") << QByteArray("Caf\xc3\xa9\r\n") << QString::fromUtf8("Caf\xc3\xa9");
+    QTest::newRow("legacy windows-1252") << QByteArray("\x93Shop\x94 \xe9\r\n")
+                                         << QString::fromUtf8("\xe2\x80\x9cShop\xe2\x80\x9d \xc3\xa9");
+    QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe\x80", 5) << QString::fromUtf16(u"\u0000\u0001\u00ff\u00fe\u20ac", 5);
+}
+
+void TestSettings::readFirstLine() {
+    QFETCH(QByteArray, fileBytes);
+    QFETCH(QString, line);
+    TestHome home;
+    home.write(homefile::kLockReference, fileBytes);
+    QCOMPARE(home.files().ReadFirstLine(homefile::kLockReference), line);
+}
+
+void TestSettings::readFirstLine_hugeFileReadsOnlyItsStart() {
+    TestHome home;
+    home.write(homefile::kLockReference, QByteArray("AB\r\n") + QByteArray(20 * 1024 * 1024, 'x'));
+    QCOMPARE(home.files().ReadFirstLine(homefile::kLockReference), QStringLiteral("AB"));
+    home.write(homefile::kLockReference, QByteArray(1024 * 1024, 'y'));
+    QVERIFY(home.files().ReadFirstLine(homefile::kLockReference).size() <= 64 * 1024);
+}
+
+void TestSettings::writeSingleLine_writesValueAndCrLf_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("value") << "Corvane.mdb" << QByteArray("Corvane.mdb\r\n");
+    QTest::newRow("empty value leaves only a line end") << "" << QByteArray("\r\n");
+    QTest::newRow("marker") << "** Gauges **" << QByteArray("** Gauges **\r\n");
+}
+
+void TestSettings::writeSingleLine_writesValueAndCrLf() {
+    QFETCH(QString, value);
+    QFETCH(QByteArray, bytes);
+    TestHome home;
+    home.write(homefile::kDatabaseLocation, "an older, longer value\r\nand a second line\r\n");
+    QVERIFY(home.files().WriteSingleLine(homefile::kDatabaseLocation, value).ok());
+    QCOMPARE(home.read(homefile::kDatabaseLocation), bytes);
+}
+
+void TestSettings::writeSingleLine_failureNamesFileAndKeepsOldOne() {
+    TestHome home;
+    // A folder where the file should be: no write can replace it.
+    QVERIFY(QDir(home.path()).mkdir(homefile::kLockReference));
+    const Outcome blocked = home.files().WriteSingleLine(homefile::kLockReference, QStringLiteral("7"));
+    QVERIFY(!blocked.ok());
+    QVERIFY2(blocked.error.contains(home.filePath(homefile::kLockReference)), qPrintable(blocked.error));
+
+    if (::geteuid() == 0)
+        QSKIP("the rest needs a folder that the user cannot write to; root can write anywhere");
+    home.write(homefile::kDatabaseLocation, "Old.mdb\r\n");
+    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::ExeOwner);
+    const Outcome readOnly = home.files().WriteSingleLine(homefile::kDatabaseLocation, QStringLiteral("New.mdb"));
+    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!readOnly.ok());
+    QVERIFY(readOnly.error.contains(homefile::kDatabaseLocation));
+    QCOMPARE(home.read(homefile::kDatabaseLocation), QByteArray("Old.mdb\r\n"));
+}
+
+void TestSettings::missingOrEmptySettings_readAsDefaults() {
+    TestHome home;
+    QCOMPARE(home.files().databaseLocationLine(), QStringLiteral("Corvane.mdb"));
+    QCOMPARE(home.files().lockReference(), QStringLiteral("1"));
+    home.write(homefile::kLockReference, "\r\n");
+    QCOMPARE(home.files().lockReference(), QStringLiteral("1"));
+    home.write(homefile::kLockReference, "AB\r\n");
+    QCOMPARE(home.files().lockReference(), QStringLiteral("AB"));
+}
+
+void TestSettings::homeFolder_doesNotFollowWorkingDirectory() {
+    TestHome first;
+    TestHome second;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(first.path()));
+    const HomeFiles files(HomeFiles::captureWorkingDirectory());
+    QVERIFY(QDir::setCurrent(second.path()));
+    QCOMPARE(QDir(files.homeFolder()).canonicalPath(), QDir(first.path()).canonicalPath());
+    QDir::setCurrent(before);
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
