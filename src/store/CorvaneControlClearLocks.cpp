@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+#include "store/CorvaneControlClearLocks.h"
+
+#include "platform/HomeFiles.h"
+#include "platform/Shell.h"
+#include "store/RecordView.h"
+#include "store/RegisterPrompt.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace corvane {
+
+CorvaneControlClearLocks::CorvaneControlClearLocks(Shell& shell, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), m_shell(shell), m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("CorvaneControlClearLocks"));
+    setWindowTitle(tr("Corvane Control Clear All Locks"));
+    setFrame(this, Frame::CloseOnly);
+
+    Command1 = new QPushButton(tr("Clear Locks"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    lblHelp = new HelpLabel(this);
+    txtGaugesLock = new QLineEdit(this);
+    txtGaugesLock->setObjectName(QStringLiteral("txtGaugesLock"));
+    txtGaugesLock->hide();
+    txtJigsLock = new QLineEdit(this);
+    txtJigsLock->setObjectName(QStringLiteral("txtJigsLock"));
+    txtJigsLock->hide();
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(lblHelp);
+    layout->addStretch();
+    layout->addWidget(Command1);
+
+    datGauges = new RecordView(gaugesTable(), this);
+    datGauges->setObjectName(QStringLiteral("datGauges"));
+    datGauges->bind(txtGaugesLock, kLockField);
+    datJigs = new RecordView(jigsTable(), this);
+    datJigs->setObjectName(QStringLiteral("datJigs"));
+    datJigs->bind(txtJigsLock, kLockField);
+    for (RecordView* view : {datGauges, datJigs})
+        view->setProblemHandler(problemTeller(m_dialogs));
+
+    connect(Command1, &QPushButton::clicked, this, &CorvaneControlClearLocks::Command1_Click);
+    connect(lblHelp, &HelpLabel::clicked, this, &CorvaneControlClearLocks::lblHelp_Click);
+}
+
+CorvaneControlClearLocks::~CorvaneControlClearLocks() = default;
+
+void CorvaneControlClearLocks::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (m_gate.shouldActivate(this, event))
+        activate();
+}
+
+void CorvaneControlClearLocks::activate() {
+    const QString location = HomeFiles(m_shell.homeFolder()).ResolveDatabasePath();
+    if (!prepareRegister(location, m_dialogs)) {
+        datGauges->close();
+        datJigs->close();
+        return;
+    }
+    for (RecordView* view : {datGauges, datJigs}) {
+        view->setDatabaseName(location);
+        view->Refresh();
+    }
+}
+
+void CorvaneControlClearLocks::ClearTableLocks(RecordView& view) {
+    if (view.eof())
+        return;
+    view.clearAllLocks();
+}
+
+void CorvaneControlClearLocks::Command1_Click() {
+    ClearTableLocks(*datJigs);
+    ClearTableLocks(*datGauges);
+    close();
+}
+
+void CorvaneControlClearLocks::lblHelp_Click() { m_shell.showHelpTopic(QStringLiteral("** Clear Locks **")); }
+
+} // namespace corvane

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#include "store/CorvaneDatabaseRepair.h"
+
+#include "platform/Dialogs.h"
+#include "platform/HomeFiles.h"
+#include "platform/Shell.h"
+#include "store/Engine.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+CorvaneDatabaseRepair::CorvaneDatabaseRepair(Shell& shell, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), m_shell(shell), m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("CorvaneDatabaseRepair"));
+    setWindowTitle(tr("Repair DataBases"));
+    setFrame(this, Frame::CloseOnly);
+
+    lblWarning = new QLabel(tr("IT IS IMPORTANT TO CREATE A    BACKUP COPY OF THE LIVE VERSION OF CORVANE.MDB "
+                               "BEFORE RUNNING THIS PROCEDURE "),
+                            this);
+    lblWarning->setObjectName(QStringLiteral("lblWarning"));
+    lblWarning->setTextFormat(Qt::PlainText);
+    lblWarning->setAlignment(Qt::AlignCenter);
+    lblWarning->setWordWrap(true);
+    lblWarning->setFrameShape(QFrame::Box);
+    lblWarning->setAutoFillBackground(true);
+    lblWarning->setStyleSheet(QStringLiteral("QLabel { background-color: white; padding: 6px; }"));
+    lblWarning->setFixedWidth(300);
+
+    cmdActionRepair = new QPushButton(tr("Action Repair"), this);
+    cmdActionRepair->setObjectName(QStringLiteral("cmdActionRepair"));
+    lblHelp = new HelpLabel(this);
+    txtDatabase = new QLineEdit(this);
+    txtDatabase->setObjectName(QStringLiteral("txtDatabase"));
+    txtDatabase->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(lblHelp);
+    buttons->addStretch();
+    buttons->addWidget(cmdActionRepair);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblWarning);
+    layout->addLayout(buttons);
+    // A fixed border: the window keeps the size of its contents.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cmdActionRepair, &QPushButton::clicked, this, &CorvaneDatabaseRepair::cmdActionRepair_Click);
+    connect(lblHelp, &HelpLabel::clicked, this, &CorvaneDatabaseRepair::lblHelp_Click);
+}
+
+void CorvaneDatabaseRepair::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (m_gate.shouldActivate(this, event))
+        activate();
+}
+
+void CorvaneDatabaseRepair::activate() { txtDatabase->setText(HomeFiles(m_shell.homeFolder()).ResolveDatabasePath()); }
+
+void CorvaneDatabaseRepair::cmdActionRepair_Click() {
+    const QString path = txtDatabase->text();
+    const RepairReport report = engineFor(path).repair(path);
+    if (report.refusal) {
+        m_dialogs.tell(*report.refusal, tr("Repair DataBases"), Icon::Stop);
+        return;
+    }
+    m_dialogs.message(Message{path + tr(" End of repair procedure!"), Buttons::Ok, Icon::None, std::nullopt, {}});
+    for (const RepairProblem& problem : report.problems) {
+        m_dialogs.message(Message{tr("Repair unsuccessful!") + QLatin1Char('\r') + tr("Error number: ") +
+                                      QString::number(problem.number) + QLatin1Char('\r') + problem.description,
+                                  Buttons::Ok, Icon::None, std::nullopt, {}});
+    }
+}
+
+void CorvaneDatabaseRepair::lblHelp_Click() { m_shell.showHelpTopic(QStringLiteral("** Repair Databases **")); }
+
+} // namespace corvane

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/WindowKit.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace corvane {
+
+class Dialogs;
+class Shell;
+
+// Runs the engine's own repair on the register file: a backup copy beside it first, then a check, a re-index and
+// a compaction in place. It does not check whether other workstations are using the register at that moment.
+class CorvaneDatabaseRepair : public QWidget {
+    Q_OBJECT
+public:
+    CorvaneDatabaseRepair(Shell& shell, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    // The activation sequence: txtDatabase holds the resolved database location.
+    void activate();
+
+    void cmdActionRepair_Click();
+    void lblHelp_Click();
+
+    QPushButton* cmdActionRepair;
+    QLabel* lblWarning;
+    HelpLabel* lblHelp;
+    QLineEdit* txtDatabase; // invisible
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    Shell& m_shell;
+    Dialogs& m_dialogs;
+    ActivationGate m_gate;
+};
+
+} // namespace corvane

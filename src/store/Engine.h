@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The database engine behind the store, in one place. Everything that differs between engines (file checks,
+// schema statements, connection settings, transactions that take the write lock, repair, the wording of engine
+// errors) lives behind this interface; SqliteEngine.cpp is the embedded default. A server engine is a new
+// implementation chosen by engineFor(), not a change to the record views.
+
+#include "store/Register.h"
+#include "store/StoreProblem.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QStringList>
+#include <optional>
+
+namespace corvane {
+
+struct RepairProblem {
+    int number;
+    QString description;
+};
+
+struct RepairReport {
+    // Set when the file was not touched (not a register, missing, backup impossible): what to tell the user.
+    std::optional<QString> refusal;
+    QString backupPath;
+    QList<RepairProblem> problems; // in the order found; empty after a successful repair
+};
+
+// Which current value of Lock lets a conditional lock write through.
+enum class LockRule {
+    OnlyIfFree,     // Lock is null or empty
+    IfFreeOrHeldBy, // ... or equals the given reference
+    OnlyIfHeldBy,   // Lock equals the given reference
+};
+
+class Engine {
+public:
+    virtual ~Engine() = default;
+
+    virtual LocationCheck check(const QString& location) const = 0;
+    virtual Outcome create(const QString& location) const = 0;
+    // Adds and opens the connection `name` on the register at location with the engine's settings, upgrading an
+    // older schema first. On failure the connection is removed again and the problem names the location.
+    virtual std::optional<StoreProblem> open(const QString& name, const QString& location) const = 0;
+    // Begins a transaction that holds the write lock from its start (waiting up to the busy timeout for it);
+    // the engine's error when it could not.
+    virtual std::optional<QSqlError> beginWrite(QSqlDatabase& db) const = 0;
+
+    // INSERT of one row with these columns (one positional placeholder each) that inserts nothing when a row with
+    // the same identity exists already.
+    virtual QString insertSql(const TableInfo& table, const QStringList& columns) const = 0;
+    // A condition on Lock for the rule; IfFreeOrHeldBy and OnlyIfHeldBy take the reference as one placeholder.
+    virtual QString lockCondition(LockRule rule) const = 0;
+
+    // The engine's error as the user is told it, naming the location.
+    virtual StoreProblem problem(const QSqlError& error, const QString& location) const = 0;
+
+    // Backup copy beside the file, then the engine's own repair in place.
+    virtual RepairReport repair(const QString& location) const = 0;
+};
+
+const Engine& engineFor(const QString& location);
+
+// A write transaction that rolls back unless committed.
+class Transaction {
+public:
+    Transaction(QSqlDatabase db, const Engine& engine);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool active() const { return m_active; }
+    bool commit();
+    const QSqlError& error() const { return m_error; }
+
+private:
+    QSqlDatabase m_db;
+    bool m_active = false;
+    QSqlError m_error;
+};
+
+} // namespace corvane

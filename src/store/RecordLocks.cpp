@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: MIT
+#include "store/RecordLocks.h"
+
+#include "store/Engine.h"
+
+#include <QLineEdit>
+
+namespace corvane {
+
+RecordLocks::RecordLocks(RecordView& display, RecordView& finder, RecordView& lock, QLineEdit* displayIdField,
+                         QLineEdit* txtLock, QLineEdit* txtLockedRecordID,
+                         std::function<void(const StoreProblem&)> tell)
+    : m_display(display), m_finder(finder), m_lock(lock), m_displayId(displayIdField), m_txtLock(txtLock),
+      m_txtLockedRecordID(txtLockedRecordID), m_tell(std::move(tell)) {
+    m_lock.bind(m_txtLock, kLockField);
+    m_lock.bind(m_txtLockedRecordID, m_lock.tableInfo().idField);
+}
+
+void RecordLocks::setThisLock(const QString& reference) {
+    if (m_stamped && reference != m_thisLock)
+        release(); // under the old reference, which is what the row carries
+    m_thisLock = reference;
+    for (RecordView* view : {&m_display, &m_finder, &m_lock})
+        view->setThisLock(reference);
+}
+
+void RecordLocks::release() {
+    if (!m_stamped)
+        return;
+    const qint64 row = *m_stamped;
+    m_stamped.reset();
+    // Blanks the stamp only while it is this workstation's own: never another's.
+    m_lock.writeLock(row, QString(), LockRule::OnlyIfHeldBy, m_thisLock);
+}
+
+RecordView::LockWrite RecordLocks::stampCurrent() {
+    const std::optional<qint64> row = m_lock.currentKey();
+    if (!row || m_thisLock.isEmpty())
+        return {RecordView::LockWrite::Result::Failed, {}};
+    // The row this workstation holds already stays held; any other only if it is free, tested and stamped in one
+    // statement.
+    const bool ours = m_stamped == row;
+    if (m_stamped && !ours)
+        release();
+    const RecordView::LockWrite result =
+        m_lock.writeLock(*row, m_thisLock, ours ? LockRule::IfFreeOrHeldBy : LockRule::OnlyIfFree, m_thisLock);
+    if (result.result == RecordView::LockWrite::Result::Written)
+        m_stamped = row;
+    return result;
+}
+
+void RecordLocks::StampLock(const QString& value) {
+    if (value.isEmpty()) {
+        release();
+        return;
+    }
+    if (value != m_thisLock)
+        setThisLock(value);
+    stampCurrent();
+}
+
+void RecordLocks::OpenWithLock(const QString& identity) {
+    if (identity.isEmpty())
+        return;
+    using Result = RecordView::LockWrite::Result;
+    const QString& indexName = m_display.tableInfo().indexName;
+
+    // The shown row's changes are stored while this workstation still holds it.
+    m_display.settle();
+    release();
+
+    m_finder.setIndex(indexName);
+    m_finder.Seek(identity);
+    if (!m_finder.NoMatch()) {
+        m_lock.setIndex(indexName);
+        m_lock.Seek(identity);
+        if (!m_lock.eof()) {
+            const RecordView::LockWrite taken = stampCurrent();
+            if (taken.result == Result::Written) {
+                m_display.setIndex(indexName);
+                m_display.Seek(identity);
+                return;
+            }
+            if (taken.result == Result::Held) {
+                m_tell(heldByOther(taken.holder));
+                // Back to the row still shown, which is stamped again unless someone took it meanwhile.
+                m_lock.setIndex(indexName);
+                m_lock.Seek(m_displayId->text());
+                if (!m_lock.eof())
+                    stampCurrent();
+                return;
+            }
+            if (taken.result == Result::Failed)
+                return;
+            // RowGone: deleted since the finder saw it; the identity is new again.
+        }
+    }
+
+    // A new identity: stored as a new row; the display view then stands on the table's first row.
+    if (!m_display.Refresh())
+        return;
+    m_display.AddNew();
+    m_displayId->setText(identity);
+    // What the field holds is what is stored: a field with a length limit keeps only its first characters.
+    const QString stored = m_displayId->text();
+    m_display.Refresh();
+
+    m_lock.setIndex(indexName);
+    m_lock.Seek(stored);
+    if (m_lock.eof())
+        return;
+    const RecordView::LockWrite taken = stampCurrent();
+    // Another workstation added the same identity at the same moment and holds it.
+    if (taken.result == Result::Held)
+        m_tell(heldByOther(taken.holder));
+}
+
+FreeRow RecordLocks::OpenFirstFreeRow() {
+    if (m_lock.eof()) {
+        // The lock view may be at the end after a failed seek or a walk; only a table without rows is empty.
+        m_lock.MoveFirst();
+        if (m_lock.eof())
+            return FreeRow::TableEmpty;
+    }
+    // One query finds what the row-by-row walk would: the first row, in the lock view's order, with an empty Lock.
+    m_lock.moveToFirstUnlocked();
+    if (m_lock.eof())
+        return FreeRow::AllInUse;
+    OpenWithLock(m_txtLockedRecordID->text());
+    return FreeRow::Opened;
+}
+
+void RecordLocks::releaseOnClose() {
+    m_display.settle();
+    release();
+}
+
+void RecordLocks::afterActivation() {
+    if (!m_stamped)
+        return;
+    if (m_lock.seekKey(*m_stamped) && m_lock.value(kLockField).toString() == m_thisLock)
+        return;
+    m_stamped.reset();
+    m_lock.MoveFirst();
+}
+
+} // namespace corvane

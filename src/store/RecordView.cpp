@@ -1,0 +1,721 @@
+// SPDX-License-Identifier: MIT
+#include "store/RecordView.h"
+
+#include "platform/LocaleText.h"
+#include "store/Engine.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <atomic>
+
+namespace corvane {
+
+namespace {
+
+// QSQLITE binds a null QString as NULL; a text column gets the empty text.
+QString nonNull(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+
+bool isNumeric(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString fieldText(const QWidget* field) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(field))
+        return line->text();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(field))
+        return plain->toPlainText();
+    return {};
+}
+
+void setFieldText(QWidget* field, const QString& text) {
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->setText(text);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        plain->setPlainText(text);
+}
+
+} // namespace
+
+RecordView::RecordView(const TableInfo& table, QObject* parent) : QObject(parent), m_table(table) {
+    static std::atomic<int> counter{0};
+    m_connection = QStringLiteral("corvane-view-%1").arg(++counter);
+}
+
+RecordView::~RecordView() {
+    if (m_open)
+        save();
+    closeConnection();
+}
+
+// ---- bound fields ----
+
+void RecordView::bind(QLineEdit* field, const QString& column) {
+    const bool known = bindingOf(field) != nullptr;
+    bindField(field, m_table.columnIndex(column));
+    if (!known)
+        connect(field, &QLineEdit::textChanged, this, [this, field](const QString& text) { fieldEdited(field, text); });
+}
+
+void RecordView::bind(QPlainTextEdit* field, const QString& column) {
+    const bool known = bindingOf(field) != nullptr;
+    bindField(field, m_table.columnIndex(column));
+    if (!known)
+        connect(field, &QPlainTextEdit::textChanged, this,
+                [this, field] { fieldEdited(field, field->toPlainText()); });
+}
+
+void RecordView::bindField(QWidget* field, int column) {
+    if (column < 0) {
+        qWarning("RecordView: table %s has no column for field %s", qPrintable(m_table.table),
+                 qPrintable(field->objectName()));
+        return;
+    }
+    if (Binding* existing = bindingOf(field)) {
+        existing->column = column;
+        return;
+    }
+    m_bindings.push_back({field, column, false, fieldText(field)});
+}
+
+void RecordView::fieldEdited(QWidget* field, const QString& text) {
+    if (m_filling)
+        return;
+    if (Binding* binding = bindingOf(field)) {
+        binding->changed = true;
+        binding->text = text;
+    }
+}
+
+RecordView::Binding* RecordView::bindingOf(const QWidget* field) {
+    for (Binding& binding : m_bindings) {
+        if (binding.field == field)
+            return &binding;
+    }
+    return nullptr;
+}
+
+const RecordView::Binding* RecordView::bindingOf(const QWidget* field) const {
+    return const_cast<RecordView*>(this)->bindingOf(field);
+}
+
+void RecordView::setChanged(QWidget* boundField, bool changed) {
+    if (Binding* binding = bindingOf(boundField)) {
+        binding->changed = changed;
+        if (changed)
+            binding->text = fieldText(boundField);
+    }
+}
+
+bool RecordView::isChanged(QWidget* boundField) const {
+    const Binding* binding = bindingOf(boundField);
+    return binding != nullptr && binding->changed;
+}
+
+void RecordView::fillFields() {
+    m_filling = true;
+    for (Binding& binding : m_bindings) {
+        const QString text = (m_mode == EditMode::Adding || !m_row)
+                                 ? QString()
+                                 : shownText(binding.column, m_row->values.at(binding.column));
+        if (binding.field)
+            setFieldText(binding.field, text);
+        binding.changed = false;
+        binding.text = text;
+    }
+    m_filling = false;
+}
+
+void RecordView::clearMarks() {
+    for (Binding& binding : m_bindings)
+        binding.changed = false;
+}
+
+// ---- values ----
+
+QVariant RecordView::storedFromText(int column, const QString& text) const {
+    switch (m_table.columns.at(column).kind) {
+    case ColumnKind::Text:
+        return nonNull(text);
+    case ColumnKind::Date:
+        if (const auto date = localetext::parseDate(text))
+            return date->toString(Qt::ISODate);
+        return QVariant();
+    case ColumnKind::Number:
+        if (const auto number = localetext::parseNumber(text))
+            return *number;
+        return QVariant();
+    }
+    return QVariant();
+}
+
+QVariant RecordView::storedFromValue(int column, const QVariant& value) const {
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (m_table.columns.at(column).kind) {
+    case ColumnKind::Text:
+        return nonNull(value.toString());
+    case ColumnKind::Date:
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().toString(Qt::ISODate);
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().date().toString(Qt::ISODate);
+        return storedFromText(column, value.toString());
+    case ColumnKind::Number:
+        if (isNumeric(value))
+            return value.toDouble();
+        return storedFromText(column, value.toString());
+    }
+    return QVariant();
+}
+
+QString RecordView::shownText(int column, const QVariant& stored) const {
+    if (stored.isNull())
+        return QString();
+    switch (m_table.columns.at(column).kind) {
+    case ColumnKind::Text:
+        break;
+    case ColumnKind::Date: {
+        const QDate date = QDate::fromString(stored.toString(), Qt::ISODate);
+        if (date.isValid())
+            return localetext::formatDate(date);
+        break;
+    }
+    case ColumnKind::Number:
+        if (isNumeric(stored))
+            return localetext::formatNumber(stored.toDouble());
+        break;
+    }
+    return stored.toString();
+}
+
+QVariant RecordView::value(const QString& column) const {
+    const int index = m_table.columnIndex(column);
+    if (index < 0 || !m_row)
+        return QVariant();
+    const QVariant& stored = m_row->values.at(index);
+    if (stored.isNull())
+        return QVariant();
+    switch (m_table.columns.at(index).kind) {
+    case ColumnKind::Text:
+        return stored.toString();
+    case ColumnKind::Date: {
+        const QDate date = QDate::fromString(stored.toString(), Qt::ISODate);
+        return date.isValid() ? QVariant(date) : stored;
+    }
+    case ColumnKind::Number:
+        return isNumeric(stored) ? QVariant(stored.toDouble()) : stored;
+    }
+    return stored;
+}
+
+QString RecordView::text(const QString& column) const {
+    const int index = m_table.columnIndex(column);
+    if (index < 0 || !m_row)
+        return QString();
+    return shownText(index, m_row->values.at(index));
+}
+
+QString RecordView::identityOf(const Row& row) const {
+    return row.values.at(m_table.columnIndex(m_table.idField)).toString();
+}
+
+void RecordView::setField(const QString& column, const QVariant& value) {
+    const int index = m_table.columnIndex(column);
+    if (index < 0) {
+        qWarning("RecordView: table %s has no column %s", qPrintable(m_table.table), qPrintable(column));
+        return;
+    }
+    m_direct.insert(index, storedFromValue(index, value));
+}
+
+std::optional<qint64> RecordView::currentKey() const {
+    if (!m_row)
+        return std::nullopt;
+    return m_row->key;
+}
+
+// ---- connection and queries ----
+
+void RecordView::closeConnection() {
+    m_open = false;
+    if (QSqlDatabase::contains(m_connection)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+void RecordView::tell(const StoreProblem& problem) const {
+    if (m_tell)
+        m_tell(problem);
+    else
+        qWarning("RecordView: %s", qPrintable(problem.text));
+}
+
+void RecordView::tellEngine(const QSqlError& error) const { tell(engineFor(m_path).problem(error, m_path)); }
+
+QString RecordView::selectList() const {
+    QStringList names{kRowKey};
+    for (const Column& column : m_table.columns)
+        names << column.name;
+    return names.join(QStringLiteral(", "));
+}
+
+QString RecordView::orderBy() const {
+    // The identity index holds the surrogate key after the identity, so both orders are index scans.
+    if (indexed())
+        return QStringLiteral("ORDER BY %1, RowKey").arg(m_table.idField);
+    return QStringLiteral("ORDER BY RowKey");
+}
+
+RecordView::Fetch RecordView::fetch(const QString& tail, const QVariantList& values) const {
+    Fetch fetched;
+    if (!m_open) {
+        fetched.emplace();
+        return fetched;
+    }
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1 FROM %2 %3").arg(selectList(), m_table.table, tail));
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        tellEngine(query.lastError());
+        return fetched;
+    }
+    if (!query.next()) {
+        if (query.lastError().isValid()) {
+            tellEngine(query.lastError());
+            return fetched;
+        }
+        fetched.emplace();
+        return fetched;
+    }
+    Row row;
+    row.key = query.value(0).toLongLong();
+    row.values.reserve(m_table.columns.size());
+    for (int i = 0; i < m_table.columns.size(); ++i)
+        row.values.append(query.value(i + 1));
+    fetched.emplace(std::move(row));
+    return fetched;
+}
+
+std::optional<RecordView::Row> RecordView::rowWithKey(qint64 key, bool* ok) const {
+    const Fetch fetched = fetch(QStringLiteral("WHERE RowKey = ?"), {key});
+    *ok = fetched.has_value();
+    return fetched ? *fetched : std::nullopt;
+}
+
+bool RecordView::standOnFetched(const Fetch& fetched) {
+    standOn(fetched ? *fetched : std::nullopt);
+    return fetched.has_value();
+}
+
+void RecordView::standOn(std::optional<Row> row) {
+    m_row = std::move(row);
+    m_deletedFrom.reset();
+    m_mode = EditMode::None;
+    m_direct.clear();
+    fillFields();
+}
+
+// ---- saving ----
+
+bool RecordView::hasPendingChanges() const {
+    if (m_mode == EditMode::Adding || !m_direct.isEmpty())
+        return true;
+    for (const Binding& binding : m_bindings) {
+        if (binding.changed)
+            return true;
+    }
+    return false;
+}
+
+bool RecordView::settle() { return save(); }
+
+bool RecordView::save() {
+    if (m_mode == EditMode::Adding)
+        return insertNew();
+    std::vector<std::pair<int, QVariant>> changes;
+    for (const Binding& binding : m_bindings) {
+        if (binding.changed)
+            changes.emplace_back(binding.column, storedFromText(binding.column, binding.text));
+    }
+    for (auto it = m_direct.cbegin(); it != m_direct.cend(); ++it)
+        changes.emplace_back(it.key(), it.value());
+    clearMarks();
+    m_direct.clear();
+    m_mode = EditMode::None;
+    // A change with no row to go into (the view at the end) has nowhere to be stored.
+    if (changes.empty() || !m_row || !m_open)
+        return true;
+
+    QStringList assignments;
+    for (const auto& change : changes)
+        assignments << m_table.columns.at(change.first).name + QStringLiteral(" = ?");
+    const Engine& engine = engineFor(m_path);
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    // The guard is part of the statement that writes: no other workstation can stamp the row in between.
+    query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE RowKey = ? AND %3")
+                      .arg(m_table.table, assignments.join(QStringLiteral(", ")),
+                           engine.lockCondition(LockRule::IfFreeOrHeldBy)));
+    for (const auto& change : changes)
+        query.addBindValue(change.second);
+    query.addBindValue(m_row->key);
+    query.addBindValue(nonNull(m_thisLock));
+    if (!query.exec()) {
+        tellEngine(query.lastError());
+        return false;
+    }
+    if (query.numRowsAffected() == 1) {
+        for (const auto& change : changes)
+            m_row->values[change.first] = change.second;
+        return true;
+    }
+    query.finish();
+    bool ok = false;
+    const std::optional<Row> now = rowWithKey(m_row->key, &ok);
+    if (!ok)
+        return false;
+    if (now)
+        tell(heldByOther(now->values.at(m_table.columnIndex(kLockField)).toString()));
+    else
+        tell(rowGone(identityOf(*m_row)));
+    return false;
+}
+
+bool RecordView::insertNew() {
+    m_mode = EditMode::None;
+    QStringList columns;
+    QVariantList values;
+    QHash<int, QVariant> row;
+    for (const Binding& binding : m_bindings) {
+        if (binding.changed)
+            row.insert(binding.column, storedFromText(binding.column, binding.text));
+    }
+    for (auto it = m_direct.cbegin(); it != m_direct.cend(); ++it)
+        row.insert(it.key(), it.value());
+    clearMarks();
+    m_direct.clear();
+    if (!m_open) {
+        fillFields();
+        return true;
+    }
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        columns << m_table.columns.at(it.key()).name;
+        values << it.value();
+    }
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(engineFor(m_path).insertSql(m_table, columns));
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        tellEngine(query.lastError());
+        fillFields();
+        return false;
+    }
+    // Nothing inserted: another workstation added the same identity a moment ago. Stand on that row; the lock
+    // step that follows decides whether this workstation may have it.
+    const int idColumn = m_table.columnIndex(m_table.idField);
+    const bool inserted = query.numRowsAffected() == 1;
+    const QVariant key = query.lastInsertId();
+    query.finish();
+    if (inserted)
+        return standOnFetched(fetch(QStringLiteral("WHERE RowKey = ?"), {key}));
+    return standOnFetched(fetch(QStringLiteral("WHERE %1 = ? ORDER BY %1, RowKey LIMIT 1").arg(m_table.idField),
+                                {row.value(idColumn)}));
+}
+
+// ---- operations ----
+
+bool RecordView::Refresh() {
+    if (m_open)
+        save();
+    closeConnection();
+    m_index.clear();
+    m_noMatch = false;
+    m_mode = EditMode::None;
+    m_direct.clear();
+    if (auto problem = engineFor(m_path).open(m_connection, m_path)) {
+        standOn(std::nullopt);
+        tell(*problem);
+        return false;
+    }
+    m_open = true;
+    return standOnFetched(fetch(QStringLiteral("ORDER BY RowKey LIMIT 1"), {}));
+}
+
+void RecordView::close() {
+    m_mode = EditMode::None;
+    m_direct.clear();
+    clearMarks();
+    closeConnection();
+    m_index.clear();
+    m_noMatch = false;
+    standOn(std::nullopt);
+}
+
+bool RecordView::MoveFirst() {
+    const bool saved = save();
+    return standOnFetched(fetch(orderBy() + QStringLiteral(" LIMIT 1"), {})) && saved;
+}
+
+bool RecordView::MoveNext() {
+    const bool saved = save();
+    const std::optional<Row> from = m_row ? m_row : m_deletedFrom;
+    if (!from) {
+        standOn(std::nullopt);
+        return saved;
+    }
+    Fetch next;
+    if (!indexed()) {
+        next = fetch(QStringLiteral("WHERE RowKey > ? ORDER BY RowKey LIMIT 1"), {from->key});
+    } else {
+        // Identities are unique, so the identity alone says where the next row is; rows without an identity come
+        // first, in key order among themselves.
+        const QVariant id = from->values.at(m_table.columnIndex(m_table.idField));
+        const QString& field = m_table.idField;
+        if (id.isNull()) {
+            next = fetch(QStringLiteral("WHERE %1 IS NULL AND RowKey > ? ORDER BY RowKey LIMIT 1").arg(field),
+                         {from->key});
+            if (next && !*next)
+                next = fetch(QStringLiteral("WHERE %1 IS NOT NULL %2 LIMIT 1").arg(field, orderBy()), {});
+        } else {
+            next = fetch(QStringLiteral("WHERE %1 > ? %2 LIMIT 1").arg(field, orderBy()), {id});
+        }
+    }
+    return standOnFetched(next) && saved;
+}
+
+void RecordView::setIndex(const QString& indexName) {
+    if (indexName.isEmpty()) {
+        m_index.clear();
+    } else if (indexName.compare(m_table.indexName, Qt::CaseInsensitive) == 0) {
+        m_index = m_table.indexName;
+    } else {
+        qWarning("RecordView: table %s has no index %s", qPrintable(m_table.table), qPrintable(indexName));
+    }
+}
+
+bool RecordView::Seek(const QString& key) {
+    const bool saved = save();
+    if (!indexed()) {
+        qWarning("RecordView: Seek on %s without an Index", qPrintable(m_table.table));
+        m_noMatch = true;
+        standOn(std::nullopt);
+        return false;
+    }
+    // The identity column compares ignoring ASCII case (its collation), so "g-12" finds "G-12".
+    const Fetch found =
+        fetch(QStringLiteral("WHERE %1 = ? %2 LIMIT 1").arg(m_table.idField, orderBy()), {nonNull(key)});
+    standOnFetched(found);
+    m_noMatch = !m_row.has_value();
+    return !m_noMatch && saved;
+}
+
+bool RecordView::seekKey(qint64 key) {
+    save();
+    const Fetch found = fetch(QStringLiteral("WHERE RowKey = ?"), {key});
+    standOnFetched(found);
+    return m_row.has_value();
+}
+
+bool RecordView::Edit() {
+    if (!m_row || m_mode == EditMode::Adding)
+        return false;
+    m_mode = EditMode::Editing;
+    return true;
+}
+
+bool RecordView::Update() {
+    if (m_mode == EditMode::Adding)
+        return insertNew();
+    const bool saved = save();
+    if (m_row) {
+        // Show what is stored now: a refused change disappears, a date or number shows in its usual form.
+        const qint64 key = m_row->key;
+        standOnFetched(fetch(QStringLiteral("WHERE RowKey = ?"), {key}));
+    }
+    return saved;
+}
+
+bool RecordView::AddNew() {
+    const bool saved = save();
+    m_mode = EditMode::Adding;
+    m_direct.clear();
+    fillFields();
+    return saved;
+}
+
+bool RecordView::Delete() {
+    if (m_mode == EditMode::Adding) {
+        m_mode = EditMode::None;
+        m_direct.clear();
+        fillFields();
+        return false;
+    }
+    m_direct.clear();
+    m_mode = EditMode::None;
+    clearMarks();
+    if (!m_row || !m_open)
+        return false;
+    const Engine& engine = engineFor(m_path);
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("DELETE FROM %1 WHERE RowKey = ? AND %2")
+                      .arg(m_table.table, engine.lockCondition(LockRule::IfFreeOrHeldBy)));
+    query.addBindValue(m_row->key);
+    query.addBindValue(nonNull(m_thisLock));
+    if (!query.exec()) {
+        tellEngine(query.lastError());
+        return false;
+    }
+    const bool deleted = query.numRowsAffected() == 1;
+    query.finish();
+    if (!deleted) {
+        bool ok = false;
+        const std::optional<Row> now = rowWithKey(m_row->key, &ok);
+        if (!ok)
+            return false;
+        if (now) {
+            tell(heldByOther(now->values.at(m_table.columnIndex(kLockField)).toString()));
+            standOn(now);
+            return false;
+        }
+        // Deleted by another workstation already: the row is gone either way.
+    }
+    const std::optional<Row> removed = m_row;
+    standOn(std::nullopt);
+    m_deletedFrom = removed;
+    return true;
+}
+
+bool RecordView::walk(const QStringList& columns, const std::function<void(const QStringList&)>& visit) {
+    const bool saved = save();
+    if (!m_open) {
+        standOn(std::nullopt);
+        return saved;
+    }
+    QList<int> indexes;
+    for (const QString& column : columns) {
+        const int index = m_table.columnIndex(column);
+        if (index < 0) {
+            qWarning("RecordView: table %s has no column %s", qPrintable(m_table.table), qPrintable(column));
+            return false;
+        }
+        indexes << index;
+    }
+    QStringList names;
+    for (int index : indexes)
+        names << m_table.columns.at(index).name;
+    bool ok = true;
+    {
+        QSqlQuery query(QSqlDatabase::database(m_connection, false));
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("SELECT %1 FROM %2 %3")
+                            .arg(names.join(QStringLiteral(", ")), m_table.table, orderBy()))) {
+            tellEngine(query.lastError());
+            ok = false;
+        } else {
+            QStringList shown;
+            while (query.next()) {
+                shown.clear();
+                for (int i = 0; i < indexes.size(); ++i)
+                    shown << shownText(indexes.at(i), query.value(i));
+                visit(shown);
+            }
+            if (query.lastError().isValid()) {
+                tellEngine(query.lastError());
+                ok = false;
+            }
+        }
+    }
+    standOn(std::nullopt);
+    return ok && saved;
+}
+
+bool RecordView::moveToFirstUnlocked() {
+    const bool saved = save();
+    const QString free = engineFor(m_path).lockCondition(LockRule::OnlyIfFree);
+    return standOnFetched(fetch(QStringLiteral("WHERE %1 %2 LIMIT 1").arg(free, orderBy()), {})) && saved;
+}
+
+bool RecordView::clearAllLocks() {
+    const bool saved = save();
+    if (!m_open)
+        return saved;
+    const Engine& engine = engineFor(m_path);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        // One transaction for the whole table: one disk flush, not one per row.
+        Transaction transaction(db, engine);
+        if (!transaction.active()) {
+            tellEngine(transaction.error());
+        } else {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("UPDATE %1 SET Lock = '' WHERE Lock <> ''").arg(m_table.table)))
+                tellEngine(query.lastError());
+            else if (!transaction.commit())
+                tellEngine(transaction.error());
+            else
+                ok = true;
+        }
+    }
+    return MoveFirst() && ok && saved;
+}
+
+RecordView::LockWrite RecordView::writeLock(qint64 key, const QString& value, LockRule rule,
+                                            const QString& reference) {
+    if (!m_open)
+        return {LockWrite::Result::Failed, {}};
+    const int lockColumn = m_table.columnIndex(kLockField);
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("UPDATE %1 SET Lock = ? WHERE RowKey = ? AND %2")
+                      .arg(m_table.table, engineFor(m_path).lockCondition(rule)));
+    query.addBindValue(nonNull(value));
+    query.addBindValue(key);
+    if (rule != LockRule::OnlyIfFree)
+        query.addBindValue(nonNull(reference));
+    if (!query.exec()) {
+        tellEngine(query.lastError());
+        return {LockWrite::Result::Failed, {}};
+    }
+    const bool written = query.numRowsAffected() == 1;
+    query.finish();
+    const auto showLock = [&](const QVariant& lock) {
+        if (m_row && m_row->key == key) {
+            m_row->values[lockColumn] = lock;
+            fillFields();
+        }
+    };
+    if (written) {
+        showLock(nonNull(value));
+        return {LockWrite::Result::Written, {}};
+    }
+    bool ok = false;
+    const std::optional<Row> now = rowWithKey(key, &ok);
+    if (!ok)
+        return {LockWrite::Result::Failed, {}};
+    if (!now)
+        return {LockWrite::Result::RowGone, {}};
+    const QVariant holder = now->values.at(lockColumn);
+    showLock(holder);
+    return {LockWrite::Result::Held, holder.toString()};
+}
+
+} // namespace corvane

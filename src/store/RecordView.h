@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "store/Register.h"
+#include "store/StoreProblem.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QSqlError;
+class QWidget;
+
+namespace corvane {
+
+enum class LockRule;
+
+// A cursor over one register table with a current row held in memory and window fields bound to its columns.
+//
+// Every move is one keyset query; no read cursor stays open between calls, because an open read would hold up the
+// writes of every other workstation. Stored order is the order of the hidden surrogate key; once an Index has
+// been chosen (and until the next Refresh) moves follow that index instead.
+//
+// Bound fields show the current row: null as empty, dates in the system's short date form, numbers in plain
+// decimal form. Setting a bound field's text, by the user or by the program, marks it changed; the view filling
+// the fields does not. A save writes the text of every changed field into its column and clears the marks.
+// Saves into an existing row are guarded: they write only while the row's Lock is empty or this workstation's
+// reference. Failures reach the window through the problem handler; the view itself never shows anything.
+class RecordView : public QObject {
+    Q_OBJECT
+public:
+    explicit RecordView(const TableInfo& table, QObject* parent = nullptr);
+    // Stores pending changes: a view that closes first saves its row.
+    ~RecordView() override;
+
+    const TableInfo& tableInfo() const { return m_table; }
+
+    void setDatabaseName(const QString& path) { m_path = path; }
+    QString databaseName() const { return m_path; }
+
+    void setProblemHandler(std::function<void(const StoreProblem&)> handler) { m_tell = std::move(handler); }
+    // The reference whose stamp does not stop this view's saves and deletes.
+    void setThisLock(const QString& reference) { m_thisLock = reference; }
+    QString thisLock() const { return m_thisLock; }
+
+    void bind(QLineEdit* field, const QString& column);
+    void bind(QPlainTextEdit* field, const QString& column);
+    void setChanged(QWidget* boundField, bool changed);
+    bool isChanged(QWidget* boundField) const;
+
+    // Saves pending changes (a pending new row is inserted), re-opens the view on its table, forgets the Index
+    // and stands on the first row in stored order (or at the end). False, with the problem told, when the
+    // location cannot be opened; the view then has no rows.
+    bool Refresh();
+    // No database, no rows: for a location that is not usable. Pending changes are dropped.
+    void close();
+    bool isOpen() const { return m_open; }
+
+    // No current row: after the last row, on an empty table, after a failed Seek or a Delete.
+    bool eof() const { return !m_row.has_value(); }
+    // Each saves pending changes first. On an empty table MoveFirst stays at the end.
+    bool MoveFirst();
+    bool MoveNext();
+
+    // The table's index name, or empty for stored order.
+    void setIndex(const QString& indexName);
+    QString index() const { return m_index; }
+    // "=" with one key, in index order; saves pending changes first. True when a row was found.
+    bool Seek(const QString& key);
+    bool NoMatch() const { return m_noMatch; }
+
+    bool Edit();
+    // Stores the changed bound fields and direct stores. After AddNew it inserts the new row (nothing when its
+    // identity exists by now) and stands on the stored row.
+    bool Update();
+    // Begins a new, empty row: the bound fields show empty; Update, Refresh or a move stores it.
+    bool AddNew();
+    // Removes the current row at once, unless another workstation holds it; the view then has no current row
+    // until it moves or is refreshed. Pending changes of the row are dropped.
+    bool Delete();
+
+    // Direct store of one column (null allowed), written with the next save. Dates take a QDate, an ISO text or
+    // a text in the short date form; numbers a double or a text.
+    void setField(const QString& column, const QVariant& value);
+    // The current row's stored value: QString, QDate or double; null when the column is null or there is no row.
+    QVariant value(const QString& column) const;
+    // The column's value as a bound field shows it.
+    QString text(const QString& column) const;
+
+    std::optional<qint64> currentKey() const;
+    // Stands on the row with this surrogate key, keeping the current Index order; false (no current row) when it
+    // no longer exists.
+    bool seekKey(qint64 key);
+    // Stores pending changes now; false when they could not be stored (the problem was told).
+    bool settle();
+    bool hasPendingChanges() const;
+
+    // The whole table in the view's current order, in one query: pending changes are saved first, visit gets the
+    // requested columns as bound fields would show them, and the view ends at the end exactly as a
+    // MoveFirst/MoveNext walk would leave it.
+    bool walk(const QStringList& columns, const std::function<void(const QStringList&)>& visit);
+
+    // Stands on the first row, in the current order, whose Lock is empty; at the end when there is none.
+    bool moveToFirstUnlocked();
+    // Blanks every stamp in the table in one transaction (whoever holds the rows), then stands on the first row.
+    bool clearAllLocks();
+
+    // One conditional write of Lock on the row with this key; the current row is re-read when it is that row.
+    struct LockWrite {
+        enum class Result { Written, Held, RowGone, Failed } result;
+        QString holder; // the Lock found when the write was refused
+    };
+    LockWrite writeLock(qint64 key, const QString& value, LockRule rule, const QString& reference);
+
+private:
+    struct Row {
+        qint64 key = 0;
+        QVector<QVariant> values; // in m_table.columns order, as stored
+    };
+    struct Binding {
+        QPointer<QWidget> field;
+        int column = -1;
+        bool changed = false;
+        QString text; // the field's text when it was last changed, so a field deleted before the view still saves
+    };
+    enum class EditMode { None, Editing, Adding };
+    using Fetch = std::optional<std::optional<Row>>; // outer empty: the query failed (told)
+
+    void bindField(QWidget* field, int column);
+    void fieldEdited(QWidget* field, const QString& text);
+    Binding* bindingOf(const QWidget* field);
+    const Binding* bindingOf(const QWidget* field) const;
+
+    QString connectionName() const { return m_connection; }
+    void closeConnection();
+    void tell(const StoreProblem& problem) const;
+    void tellEngine(const QSqlError& error) const;
+
+    QString selectList() const;
+    QString orderBy() const;
+    bool indexed() const { return !m_index.isEmpty(); }
+    Fetch fetch(const QString& tail, const QVariantList& values) const;
+    bool standOnFetched(const Fetch& fetched);
+    void standOn(std::optional<Row> row);
+    void fillFields();
+    void clearMarks();
+    std::optional<Row> rowWithKey(qint64 key, bool* ok) const;
+
+    bool save();
+    bool insertNew();
+    QVariant storedFromText(int column, const QString& text) const;
+    QVariant storedFromValue(int column, const QVariant& value) const;
+    QString shownText(int column, const QVariant& stored) const;
+    QString identityOf(const Row& row) const;
+
+    const TableInfo& m_table;
+    QString m_path;
+    QString m_connection;
+    bool m_open = false;
+    std::function<void(const StoreProblem&)> m_tell;
+    QString m_thisLock;
+
+    std::vector<Binding> m_bindings;
+    bool m_filling = false;
+
+    QString m_index;
+    bool m_noMatch = false;
+    std::optional<Row> m_row;
+    std::optional<Row> m_deletedFrom; // where MoveNext goes on from after a Delete
+    EditMode m_mode = EditMode::None;
+    QHash<int, QVariant> m_direct; // column -> stored value
+};
+
+} // namespace corvane

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#include "store/Register.h"
+
+#include "store/Engine.h"
+
+namespace corvane {
+
+namespace {
+
+TableInfo makeGauges() {
+    TableInfo info{QStringLiteral("Gauges"), QStringLiteral("GaugeID"), QStringLiteral("GaugeID"), {}};
+    info.columns << Column{QStringLiteral("GaugeID"), ColumnKind::Text};
+    const std::pair<const char*, ColumnKind> slotFields[] = {{"GaugeNo", ColumnKind::Text},
+                                                             {"Loc", ColumnKind::Text},
+                                                             {"CalDate", ColumnKind::Date},
+                                                             {"Use", ColumnKind::Number},
+                                                             {"ClockNo", ColumnKind::Text}};
+    for (const auto& [prefix, kind] : slotFields) {
+        for (int slot = 1; slot <= 6; ++slot)
+            info.columns << Column{QLatin1String(prefix) + QString::number(slot), kind};
+    }
+    info.columns << Column{kLockField, ColumnKind::Text};
+    return info;
+}
+
+TableInfo makeJigs() {
+    TableInfo info{QStringLiteral("Jigs"), QStringLiteral("JigID"), QStringLiteral("JigID"), {}};
+    for (const char* name : {"JigID", "Location", "Description", "PartNumber", "Comments"})
+        info.columns << Column{QLatin1String(name), ColumnKind::Text};
+    info.columns << Column{kLockField, ColumnKind::Text};
+    return info;
+}
+
+std::chrono::milliseconds g_busyTimeout{10000};
+
+} // namespace
+
+int TableInfo::columnIndex(const QString& name) const {
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+const TableInfo& gaugesTable() {
+    static const TableInfo info = makeGauges();
+    return info;
+}
+
+const TableInfo& jigsTable() {
+    static const TableInfo info = makeJigs();
+    return info;
+}
+
+LocationCheck checkLocation(const QString& path) { return engineFor(path).check(path); }
+
+Outcome createRegister(const QString& path) { return engineFor(path).create(path); }
+
+void setBusyTimeout(std::chrono::milliseconds timeout) { g_busyTimeout = timeout; }
+
+std::chrono::milliseconds busyTimeout() { return g_busyTimeout; }
+
+} // namespace corvane

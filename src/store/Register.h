@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/Outcome.h"
+
+#include <QList>
+#include <QString>
+#include <chrono>
+
+namespace corvane {
+
+// How a column's value is stored and shown in a bound field.
+enum class ColumnKind {
+    Text,   // text; null shows as empty
+    Date,   // ISO "yyyy-MM-dd" text or null, shown in the system's short date form
+    Number, // REAL or null, shown in plain decimal form
+};
+
+struct Column {
+    QString name;
+    ColumnKind kind;
+};
+
+// One register table: its name, the name of its identity index and the identity field.
+struct TableInfo {
+    QString table;
+    QString indexName;
+    QString idField;
+    // Every column the windows see, in stored order: the identity first, Lock last. The hidden surrogate key
+    // (kRowKey) is not among them.
+    QList<Column> columns;
+
+    // The column's position in columns, or -1 when the table has no such column.
+    int columnIndex(const QString& name) const;
+};
+
+inline const QString kLockField = QStringLiteral("Lock");
+// The hidden surrogate key that gives each table its stored order. Never reused after a delete.
+inline const QString kRowKey = QStringLiteral("RowKey");
+
+const TableInfo& gaugesTable(); // {"Gauges", "GaugeID", "GaugeID"}
+const TableInfo& jigsTable();   // {"Jigs", "JigID", "JigID"}
+
+enum class Location {
+    Register,     // a register this program can use
+    Missing,      // no file there, in a folder that exists: a new register may be created there
+    NotARegister, // a file that is not a usable register (another program's, another format, empty, truncated)
+    Unreadable,   // folder missing, read-only, permission, locked past the busy timeout, ...
+};
+
+struct LocationCheck {
+    Location kind;
+    QString message; // names the location and says what is wrong; empty for a register
+};
+
+// Looks at the location without writing anything; a file that is not a register is never modified.
+LocationCheck checkLocation(const QString& path);
+// Creates a new, empty register (schema and version) at a location where no file exists.
+Outcome createRegister(const QString& path);
+
+// The schema version this program writes; older registers are upgraded when they are opened.
+int registerVersion();
+
+// How long a statement waits for another workstation's lock before it gives up and the user is told. Generous by
+// default, because SQLite's busy handler is not fair; tests shorten it.
+void setBusyTimeout(std::chrono::milliseconds timeout);
+std::chrono::milliseconds busyTimeout();
+
+} // namespace corvane

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+#include "store/RegisterPrompt.h"
+
+#include "store/Register.h"
+
+#include <QCoreApplication>
+
+namespace corvane {
+
+namespace {
+QString tr(const char* text) { return QCoreApplication::translate("corvane::RegisterPrompt", text); }
+} // namespace
+
+bool prepareRegister(const QString& path, Dialogs& dialogs) {
+    const LocationCheck found = checkLocation(path);
+    switch (found.kind) {
+    case Location::Register:
+        return true;
+    case Location::Missing: {
+        const Answer answer = dialogs.message(
+            Message{found.message + QLatin1Char('\n') + tr("Do you want to create a new, empty register there?"),
+                    Buttons::YesNo, Icon::Exclamation, Answer::No, tr("Register Database")});
+        if (answer != Answer::Yes)
+            return false;
+        const Outcome created = createRegister(path);
+        if (!created.ok()) {
+            dialogs.tell(created.error, tr("Register Database"), Icon::Stop);
+            return false;
+        }
+        return true;
+    }
+    case Location::NotARegister:
+    case Location::Unreadable:
+        break;
+    }
+    dialogs.tell(found.message, tr("Register Database"), Icon::Stop);
+    return false;
+}
+
+void tellProblem(Dialogs& dialogs, const StoreProblem& problem) {
+    const Icon icon = problem.kind == StoreProblem::Kind::HeldByOther || problem.kind == StoreProblem::Kind::RowGone
+                          ? Icon::Exclamation
+                          : Icon::Stop;
+    dialogs.tell(problem.text, problem.title, icon);
+}
+
+std::function<void(const StoreProblem&)> problemTeller(Dialogs& dialogs) {
+    return [&dialogs](const StoreProblem& problem) { tellProblem(dialogs, problem); };
+}
+
+} // namespace corvane

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/Dialogs.h"
+#include "store/StoreProblem.h"
+
+#include <QString>
+#include <functional>
+
+namespace corvane {
+
+// The step every window that opens the register runs at activation: true when the location holds a register the
+// views can open. Where no file exists the user is asked before a new, empty register is created there; any
+// other unusable location is told in one message naming it, and nothing is written.
+bool prepareRegister(const QString& path, Dialogs& dialogs);
+
+// Shows a store problem: a held row with the exclamation icon, anything else that went wrong with the stop icon.
+void tellProblem(Dialogs& dialogs, const StoreProblem& problem);
+
+// A problem handler for record views and locks that tells through these dialogs.
+std::function<void(const StoreProblem&)> problemTeller(Dialogs& dialogs);
+
+} // namespace corvane

@@ -1,0 +1,544 @@
+// SPDX-License-Identifier: MIT
+// The embedded engine: one SQLite file on a shared folder, reached through Qt's QSQLITE driver.
+
+#include "store/Engine.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QtEndian>
+#include <atomic>
+#include <functional>
+
+namespace corvane {
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("corvane::Register", text); }
+
+// "Corv": tells our registers from every other SQLite file, which are left alone.
+constexpr int kApplicationId = 0x436F7276;
+
+// SQLite's primary result codes that the messages tell apart.
+enum SqliteCode { Busy = 5, Locked = 6, ReadOnly = 8, IoErr = 10, Corrupt = 11, Full = 13, CantOpen = 14,
+                  Constraint = 19, NotADb = 26 };
+
+// Schema versions: each step brings a register from the version before it to its own number. Steps are never
+// edited once released; a change is a new step at the end.
+struct UpgradeStep {
+    int version;
+    std::function<QStringList()> statements;
+};
+
+QString slotColumns() {
+    QStringList columns;
+    for (int slot = 1; slot <= 6; ++slot)
+        columns << QStringLiteral("GaugeNo%1 TEXT").arg(slot);
+    for (int slot = 1; slot <= 6; ++slot)
+        columns << QStringLiteral("Loc%1 TEXT").arg(slot);
+    // Dates are ISO text, never display text.
+    for (int slot = 1; slot <= 6; ++slot)
+        columns << QStringLiteral("CalDate%1 DATE CHECK (CalDate%1 IS NULL OR (typeof(CalDate%1) = 'text' AND "
+                                  "CalDate%1 GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]'))")
+                       .arg(slot);
+    for (int slot = 1; slot <= 6; ++slot)
+        columns << QStringLiteral("Use%1 REAL").arg(slot);
+    for (int slot = 1; slot <= 6; ++slot)
+        columns << QStringLiteral("ClockNo%1 TEXT").arg(slot);
+    return columns.join(QStringLiteral(", "));
+}
+
+const std::vector<UpgradeStep>& upgradeSteps() {
+    static const std::vector<UpgradeStep> steps{
+        {1,
+         [] {
+             // AUTOINCREMENT: a surrogate key is never handed out twice, so a remembered stamp can never point at
+             // a newer row that took a deleted row's key. Identities compare ignoring ASCII letter case and are
+             // unique on that comparison.
+             return QStringList{
+                 QStringLiteral("CREATE TABLE Gauges (RowKey INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                "GaugeID TEXT COLLATE NOCASE, %1, Lock TEXT)")
+                     .arg(slotColumns()),
+                 QStringLiteral("CREATE UNIQUE INDEX GaugeID ON Gauges (GaugeID COLLATE NOCASE)"),
+                 QStringLiteral("CREATE TABLE Jigs (RowKey INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                "JigID TEXT COLLATE NOCASE, Location TEXT, Description TEXT, PartNumber TEXT, "
+                                "Comments TEXT, Lock TEXT)"),
+                 QStringLiteral("CREATE UNIQUE INDEX JigID ON Jigs (JigID COLLATE NOCASE)"),
+             };
+         }},
+    };
+    return steps;
+}
+
+int primaryCode(const QSqlError& error) { return error.nativeErrorCode().toInt() & 0xff; }
+
+QString connectionUri(const QString& location, const char* mode) {
+    return QUrl::fromLocalFile(QDir::fromNativeSeparators(location)).toString(QUrl::FullyEncoded) +
+           QLatin1String("?mode=") + QLatin1String(mode);
+}
+
+QString newConnectionName(const char* purpose) {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("corvane-%1-%2").arg(QLatin1String(purpose)).arg(++counter);
+}
+
+// Removes a connection once every handle on it is gone.
+void dropConnection(const QString& name) {
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// The connection, open, with the busy timeout in force from its first statement.
+std::optional<QSqlError> openRaw(const QString& name, const QString& location, const char* mode) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(connectionUri(location, mode));
+    db.setConnectOptions(
+        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout().count()));
+    if (!db.open())
+        return db.lastError();
+    return std::nullopt;
+}
+
+std::optional<QSqlError> exec(QSqlDatabase& db, const QString& sql) {
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        return query.lastError();
+    return std::nullopt;
+}
+
+std::optional<QVariant> scalar(QSqlDatabase& db, const QString& sql, QSqlError* error) {
+    QSqlQuery query(db);
+    if (!query.exec(sql) || !query.next()) {
+        *error = query.lastError();
+        return std::nullopt;
+    }
+    return query.value(0);
+}
+
+QString lockedText(const QString& location) {
+    return tr("The register database %1 is locked by another workstation or program and stayed locked for %2 "
+              "seconds. Please try again later.")
+        .arg(location)
+        .arg(static_cast<double>(busyTimeout().count()) / 1000.0);
+}
+
+// What the file's first bytes and size say, before any engine touches it.
+std::optional<LocationCheck> fileProblem(const QString& location) {
+    const QFileInfo info(location);
+    if (location.isEmpty())
+        return LocationCheck{Location::Unreadable, tr("No register database location is set.")};
+    if (!info.exists()) {
+        if (!info.absoluteDir().exists())
+            return LocationCheck{Location::Unreadable,
+                                 tr("Cannot open the register database %1: its folder does not exist.").arg(location)};
+        return LocationCheck{Location::Missing, tr("The register database %1 does not exist.").arg(location)};
+    }
+    if (info.isDir())
+        return LocationCheck{Location::NotARegister,
+                             tr("Cannot open the register database %1: it is a folder, not a file.").arg(location)};
+    QFile file(location);
+    if (!file.open(QIODevice::ReadOnly))
+        return LocationCheck{Location::Unreadable, tr("Cannot read the register database %1: %2")
+                                                       .arg(location, file.errorString())};
+    const QByteArray header = file.read(100);
+    const qint64 size = file.size();
+    file.close();
+
+    const auto notARegister = [&](const QString& why) {
+        return LocationCheck{Location::NotARegister,
+                             tr("Cannot open the register database %1: %2").arg(location, why)};
+    };
+    if (size == 0)
+        return notARegister(tr("the file is empty, not a Corvane Control register."));
+    if (header.mid(4, 15) == "Standard Jet DB" || header.mid(4, 15) == "Standard ACE DB")
+        return notARegister(tr("the file is a database of an older format (Jet .mdb), not a Corvane Control "
+                               "register. It has not been changed."));
+    if (!header.startsWith(QByteArray("SQLite format 3", 16)))
+        return notARegister(tr("the file is not a Corvane Control register. It has not been changed."));
+    if (header.size() < 100)
+        return notARegister(tr("the file is damaged or incomplete (truncated)."));
+    // The header's page size and page count must account for the whole file.
+    const auto* bytes = reinterpret_cast<const uchar*>(header.constData());
+    qint64 pageSize = qFromBigEndian<quint16>(bytes + 16);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 changeCounter = qFromBigEndian<quint32>(bytes + 24);
+    const quint32 validFor = qFromBigEndian<quint32>(bytes + 92);
+    const qint64 pageCount = qFromBigEndian<quint32>(bytes + 28);
+    if (pageSize < 512 || size % pageSize != 0 || (validFor == changeCounter && size < pageCount * pageSize))
+        return notARegister(tr("the file is damaged or incomplete (truncated)."));
+
+    // Permission bits first: they also hold for an administrator, for whom every file is writable.
+    const QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (!(info.permissions() & anyWrite) || !info.isWritable())
+        return LocationCheck{Location::Unreadable,
+                             tr("Cannot open the register database %1 for writing: the file is read-only.")
+                                 .arg(location)};
+    // The rollback journal is a file beside the database.
+    if (!QFileInfo(info.absolutePath()).isWritable())
+        return LocationCheck{Location::Unreadable,
+                             tr("Cannot open the register database %1 for writing: its folder is read-only.")
+                                 .arg(location)};
+    return std::nullopt;
+}
+
+// Reads what tells a register apart, with statements that never write.
+struct Probe {
+    std::optional<LocationCheck> problem;
+    int version = 0;
+};
+
+Probe probe(QSqlDatabase& db, const QString& location) {
+    const auto failed = [&](const QSqlError& error) {
+        const int code = primaryCode(error);
+        if (code == Busy || code == Locked)
+            return Probe{LocationCheck{Location::Unreadable, lockedText(location)}, 0};
+        if (code == NotADb)
+            return Probe{LocationCheck{Location::NotARegister,
+                                       tr("Cannot open the register database %1: the file is not a Corvane Control "
+                                          "register. It has not been changed.")
+                                           .arg(location)},
+                         0};
+        if (code == Corrupt)
+            return Probe{LocationCheck{Location::NotARegister,
+                                       tr("Cannot open the register database %1: the file is damaged (%2).")
+                                           .arg(location, error.databaseText())},
+                         0};
+        return Probe{LocationCheck{Location::Unreadable, tr("Cannot open the register database %1: %2")
+                                                             .arg(location, error.databaseText())},
+                     0};
+    };
+    QSqlError error;
+    const auto applicationId = scalar(db, QStringLiteral("PRAGMA application_id"), &error);
+    if (!applicationId)
+        return failed(error);
+    const auto version = scalar(db, QStringLiteral("PRAGMA user_version"), &error);
+    if (!version)
+        return failed(error);
+    const auto tables = scalar(db,
+                               QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                                              "('Gauges', 'Jigs')"),
+                               &error);
+    if (!tables)
+        return failed(error);
+    if (applicationId->toInt() != kApplicationId)
+        return Probe{LocationCheck{Location::NotARegister,
+                                   tr("Cannot open the register database %1: the file is a database of another "
+                                      "program, not a Corvane Control register. It has not been changed.")
+                                       .arg(location)},
+                     0};
+    if (version->toInt() > registerVersion())
+        return Probe{LocationCheck{Location::NotARegister,
+                                   tr("Cannot open the register database %1: it was made by a newer version of "
+                                      "Corvane Control (register version %2).")
+                                       .arg(location)
+                                       .arg(version->toInt())},
+                     0};
+    if (version->toInt() >= 1 && tables->toInt() != 2)
+        return Probe{LocationCheck{Location::NotARegister,
+                                   tr("Cannot open the register database %1: the file is damaged (a register "
+                                      "table is missing).")
+                                       .arg(location)},
+                     0};
+    return Probe{std::nullopt, version->toInt()};
+}
+
+// Applies the steps after `from` in one transaction; the version is read again under the write lock, since
+// another workstation may have upgraded the file meanwhile.
+std::optional<QSqlError> upgrade(QSqlDatabase& db, const Engine& engine) {
+    Transaction transaction(db, engine);
+    if (!transaction.active())
+        return transaction.error();
+    QSqlError error;
+    const auto current = scalar(db, QStringLiteral("PRAGMA user_version"), &error);
+    if (!current)
+        return error;
+    for (const UpgradeStep& step : upgradeSteps()) {
+        if (step.version <= current->toInt())
+            continue;
+        for (const QString& statement : step.statements()) {
+            if (auto failure = exec(db, statement))
+                return failure;
+        }
+    }
+    if (auto failure = exec(db, QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId)))
+        return failure;
+    if (auto failure = exec(db, QStringLiteral("PRAGMA user_version = %1").arg(registerVersion())))
+        return failure;
+    if (!transaction.commit())
+        return transaction.error();
+    return std::nullopt;
+}
+
+// Settings for a file on a shared folder: WAL does not work across machines, and every commit must be on disk.
+std::optional<QSqlError> applySettings(QSqlDatabase& db) {
+    for (const QString& pragma : {QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeout().count()),
+                                  QStringLiteral("PRAGMA journal_mode = DELETE"),
+                                  QStringLiteral("PRAGMA synchronous = FULL"),
+                                  QStringLiteral("PRAGMA foreign_keys = OFF")}) {
+        if (auto failure = exec(db, pragma))
+            return failure;
+    }
+    return std::nullopt;
+}
+
+QString backupName(const QString& location) {
+    const QString base = location + QStringLiteral(".backup-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = base + QLatin1Char('-') + QString::number(n);
+    return name;
+}
+
+class SqliteEngine final : public Engine {
+public:
+    LocationCheck check(const QString& location) const override {
+        if (auto problem = fileProblem(location))
+            return *problem;
+        const QString name = newConnectionName("probe");
+        LocationCheck result{Location::Register, {}};
+        if (auto failure = openRaw(name, location, "ro")) {
+            result = {Location::Unreadable,
+                      tr("Cannot open the register database %1: %2").arg(location, failure->databaseText())};
+        } else {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            const Probe found = probe(db, location);
+            if (found.problem)
+                result = *found.problem;
+        }
+        dropConnection(name);
+        return result;
+    }
+
+    Outcome create(const QString& location) const override {
+        const QFileInfo info(location);
+        if (info.exists())
+            return Outcome::failure(tr("Cannot create a register at %1: a file of that name exists.").arg(location));
+        if (!info.absoluteDir().exists())
+            return Outcome::failure(
+                tr("Cannot create a register at %1: its folder does not exist.").arg(location));
+        // Built under a temporary name and moved into place, so that no workstation ever sees half a register
+        // and two workstations creating at once cannot overwrite each other.
+        const QString temporary = location + QStringLiteral(".creating-%1").arg(QRandomGenerator::global()->generate());
+        const QString name = newConnectionName("create");
+        std::optional<QSqlError> failure = openRaw(name, temporary, "rwc");
+        if (!failure) {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            failure = applySettings(db);
+            if (!failure)
+                failure = upgrade(db, *this);
+        }
+        dropConnection(name);
+        if (failure) {
+            QFile::remove(temporary);
+            return Outcome::failure(
+                tr("Cannot create a register at %1: %2").arg(location, failure->databaseText()));
+        }
+        if (!QFile::rename(temporary, location)) {
+            QFile::remove(temporary);
+            if (check(location).kind == Location::Register)
+                return Outcome::success(); // another workstation created it a moment ago
+            return Outcome::failure(tr("Cannot create a register at %1.").arg(location));
+        }
+        return Outcome::success();
+    }
+
+    std::optional<StoreProblem> open(const QString& name, const QString& location) const override {
+        if (auto problem = fileProblem(location))
+            return StoreProblem{StoreProblem::Kind::CannotOpen, problem->message, tr("Register Database")};
+        std::optional<QString> failed;
+        if (auto failure = openRaw(name, location, "rw")) {
+            failed = tr("Cannot open the register database %1: %2").arg(location, failure->databaseText());
+        } else {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            // Nothing is written before the file is known to be a register.
+            const Probe found = probe(db, location);
+            if (found.problem)
+                failed = found.problem->message;
+            else if (auto settings = applySettings(db))
+                failed = problem(*settings, location).text;
+            else if (found.version < registerVersion()) {
+                if (auto upgraded = upgrade(db, *this))
+                    failed = problem(*upgraded, location).text;
+            }
+        }
+        if (!failed)
+            return std::nullopt;
+        dropConnection(name);
+        return StoreProblem{StoreProblem::Kind::CannotOpen, *failed, tr("Register Database")};
+    }
+
+    std::optional<QSqlError> beginWrite(QSqlDatabase& db) const override {
+        return exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+    }
+
+    QString insertSql(const TableInfo& table, const QStringList& columns) const override {
+        if (columns.isEmpty())
+            return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table.table);
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), columns.size());
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT DO NOTHING")
+            .arg(table.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    }
+
+    QString lockCondition(LockRule rule) const override {
+        switch (rule) {
+        case LockRule::OnlyIfFree:
+            return QStringLiteral("(Lock IS NULL OR Lock = '')");
+        case LockRule::IfFreeOrHeldBy:
+            return QStringLiteral("(Lock IS NULL OR Lock = '' OR Lock = ?)");
+        case LockRule::OnlyIfHeldBy:
+            return QStringLiteral("Lock = ?");
+        }
+        return {};
+    }
+
+    StoreProblem problem(const QSqlError& error, const QString& location) const override {
+        const QString title = tr("Register Database");
+        switch (primaryCode(error)) {
+        case Busy:
+        case Locked:
+            return {StoreProblem::Kind::Engine, lockedText(location), title};
+        case Constraint:
+            return {StoreProblem::Kind::Engine,
+                    tr("The change was not stored in the register database %1: another record has the same "
+                       "identity (%2).")
+                        .arg(location, error.databaseText()),
+                    title};
+        case ReadOnly:
+            return {StoreProblem::Kind::Engine,
+                    tr("The register database %1 cannot be written: it is read-only.").arg(location), title};
+        case Full:
+            return {StoreProblem::Kind::Engine,
+                    tr("The register database %1 cannot be written: the disk is full.").arg(location), title};
+        case Corrupt:
+        case NotADb:
+            return {StoreProblem::Kind::Engine,
+                    tr("The register database %1 is damaged (%2). Run the repair or restore a backup copy.")
+                        .arg(location, error.databaseText()),
+                    title};
+        default:
+            return {StoreProblem::Kind::Engine,
+                    tr("The register database %1 reported an error: %2").arg(location, error.text()), title};
+        }
+    }
+
+    RepairReport repair(const QString& location) const override {
+        RepairReport report;
+        const LocationCheck found = check(location);
+        if (found.kind != Location::Register) {
+            report.refusal = found.message;
+            return report;
+        }
+        const QString name = newConnectionName("repair");
+        if (auto problem = open(name, location)) {
+            report.refusal = problem->text;
+            return report;
+        }
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        const auto add = [&](const QSqlError& error) {
+            report.problems << RepairProblem{error.nativeErrorCode().toInt(), error.databaseText()};
+        };
+
+        // The copy is taken under a read transaction, so no workstation can commit halfway through it.
+        report.backupPath = backupName(location);
+        bool copied = false;
+        {
+            QSqlQuery read(db);
+            if (read.exec(QStringLiteral("BEGIN")) &&
+                read.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && read.next()) {
+                read.finish();
+                copied = QFile::copy(location, report.backupPath);
+            }
+            read.exec(QStringLiteral("COMMIT"));
+        }
+        if (!copied) {
+            db = QSqlDatabase();
+            dropConnection(name);
+            report.refusal = tr("Cannot write the backup copy %1 beside the register database. The register has "
+                                "not been repaired.")
+                                 .arg(report.backupPath);
+            report.backupPath.clear();
+            return report;
+        }
+
+        const auto integrityProblems = [&](int limit) {
+            QStringList lines;
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("PRAGMA integrity_check(%1)").arg(limit))) {
+                add(query.lastError());
+                return lines;
+            }
+            while (query.next()) {
+                const QString line = query.value(0).toString();
+                if (line != QLatin1String("ok"))
+                    lines << line;
+            }
+            return lines;
+        };
+        const bool damaged = !integrityProblems(1).isEmpty();
+        bool statementsFailed = false;
+        for (const QString& statement : {QStringLiteral("REINDEX"), QStringLiteral("VACUUM")}) {
+            if (auto failure = exec(db, statement)) {
+                add(*failure);
+                statementsFailed = true;
+            }
+        }
+        // What is still wrong after the re-index and compaction is what the user must hear of.
+        if (damaged || statementsFailed) {
+            for (const QString& line : integrityProblems(5))
+                report.problems << RepairProblem{Corrupt, line};
+        }
+        db = QSqlDatabase();
+        dropConnection(name);
+        return report;
+    }
+};
+
+} // namespace
+
+int registerVersion() { return upgradeSteps().back().version; }
+
+const Engine& engineFor(const QString& /*location*/) {
+    static const SqliteEngine sqlite;
+    return sqlite;
+}
+
+Transaction::Transaction(QSqlDatabase db, const Engine& engine) : m_db(std::move(db)) {
+    if (auto failure = engine.beginWrite(m_db))
+        m_error = *failure;
+    else
+        m_active = true;
+}
+
+Transaction::~Transaction() {
+    if (m_active) {
+        QSqlQuery query(m_db);
+        query.exec(QStringLiteral("ROLLBACK"));
+    }
+}
+
+bool Transaction::commit() {
+    if (!m_active)
+        return false;
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("COMMIT"))) {
+        m_error = query.lastError();
+        return false;
+    }
+    m_active = false;
+    return true;
+}
+
+} // namespace corvane

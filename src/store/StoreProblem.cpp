@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#include "store/StoreProblem.h"
+
+#include <QCoreApplication>
+
+namespace corvane {
+
+QString recordInUseText(const QString& reference) {
+    return QCoreApplication::translate("corvane::RecordLocks", "Record In Use by ") + reference +
+           QCoreApplication::translate("corvane::RecordLocks", " Please try Later ");
+}
+
+StoreProblem heldByOther(const QString& reference) {
+    return {StoreProblem::Kind::HeldByOther, recordInUseText(reference),
+            QCoreApplication::translate("corvane::RecordLocks", "Record Lock")};
+}
+
+StoreProblem rowGone(const QString& identity) {
+    return {StoreProblem::Kind::RowGone,
+            QCoreApplication::translate("corvane::RecordView",
+                                        "The record %1 no longer exists: another workstation has deleted it. "
+                                        "Your changes to it were not stored.")
+                .arg(identity),
+            QCoreApplication::translate("corvane::RecordView", "Record Deleted")};
+}
+
+} // namespace corvane

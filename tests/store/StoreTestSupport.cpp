@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#include "StoreTestSupport.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <atomic>
+
+namespace corvane::test {
+
+RawDb::RawDb(QString path) {
+    static std::atomic<int> counter{0};
+    m_name = QStringLiteral("test-raw-%1").arg(++counter);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!db.open())
+        qFatal("cannot open %s", qPrintable(path));
+}
+
+RawDb::~RawDb() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase RawDb::db() const { return QSqlDatabase::database(m_name, false); }
+
+namespace {
+QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        qFatal("cannot prepare %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        qFatal("cannot run %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+    return query;
+}
+} // namespace
+
+void RawDb::exec(const QString& sql, const QVariantList& values) { run(db(), sql, values); }
+
+QVariant RawDb::scalar(const QString& sql, const QVariantList& values) {
+    QSqlQuery query = run(db(), sql, values);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+QStringList RawDb::column(const QString& sql, const QVariantList& values) {
+    QSqlQuery query = run(db(), sql, values);
+    QStringList all;
+    while (query.next())
+        all << query.value(0).toString();
+    return all;
+}
+
+QString newRegister(const TestHome& home) {
+    const QString path = home.files().ResolveDatabasePath();
+    const Outcome created = createRegister(path);
+    if (!created.ok())
+        qFatal("cannot create a register: %s", qPrintable(created.error));
+    return path;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+namespace {
+void addRows(const QString& path, const QString& table, const QString& idField, const QStringList& ids,
+             const QStringList& locks) {
+    RawDb raw(path);
+    raw.exec(QStringLiteral("BEGIN"));
+    for (int i = 0; i < ids.size(); ++i) {
+        raw.exec(QStringLiteral("INSERT INTO %1 (%2, Lock) VALUES (?, ?)").arg(table, idField),
+                 {ids.at(i), i < locks.size() ? QVariant(locks.at(i)) : QVariant()});
+    }
+    raw.exec(QStringLiteral("COMMIT"));
+}
+} // namespace
+
+void addGauges(const QString& path, const QStringList& ids, const QStringList& locks) {
+    addRows(path, QStringLiteral("Gauges"), QStringLiteral("GaugeID"), ids, locks);
+}
+
+void addJigs(const QString& path, const QStringList& ids, const QStringList& locks) {
+    addRows(path, QStringLiteral("Jigs"), QStringLiteral("JigID"), ids, locks);
+}
+
+QString lockOf(const QString& path, const QString& table, const QString& id) {
+    RawDb raw(path);
+    const QString idField = table == QLatin1String("Gauges") ? QStringLiteral("GaugeID") : QStringLiteral("JigID");
+    return raw.scalar(QStringLiteral("SELECT Lock FROM %1 WHERE %2 = ?").arg(table, idField), {id}).toString();
+}
+
+RegisterViews::RegisterViews(const TableInfo& table, const QString& path_, const QString& reference_,
+                             Dialogs& dialogs)
+    : path(path_), reference(reference_), window(std::make_unique<QWidget>()) {
+    txtId = new QLineEdit(window.get());
+    txtLock = new QLineEdit(window.get());
+    txtLockedRecordID = new QLineEdit(window.get());
+    display = std::make_unique<RecordView>(table);
+    finder = std::make_unique<RecordView>(table);
+    lock = std::make_unique<RecordView>(table);
+    display->bind(txtId, table.idField);
+    for (RecordView* view : {display.get(), finder.get(), lock.get()})
+        view->setProblemHandler(problemTeller(dialogs));
+    locks = std::make_unique<RecordLocks>(*display, *finder, *lock, txtId, txtLock, txtLockedRecordID,
+                                          problemTeller(dialogs));
+}
+
+void RegisterViews::activate() {
+    for (RecordView* view : {display.get(), finder.get(), lock.get()}) {
+        view->setDatabaseName(path);
+        view->Refresh();
+    }
+    locks->setThisLock(reference);
+    locks->afterActivation();
+}
+
+} // namespace corvane::test
