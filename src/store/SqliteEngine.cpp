@@ -177,9 +177,8 @@ std::optional<LocationCheck> fileProblem(const QString& location) {
     if (pageSize < 512 || size % pageSize != 0 || (validFor == changeCounter && size < pageCount * pageSize))
         return notARegister(tr("the file is damaged or incomplete (truncated)."));
 
-    // Permission bits first: they also hold for an administrator, for whom every file is writable.
-    const QFileDevice::Permissions anyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    // The file's own write bits first: they also hold for an administrator, for whom every file is writable.
+    const QFileDevice::Permissions anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (!(info.permissions() & anyWrite) || !info.isWritable())
         return LocationCheck{Location::Unreadable,
                              tr("Cannot open the register database %1 for writing: the file is read-only.")

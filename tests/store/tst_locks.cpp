@@ -1,5 +1,513 @@
 // SPDX-License-Identifier: MIT
+// The cooperative record lock: workstations in one test, and workstations in separate processes on one file.
+
+#include "StoreTestSupport.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+#include <cstdio>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+const QString kGauges = QStringLiteral("Gauges");
+const QString kJigs = QStringLiteral("Jigs");
+
+// One workstation with a register window's three views on one register.
+struct Station {
+    Station(const QString& reference, const QString& path, const TableInfo& table = gaugesTable())
+        : workstation(reference, path), views(table, workstation.files().ResolveDatabasePath(),
+                                              workstation.files().lockReference(), dialogs) {
+        views.activate();
+    }
+    ~Station() { views.locks->releaseOnClose(); }
+    RecordLocks& locks() { return *views.locks; }
+    QString shown() const { return views.txtId->text(); }
+
+    Workstation workstation;
+    ScriptedDialogs dialogs;
+    RegisterViews views;
+};
+
+QString inUse(const QString& reference) { return QStringLiteral("Record In Use by %1 Please try Later ").arg(reference); }
+
+} // namespace
+
+class LocksTest : public QObject {
+    Q_OBJECT
+private slots:
+    void openFreeRow_showsAndStampsIt();
+    void openHeldRow_refusedPreviousRowShownAndStampedAgain();
+    void openNewIdentity_addedAndStamped_displayOnFirstRow();
+    void openEmptyIdentity_changesNothing();
+    void reopenHeldIdentity_keepsItWithoutMessage();
+    void ownStampNotTracked_refusedLikeAnyOther();
+    void identity_matchedIgnoringCase();
+    void release_blanksOnlyOwnStamp();
+    void activation_putsLockViewBackOnStampedRow();
+    void refusal_neverOverwritesAnotherStamp();
+    void changedReference_releasesStampOfOldReference();
+    void displaySave_afterLosingRow_refused();
+    void openFirstFreeRow_data();
+    void openFirstFreeRow();
+    void sameNewIdentityAtOnce_oneRowAndSecondRefused();
+    void jigs_sameProtocol();
+    void separateProcesses_neverHoldRowTogether();
+};
+
+void LocksTest::openFreeRow_showsAndStampsIt() {
+    TestHome home;
+    const QString path = newRegister(home);
+    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2"), QStringLiteral("G-3")});
+    Station one(QStringLiteral("1"), path);
+    one.locks().OpenWithLock(QStringLiteral("G-2"));
+    QCOMPARE(one.shown(), QStringLiteral("G-2"));
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-2")), QStringLiteral("1"));
+    QCOMPARE(one.views.txtLock->text(), QStringLiteral("1"));
+    QCOMPARE(one.views.txtLockedRecordID->text(), QStringLiteral("G-2"));
+    QVERIFY(one.locks().stampedRow());
+    // Opening another row moves the stamp with it.
+    one.locks().OpenWithLock(QStringLiteral("G-3"));
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-2")), QString());
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-3")), QStringLiteral("1"));
+    CORVANE_VERIFY_DIALOGS(one.dialogs);
+}
+
+void LocksTest::openHeldRow_refusedPreviousRowShownAndStampedAgain() {
+    TestHome home;
+    const QString path = newRegister(home);
+    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")}, {QString(), QStringLiteral("7")});
+    Station one(QStringLiteral("1"), path);
+    one.locks().OpenWithLock(QStringLiteral("G-1"));
+
+    one.dialogs.answerOk();
+    one.locks().OpenWithLock(QStringLiteral("G-2"));
+    CORVANE_VERIFY_DIALOGS(one.dialogs);
+    const Message& told = one.dialogs.lastMessage();
+    QCOMPARE(told.text, inUse(QStringLiteral("7")));
+    QCOMPARE(told.title, QStringLiteral("Record Lock"));
+    QCOMPARE(told.icon, Icon::Exclamation);
+    QCOMPARE(told.buttons, Buttons::Ok);
+    QCOMPARE(one.shown(), QStringLiteral("G-1"));
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QStringLiteral("1"));
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-2")), QStringLiteral("7"));
+}
+
+void LocksTest::openNewIdentity_addedAndStamped_displayOnFirstRow() {
+    TestHome home;
+    const QString path = newRegister(home);
+    addGauges(path, {QStringLiteral("G-1")});
+    Station one(QStringLiteral("1"), path);
+    one.locks().OpenWithLock(QStringLiteral("G-5"));
+    QCOMPARE(one.shown(), QStringLiteral("G-1"));
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-5")), QStringLiteral("1"));
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QString());
+    QCOMPARE(RawDb(path).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 2);
+
+    // On an empty register as well.
+    TestHome other;
+    const QString empty = newRegister(other);
+    Station two(QStringLiteral("2"), empty);
+    two.locks().OpenWithLock(QStringLiteral("G-1"));
+    QCOMPARE(two.shown(), QStringLiteral("G-1"));
+    QCOMPARE(lockOf(empty, kGauges, QStringLiteral("G-1")), QStringLiteral("2"));
+    CORVANE_VERIFY_DIALOGS(one.dialogs);
+    CORVANE_VERIFY_DIALOGS(two.dialogs);
+}
+
+void LocksTest::openEmptyIdentity_changesNothing() {
+    TestHome home;
+    const QString path = newRegister(home);
+    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")});
+    Station one(QStringLiteral("1"), path);
+    one.locks().OpenWithLock(QStringLiteral("G-2"));
+    one.views.txtId->setText(QStringLiteral("G-2b")); // a pending edit stays pending
+    one.locks().OpenWithLock(QString());
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-2")), QStringLiteral("1"));
+    QVERIFY(one.views.display->isChanged(one.views.txtId));
+    QCOMPARE(RawDb(path).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 2);
+    CORVANE_VERIFY_DIALOGS(one.dialogs);
+}
+
+void LocksTest::reopenHeldIdentity_keepsItWithoutMessage() {
+    TestHome home;
+    const QString path = newRegister(home);
+    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")});
+    Station one(QStringLiteral("1"), path);
+    one.locks().OpenWithLock(QStringLiteral("G-2"));
+    one.locks().OpenWithLock(QStringLiteral("G-2"));
+    one.locks().OpenWithLock(QStringLiteral("g-2"));
+    QCOMPARE(one.shown(), QStringLiteral("G-2"));
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-2")), QStringLiteral("1"));
+    // Also after the window was left and activated again.
+    one.views.activate();
+    one.locks().OpenWithLock(QStringLiteral("G-2"));
+    QCOMPARE(one.shown(), QStringLiteral("G-2"));
+    CORVANE_VERIFY_DIALOGS(one.dialogs);
+}
+
+void LocksTest::ownStampNotTracked_refusedLikeAnyOther() {
+    TestHome home;
+    const QString path = newRegister(home);
+    // Left behind by an earlier run of this workstation that ended without closing its window.
+    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")}, {QString(), QStringLiteral("1")});
+    Station one(QStringLiteral("1"), path);
+    one.dialogs.answerOk();
+    one.locks().OpenWithLock(QStringLiteral("G-2"));
+    CORVANE_VERIFY_DIALOGS(one.dialogs);
+    QCOMPARE(one.dialogs.lastMessage().text, inUse(QStringLiteral("1")));
+    QVERIFY(!one.locks().stampedRow() || *one.locks().stampedRow() != 2);
+}
+
+void LocksTest::identity_matchedIgnoringCase() {
+    TestHome home;
+    const QString path = newRegister(home);
+    addGauges(path, {QStringLiteral("G-12")});
+    Station one(QStringLiteral("1"), path);
+    one.locks().OpenWithLock(QStringLiteral("g-12"));
+    QCOMPARE(one.shown(), QStringLiteral("G-12"));
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-12")), QStringLiteral("1"));
+    QCOMPARE(RawDb(path).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 1);
+    CORVANE_VERIFY_DIALOGS(one.dialogs);
+}
+
+void LocksTest::release_blanksOnlyOwnStamp() {
+    TestHome home;
+    const QString path = newRegister(home);
+    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")});
+    Station one(QStringLiteral("1"), path);
+    Station two(QStringLiteral("2"), path);
+    one.locks().OpenWithLock(QStringLiteral("G-1"));
+    RawDb(path).exec(QStringLiteral("UPDATE Gauges SET Lock = ''")); // Clear Locks somewhere
+    two.locks().OpenWithLock(QStringLiteral("G-1"));
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QStringLiteral("2"));
+
+    one.locks().OpenWithLock(QStringLiteral("G-2")); // step 2 releases what one stamped before
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QStringLiteral("2"));
+    one.locks().releaseOnClose();
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-2")), QString());
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QStringLiteral("2"));
+    CORVANE_VERIFY_DIALOGS(one.dialogs);
+    CORVANE_VERIFY_DIALOGS(two.dialogs);
+}
+
+void LocksTest::activation_putsLockViewBackOnStampedRow() {
+    TestHome home;
+    const QString path = newRegister(home);
+    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2"), QStringLiteral("G-3")});
+    Station one(QStringLiteral("1"), path);
+    Station two(QStringLiteral("2"), path);
+    two.locks().OpenWithLock(QStringLiteral("G-1")); // the first row: where an activation leaves the lock view
+    one.locks().OpenWithLock(QStringLiteral("G-3"));
+
+    one.views.activate(); // another window of the program was used in between
+    QCOMPARE(one.shown(), QStringLiteral("G-1"));               // the display view on the first row
+    QCOMPARE(one.views.txtLockedRecordID->text(), QStringLiteral("G-3")); // the lock view on the stamped row
+    one.locks().releaseOnClose();
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-3")), QString());
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QStringLiteral("2"));
+
+    // A stamp that Clear Locks took away meanwhile is forgotten, and the lock view stays on the first row.
+    one.locks().OpenWithLock(QStringLiteral("G-2"));
+    RawDb(path).exec(QStringLiteral("UPDATE Gauges SET Lock = '' WHERE GaugeID = 'G-2'"));
+    one.views.activate();
+    QVERIFY(!one.locks().stampedRow());
+    QCOMPARE(one.views.txtLockedRecordID->text(), QStringLiteral("G-1"));
+    CORVANE_VERIFY_DIALOGS(one.dialogs);
+    CORVANE_VERIFY_DIALOGS(two.dialogs);
+}
+
+void LocksTest::refusal_neverOverwritesAnotherStamp() {
+    TestHome home;
+    const QString path = newRegister(home);
+    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")}, {QStringLiteral("2"), QStringLiteral("3")});
+    Station one(QStringLiteral("1"), path);
+    // After activation the display shows G-1, which workstation 2 holds; opening G-2 (held by 3) is refused, and
+    // the stamp that goes back onto the row shown must not take G-1 from 2.
+    QCOMPARE(one.shown(), QStringLiteral("G-1"));
+    one.dialogs.answerOk();
+    one.locks().OpenWithLock(QStringLiteral("G-2"));
+    CORVANE_VERIFY_DIALOGS(one.dialogs);
+    QCOMPARE(one.dialogs.lastMessage().text, inUse(QStringLiteral("3")));
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QStringLiteral("2"));
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-2")), QStringLiteral("3"));
+    QVERIFY(!one.locks().stampedRow());
+}
+
+void LocksTest::changedReference_releasesStampOfOldReference() {
+    TestHome home;
+    const QString path = newRegister(home);
+    addGauges(path, {QStringLiteral("G-1")});
+    Station one(QStringLiteral("1"), path);
+    one.locks().OpenWithLock(QStringLiteral("G-1"));
+    one.views.reference = QStringLiteral("9"); // the lock reference was changed in the settings window
+    one.views.activate();
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QString());
+    one.locks().OpenWithLock(QStringLiteral("G-1"));
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QStringLiteral("9"));
+    CORVANE_VERIFY_DIALOGS(one.dialogs);
+}
+
+void LocksTest::displaySave_afterLosingRow_refused() {
+    TestHome home;
+    const QString path = newRegister(home);
+    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")});
+    Station one(QStringLiteral("1"), path);
+    Station two(QStringLiteral("2"), path);
+    one.locks().OpenWithLock(QStringLiteral("G-2"));
+    RawDb(path).exec(QStringLiteral("UPDATE Gauges SET Lock = ''")); // Clear Locks
+    two.locks().OpenWithLock(QStringLiteral("G-2"));
+
+    one.views.txtId->setText(QStringLiteral("G-2 renamed"));
+    one.dialogs.answerOk();
+    one.locks().OpenWithLock(QStringLiteral("G-1"));
+    CORVANE_VERIFY_DIALOGS(one.dialogs);
+    QCOMPARE(one.dialogs.lastMessage().text, inUse(QStringLiteral("2")));
+    QCOMPARE(RawDb(path).column(QStringLiteral("SELECT GaugeID FROM Gauges ORDER BY RowKey")),
+             QStringList({QStringLiteral("G-1"), QStringLiteral("G-2")}));
+    QCOMPARE(one.shown(), QStringLiteral("G-1"));
+    CORVANE_VERIFY_DIALOGS(two.dialogs);
+}
+
+void LocksTest::openFirstFreeRow_data() {
+    QTest::addColumn<QStringList>("ids");   // in stored order
+    QTest::addColumn<QStringList>("locks"); // of the rows, before this workstation ("1") opens `held`
+    QTest::addColumn<QString>("held");      // the row this workstation has open, if any
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("opened");
+
+    const int opened = static_cast<int>(FreeRow::Opened);
+    QTest::newRow("table empty") << QStringList{} << QStringList{} << "" << static_cast<int>(FreeRow::TableEmpty)
+                                 << "";
+    QTest::newRow("all in use, own row counts as held")
+        << QStringList{"G-1", "G-2"} << QStringList{"", "2"} << "G-1" << static_cast<int>(FreeRow::AllInUse) << "";
+    // After OpenWithLock the lock view walks in identity order: C is the first free row, not D.
+    QTest::newRow("first free in identity order")
+        << QStringList{"D", "A", "B", "C"} << QStringList{"", "", "2", ""} << "A" << opened << "C";
+    QTest::newRow("first free in stored order after activation")
+        << QStringList{"D", "A", "B", "C"} << QStringList{"", "", "2", ""} << "" << opened << "D";
+}
+
+void LocksTest::openFirstFreeRow() {
+    QFETCH(QStringList, ids);
+    QFETCH(QStringList, locks);
+    QFETCH(QString, held);
+    QFETCH(int, result);
+    QFETCH(QString, opened);
+    TestHome home;
+    const QString path = newRegister(home);
+    addGauges(path, ids, locks);
+    Station one(QStringLiteral("1"), path);
+    if (!held.isEmpty())
+        one.locks().OpenWithLock(held);
+
+    QCOMPARE(static_cast<int>(one.locks().OpenFirstFreeRow()), result);
+    if (!opened.isEmpty()) {
+        QCOMPARE(one.shown(), opened);
+        QCOMPARE(lockOf(path, kGauges, opened), QStringLiteral("1"));
+        if (!held.isEmpty())
+            QCOMPARE(lockOf(path, kGauges, held), QString());
+    }
+    if (static_cast<FreeRow>(result) == FreeRow::AllInUse)
+        QCOMPARE(lockOf(path, kGauges, held), QStringLiteral("1")); // the window closes without any release
+    CORVANE_VERIFY_DIALOGS(one.dialogs);
+}
+
+void LocksTest::sameNewIdentityAtOnce_oneRowAndSecondRefused() {
+    TestHome home;
+    const QString path = newRegister(home);
+    addGauges(path, {QStringLiteral("G-1")});
+    Station one(QStringLiteral("1"), path);
+    Station two(QStringLiteral("2"), path);
+    // Workstation 2 has found that "G-7" does not exist and is filling in its new row when workstation 1 adds
+    // and stamps the same identity.
+    bool raced = false;
+    QObject::connect(two.views.txtId, &QLineEdit::textChanged, two.views.txtId, [&](const QString& text) {
+        if (!raced && text == QLatin1String("g-7")) {
+            raced = true;
+            one.locks().OpenWithLock(QStringLiteral("G-7"));
+        }
+    });
+    two.dialogs.answerOk();
+    two.locks().OpenWithLock(QStringLiteral("g-7"));
+    QVERIFY(raced);
+    CORVANE_VERIFY_DIALOGS(two.dialogs);
+    QCOMPARE(two.dialogs.lastMessage().text, inUse(QStringLiteral("1")));
+    QCOMPARE(two.dialogs.lastMessage().title, QStringLiteral("Record Lock"));
+    RawDb raw(path);
+    QCOMPARE(raw.column(QStringLiteral("SELECT GaugeID FROM Gauges ORDER BY RowKey")),
+             QStringList({QStringLiteral("G-1"), QStringLiteral("G-7")}));
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-7")), QStringLiteral("1"));
+    QVERIFY(!two.locks().stampedRow());
+    CORVANE_VERIFY_DIALOGS(one.dialogs);
+}
+
+void LocksTest::jigs_sameProtocol() {
+    TestHome home;
+    const QString path = newRegister(home);
+    addJigs(path, {QStringLiteral("J-1"), QStringLiteral("J-2")}, {QString(), QStringLiteral("B")});
+    Station one(QStringLiteral("A"), path, jigsTable());
+    one.locks().OpenWithLock(QStringLiteral("j-1"));
+    QCOMPARE(one.shown(), QStringLiteral("J-1"));
+    QCOMPARE(lockOf(path, kJigs, QStringLiteral("J-1")), QStringLiteral("A"));
+    one.dialogs.answerOk();
+    one.locks().OpenWithLock(QStringLiteral("J-2"));
+    CORVANE_VERIFY_DIALOGS(one.dialogs);
+    QCOMPARE(one.dialogs.lastMessage().text, inUse(QStringLiteral("B")));
+    QCOMPARE(lockOf(path, kJigs, QStringLiteral("J-1")), QStringLiteral("A"));
+    one.locks().releaseOnClose();
+    QCOMPARE(lockOf(path, kJigs, QStringLiteral("J-1")), QString());
+}
+
+// ---- separate processes ----
+
+namespace {
+
+// Answers every prompt and counts the "Record Lock" refusals; anything else is a fault of the run.
+class CountingDialogs final : public Dialogs {
+public:
+    Answer message(const Message& message) override {
+        if (message.text.startsWith(QLatin1String("Record In Use by ")))
+            ++refused;
+        else
+            others << message.text;
+        return Answer::Ok;
+    }
+    QString input(const QString&, const QString&, const QString&) override { return {}; }
+    QString openFile(const FileRequest&) override { return {}; }
+    int refused = 0;
+    QStringList others;
+};
+
+const char* const kWorkerSwitch = "--lock-worker";
+
+// One workstation opening rows at random. While it holds a row it keeps an entry for that row in a ledger whose
+// key is the row: a second holder of the same row would fail to add its entry. It also checks that the row still
+// carries its own stamp when it lets go.
+int lockWorker(const QStringList& args) {
+    const QString path = args.at(0);
+    const QString ledgerPath = args.at(1);
+    const QString reference = args.at(2);
+    const int rounds = args.at(3).toInt();
+    QRandomGenerator random(args.at(4).toUInt());
+
+    CountingDialogs dialogs;
+    RegisterViews views(gaugesTable(), path, reference, dialogs);
+    views.activate();
+    QSqlDatabase ledger = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ledger"));
+    ledger.setDatabaseName(ledgerPath);
+    ledger.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
+    if (!ledger.open())
+        return 3;
+    RawDb raw(path);
+
+    const QStringList ids{QStringLiteral("P-1"), QStringLiteral("P-2"), QStringLiteral("P-3"),
+                          QStringLiteral("P-4"), QStringLiteral("n-1"), QStringLiteral("N-1"),
+                          QStringLiteral("N-2")};
+    int opened = 0;
+    int violations = 0;
+    std::optional<qint64> entered;
+    const auto leave = [&] {
+        if (!entered)
+            return;
+        if (raw.scalar(QStringLiteral("SELECT Lock FROM Gauges WHERE RowKey = ?"), {*entered}).toString() != reference)
+            ++violations;
+        QSqlQuery query(ledger);
+        query.prepare(QStringLiteral("DELETE FROM Holds WHERE row = ? AND holder = ?"));
+        query.addBindValue(*entered);
+        query.addBindValue(reference);
+        if (!query.exec() || query.numRowsAffected() != 1)
+            ++violations;
+        entered.reset();
+    };
+    for (int round = 0; round < rounds; ++round) {
+        leave();
+        if (round % 25 == 24)
+            views.activate();
+        views.locks->OpenWithLock(ids.at(random.bounded(ids.size())));
+        if (const auto row = views.locks->stampedRow()) {
+            ++opened;
+            QSqlQuery query(ledger);
+            query.prepare(QStringLiteral("INSERT INTO Holds (row, holder) VALUES (?, ?)"));
+            query.addBindValue(*row);
+            query.addBindValue(reference);
+            if (!query.exec()) {
+                if (query.lastError().nativeErrorCode().toInt() % 256 == 19)
+                    ++violations; // someone else holds this row right now
+                else
+                    return 4;
+            } else {
+                entered = row;
+            }
+        }
+    }
+    leave();
+    views.locks->releaseOnClose();
+    std::printf("opened=%d refused=%d violations=%d others=%lld\n", opened, dialogs.refused, violations,
+                static_cast<long long>(dialogs.others.size()));
+    for (const QString& other : dialogs.others)
+        std::printf("told: %s\n", qPrintable(other));
+    return violations == 0 && dialogs.others.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+void LocksTest::separateProcesses_neverHoldRowTogether() {
+    TestHome home;
+    const QString path = newRegister(home);
+    addGauges(path, {QStringLiteral("P-1"), QStringLiteral("P-2"), QStringLiteral("P-3"), QStringLiteral("P-4")});
+    const QString ledgerPath = home.filePath(QStringLiteral("ledger.sqlite"));
+    RawDb(ledgerPath).exec(QStringLiteral("CREATE TABLE Holds (row INTEGER PRIMARY KEY, holder TEXT)"));
+
+    const QStringList references{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")};
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (int i = 0; i < references.size(); ++i) {
+        auto worker = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        worker->setProcessEnvironment(environment);
+        worker->setProcessChannelMode(QProcess::MergedChannels);
+        worker->start(QCoreApplication::applicationFilePath(),
+                      {QLatin1String(kWorkerSwitch), path, ledgerPath, references.at(i), QStringLiteral("120"),
+                       QString::number(1000 + i)});
+        workers.push_back(std::move(worker));
+    }
+    int opened = 0;
+    int refused = 0;
+    for (auto& worker : workers) {
+        QVERIFY(worker->waitForFinished(240000));
+        const QString output = QString::fromLocal8Bit(worker->readAll());
+        QVERIFY2(worker->exitStatus() == QProcess::NormalExit && worker->exitCode() == 0, qPrintable(output));
+        const QRegularExpressionMatch counts =
+            QRegularExpression(QStringLiteral("opened=(\\d+) refused=(\\d+)")).match(output);
+        QVERIFY2(counts.hasMatch(), qPrintable(output));
+        opened += counts.captured(1).toInt();
+        refused += counts.captured(2).toInt();
+    }
+    QVERIFY(opened > 0);
+    QVERIFY(refused > 0); // the workstations did contend for rows
+    RawDb raw(path);
+    QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM Gauges WHERE Lock <> ''")).toInt(), 0);
+    QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM Gauges WHERE GaugeID = 'N-1'")).toInt(), 1);
+    QCOMPARE(RawDb(ledgerPath).scalar(QStringLiteral("SELECT count(*) FROM Holds")).toInt(), 0);
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 7 && args.at(1) == QLatin1String(kWorkerSwitch))
+        return lockWorker(args.mid(2));
+    LocksTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_locks.moc"

@@ -1,5 +1,251 @@
 // SPDX-License-Identifier: MIT
+// The register file: its schema, and every kind of location that is not a usable register.
+
+#include "StoreTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray randomBytes(int size) {
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7919 + 13) % 251);
+    return bytes;
+}
+
+// The first bytes of an older Jet database file ("Standard Jet DB" at offset 4), padded to a page.
+QByteArray jetHeader() {
+    QByteArray bytes(2048, '\0');
+    bytes.replace(0, 4, QByteArray("\x00\x01\x00\x00", 4));
+    bytes.replace(4, 15, "Standard Jet DB");
+    return bytes;
+}
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
+} // namespace
+
+class RegisterTest : public QObject {
+    Q_OBJECT
+private slots:
+    void newRegister_hasSchemaIndexesAndVersion();
+    void identityIndex_uniqueIgnoringAsciiCase();
+    void openingOlderRegister_upgradesInPlace();
+    void unusableLocation_toldByNameAndNothingWritten_data();
+    void unusableLocation_toldByNameAndNothingWritten();
+    void lockedPastTimeout_toldAndNothingWritten();
+    void missingRegister_askedBeforeCreating_data();
+    void missingRegister_askedBeforeCreating();
+};
+
+void RegisterTest::newRegister_hasSchemaIndexesAndVersion() {
+    TestHome home;
+    const QString path = newRegister(home);
+    QCOMPARE(checkLocation(path).kind, Location::Register);
+    // Built under another name and moved into place: nothing else is left beside it.
+    QCOMPARE(filesIn(home.path()), QStringList{QStringLiteral("Corvane.mdb")});
+    RawDb raw(path);
+    QCOMPARE(raw.scalar(QStringLiteral("PRAGMA user_version")).toInt(), registerVersion());
+    QCOMPARE(raw.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+    QCOMPARE(raw.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                       "ORDER BY name")),
+             QStringList({QStringLiteral("GaugeID"), QStringLiteral("JigID")}));
+    for (const TableInfo* table : {&gaugesTable(), &jigsTable()}) {
+        QStringList expected{kRowKey};
+        for (const Column& column : table->columns)
+            expected << column.name;
+        QCOMPARE(raw.column(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table->table}), expected);
+    }
+    // A gauge set with all slots empty is a valid row.
+    raw.exec(QStringLiteral("INSERT INTO Gauges (GaugeID) VALUES ('G-1')"));
+    QCOMPARE(checkLocation(path).kind, Location::Register);
+}
+
+void RegisterTest::identityIndex_uniqueIgnoringAsciiCase() {
+    TestHome home;
+    const QString path = newRegister(home);
+    RawDb raw(path);
+    raw.exec(QStringLiteral("INSERT INTO Jigs (JigID) VALUES ('jig-a')"));
+    QSqlQuery query(raw.db());
+    QVERIFY(!query.exec(QStringLiteral("INSERT INTO Jigs (JigID) VALUES ('JIG-A')")));
+    // Only ASCII letters fold: other letters stay apart, as in the older store.
+    QVERIFY(query.exec(QStringLiteral("INSERT INTO Jigs (JigID) VALUES ('jig-ä')")));
+    QVERIFY(query.exec(QStringLiteral("INSERT INTO Jigs (JigID) VALUES ('JIG-Ä')")));
+}
+
+void RegisterTest::openingOlderRegister_upgradesInPlace() {
+    // A register of version 0: marked as ours, no tables yet. Opening it applies every step.
+    TestHome home;
+    const QString path = home.files().ResolveDatabasePath();
+    {
+        RawDb raw(path);
+        raw.exec(QStringLiteral("PRAGMA application_id = %1").arg(0x436F7276));
+    }
+    QCOMPARE(checkLocation(path).kind, Location::Register);
+    ScriptedDialogs dialogs;
+    RecordView view(gaugesTable());
+    view.setProblemHandler(problemTeller(dialogs));
+    view.setDatabaseName(path);
+    QVERIFY(view.Refresh());
+    QVERIFY(view.eof());
+    QCOMPARE(RawDb(path).scalar(QStringLiteral("PRAGMA user_version")).toInt(), registerVersion());
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void RegisterTest::unusableLocation_toldByNameAndNothingWritten_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("says");
+
+    const int notARegister = static_cast<int>(Location::NotARegister);
+    const int unreadable = static_cast<int>(Location::Unreadable);
+    QTest::newRow("random bytes") << "random" << notARegister << "not a Corvane Control register";
+    QTest::newRow("empty file") << "empty" << notARegister << "empty";
+    QTest::newRow("truncated register") << "truncated" << notARegister << "truncated";
+    QTest::newRow("older Jet .mdb") << "jet" << notARegister << "Jet";
+    QTest::newRow("another program's database") << "foreign" << notARegister << "another program";
+    QTest::newRow("newer register version") << "newer" << notARegister << "newer version";
+    QTest::newRow("a folder") << "folder" << notARegister << "folder, not a file";
+    QTest::newRow("folder missing") << "nofolder" << unreadable << "folder does not exist";
+    QTest::newRow("read-only file") << "readonly" << unreadable << "read-only";
+}
+
+void RegisterTest::unusableLocation_toldByNameAndNothingWritten() {
+    QFETCH(QString, setup);
+    QFETCH(int, kind);
+    QFETCH(QString, says);
+    TestHome home;
+    QString path = home.files().ResolveDatabasePath();
+    if (setup == QLatin1String("random")) {
+        writeFile(path, randomBytes(8192));
+    } else if (setup == QLatin1String("empty")) {
+        writeFile(path, {});
+    } else if (setup == QLatin1String("truncated")) {
+        newRegister(home);
+        addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")});
+        QByteArray bytes = fileBytes(path);
+        writeFile(path, bytes.left(bytes.size() - 1000));
+    } else if (setup == QLatin1String("jet")) {
+        writeFile(path, jetHeader());
+    } else if (setup == QLatin1String("foreign")) {
+        RawDb(path).exec(QStringLiteral("CREATE TABLE Gauges (GaugeID TEXT, Lock TEXT)"));
+    } else if (setup == QLatin1String("newer")) {
+        newRegister(home);
+        RawDb(path).exec(QStringLiteral("PRAGMA user_version = %1").arg(registerVersion() + 1));
+    } else if (setup == QLatin1String("folder")) {
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Corvane.mdb")));
+    } else if (setup == QLatin1String("nofolder")) {
+        path = home.path() + QStringLiteral("/no such folder/Corvane.mdb");
+    } else if (setup == QLatin1String("readonly")) {
+        newRegister(home);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+    const QByteArray before = fileBytes(path);
+    const QStringList filesBefore = filesIn(home.path());
+
+    const LocationCheck found = checkLocation(path);
+    QCOMPARE(static_cast<int>(found.kind), kind);
+    QVERIFY2(found.message.contains(path), qPrintable(found.message));
+    QVERIFY2(found.message.contains(says), qPrintable(found.message));
+
+    // A window's activation: one message naming the location, then views without rows.
+    ScriptedDialogs dialogs;
+    dialogs.answerOk();
+    QVERIFY(!prepareRegister(path, dialogs));
+    CORVANE_VERIFY_DIALOGS(dialogs);
+    QCOMPARE(dialogs.lastMessage().text, found.message);
+    QCOMPARE(dialogs.lastMessage().icon, Icon::Stop);
+
+    // A view pointed there all the same opens nothing and says so.
+    dialogs.reset();
+    dialogs.answerOk();
+    RecordView view(gaugesTable());
+    view.setProblemHandler(problemTeller(dialogs));
+    view.setDatabaseName(path);
+    QVERIFY(!view.Refresh());
+    QVERIFY(view.eof());
+    CORVANE_VERIFY_DIALOGS(dialogs);
+    QCOMPARE(dialogs.lastMessage().text, found.message);
+
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(filesIn(home.path()), filesBefore);
+}
+
+void RegisterTest::lockedPastTimeout_toldAndNothingWritten() {
+    TestHome home;
+    const QString path = newRegister(home);
+    addGauges(path, {QStringLiteral("G-1")});
+    const QByteArray before = fileBytes(path);
+    setBusyTimeout(std::chrono::milliseconds(200));
+    {
+        RawDb holder(path);
+        holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        const LocationCheck found = checkLocation(path);
+        QCOMPARE(found.kind, Location::Unreadable);
+        QVERIFY2(found.message.contains(path) && found.message.contains(QStringLiteral("locked")),
+                 qPrintable(found.message));
+
+        ScriptedDialogs dialogs;
+        dialogs.answerOk();
+        RecordView view(gaugesTable());
+        view.setProblemHandler(problemTeller(dialogs));
+        view.setDatabaseName(path);
+        QVERIFY(!view.Refresh());
+        QVERIFY(view.eof());
+        CORVANE_VERIFY_DIALOGS(dialogs);
+        QCOMPARE(dialogs.lastMessage().text, found.message);
+        holder.exec(QStringLiteral("ROLLBACK"));
+    }
+    setBusyTimeout(std::chrono::milliseconds(10000));
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(checkLocation(path).kind, Location::Register);
+}
+
+void RegisterTest::missingRegister_askedBeforeCreating_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes creates an empty register") << true;
+    QTest::newRow("No creates nothing") << false;
+}
+
+void RegisterTest::missingRegister_askedBeforeCreating() {
+    QFETCH(bool, yes);
+    TestHome home;
+    const QString path = home.files().ResolveDatabasePath();
+    QCOMPARE(checkLocation(path).kind, Location::Missing);
+
+    ScriptedDialogs dialogs;
+    dialogs.answer(yes ? Answer::Yes : Answer::No);
+    QCOMPARE(prepareRegister(path, dialogs), yes);
+    CORVANE_VERIFY_DIALOGS(dialogs);
+    const Message& asked = dialogs.lastMessage();
+    QCOMPARE(asked.buttons, Buttons::YesNo);
+    QVERIFY(asked.text.contains(path));
+    QVERIFY(asked.text.contains(QStringLiteral("create a new, empty register")));
+    QCOMPARE(asked.defaultButton, std::optional<Answer>(Answer::No));
+
+    QCOMPARE(QFile::exists(path), yes);
+    if (yes) {
+        QCOMPARE(checkLocation(path).kind, Location::Register);
+        QCOMPARE(RawDb(path).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 0);
+    }
+    // Nothing but the register itself is left beside it.
+    QCOMPARE(filesIn(home.path()).filter(QStringLiteral("Corvane.mdb")),
+             yes ? QStringList{QStringLiteral("Corvane.mdb")} : QStringList{});
+}
+
+QTEST_MAIN(RegisterTest)
 #include "tst_register.moc"
