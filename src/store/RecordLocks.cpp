@@ -25,6 +25,7 @@ void RecordLocks::setThisLock(const QString& reference) {
 }
 
 void RecordLocks::release() {
+    m_releaseDue = false;
     if (!m_stamped)
         return;
     const qint64 row = *m_stamped;
@@ -34,19 +35,27 @@ void RecordLocks::release() {
 }
 
 RecordView::LockWrite RecordLocks::stampCurrent() {
+    using Result = RecordView::LockWrite::Result;
     const std::optional<qint64> row = m_lock.currentKey();
     if (!row || m_thisLock.isEmpty())
-        return {RecordView::LockWrite::Result::Failed, {}};
-    // The row this workstation holds already stays held; any other only if it is free, tested and stamped in one
-    // statement.
-    const bool ours = m_stamped == row;
-    if (m_stamped && !ours)
-        release();
-    const RecordView::LockWrite result =
-        m_lock.writeLock(*row, m_thisLock, ours ? LockRule::IfFreeOrHeldBy : LockRule::OnlyIfFree, m_thisLock);
-    if (result.result == RecordView::LockWrite::Result::Written)
+        return {Result::Failed, {}};
+    if (row == m_stamped) {
+        // The row this workstation holds already stays held, as the lock view has just read it.
+        m_releaseDue = false;
+        if (m_lock.value(kLockField).toString() == m_thisLock)
+            return {Result::Written, {}};
+        const RecordView::LockWrite kept = m_lock.writeLock(*row, m_thisLock, LockRule::IfFreeOrHeldBy, m_thisLock);
+        if (kept.result != Result::Written)
+            m_stamped.reset();
+        return kept;
+    }
+    // Any other row only if it is free; the row held so far is let go in the same commit.
+    const RecordView::LockWrite taken = m_lock.takeLock(*row, m_thisLock, m_stamped);
+    if (taken.result == Result::Written) {
         m_stamped = row;
-    return result;
+        m_releaseDue = false;
+    }
+    return taken;
 }
 
 void RecordLocks::StampLock(const QString& value) {
@@ -62,12 +71,17 @@ void RecordLocks::StampLock(const QString& value) {
 void RecordLocks::OpenWithLock(const QString& identity) {
     if (identity.isEmpty())
         return;
-    using Result = RecordView::LockWrite::Result;
-    const QString& indexName = m_display.tableInfo().indexName;
-
     // The shown row's changes are stored while this workstation still holds it.
     m_display.settle();
-    release();
+    m_releaseDue = m_stamped.has_value();
+    openRow(identity);
+    if (m_releaseDue)
+        release();
+}
+
+void RecordLocks::openRow(const QString& identity) {
+    using Result = RecordView::LockWrite::Result;
+    const QString& indexName = m_display.tableInfo().indexName;
 
     m_finder.setIndex(indexName);
     m_finder.Seek(identity);
@@ -83,7 +97,8 @@ void RecordLocks::OpenWithLock(const QString& identity) {
             }
             if (taken.result == Result::Held) {
                 m_tell(heldByOther(taken.holder));
-                // Back to the row still shown, which is stamped again unless someone took it meanwhile.
+                // Back to the row still shown, which stays (or is again) stamped unless another workstation has
+                // it by now.
                 m_lock.setIndex(indexName);
                 m_lock.Seek(m_displayId->text());
                 if (!m_lock.eof())
@@ -116,12 +131,11 @@ void RecordLocks::OpenWithLock(const QString& identity) {
 }
 
 FreeRow RecordLocks::OpenFirstFreeRow() {
-    if (m_lock.eof()) {
-        // The lock view may be at the end after a failed seek or a walk; only a table without rows is empty.
-        m_lock.MoveFirst();
-        if (m_lock.eof())
-            return FreeRow::TableEmpty;
-    }
+    // The walk starts on the first row. The lock view may stand on a row deleted since, or be at the end after a
+    // failed seek: only a table without rows is empty.
+    m_lock.MoveFirst();
+    if (m_lock.eof())
+        return FreeRow::TableEmpty;
     // One query finds what the row-by-row walk would: the first row, in the lock view's order, with an empty Lock.
     m_lock.moveToFirstUnlocked();
     if (m_lock.eof())

@@ -49,9 +49,11 @@ public:
     std::optional<qint64> stampedRow() const { return m_stamped; }
 
 private:
-    // Stamps the lock view's current row only if it is free; true when this workstation now holds it.
+    // Stamps the lock view's current row only if it is free (or is the row this workstation holds already); a
+    // release that is due goes into the same commit.
     RecordView::LockWrite stampCurrent();
     void release();
+    void openRow(const QString& identity);
 
     RecordView& m_display;
     RecordView& m_finder;
@@ -62,6 +64,9 @@ private:
     std::function<void(const StoreProblem&)> m_tell;
     QString m_thisLock;
     std::optional<qint64> m_stamped;
+    // OpenWithLock's release of the row held so far, written together with the next stamp (one commit instead of
+    // two), or on its own when OpenWithLock ends without one.
+    bool m_releaseDue = false;
 };
 
 } // namespace corvane

@@ -683,7 +683,6 @@ RecordView::LockWrite RecordView::writeLock(qint64 key, const QString& value, Lo
                                             const QString& reference) {
     if (!m_open)
         return {LockWrite::Result::Failed, {}};
-    const int lockColumn = m_table.columnIndex(kLockField);
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.prepare(QStringLiteral("UPDATE %1 SET Lock = ? WHERE RowKey = ? AND %2")
                       .arg(m_table.table, engineFor(m_path).lockCondition(rule)));
@@ -697,6 +696,59 @@ RecordView::LockWrite RecordView::writeLock(qint64 key, const QString& value, Lo
     }
     const bool written = query.numRowsAffected() == 1;
     query.finish();
+    return lockWritten(key, written, value);
+}
+
+RecordView::LockWrite RecordView::takeLock(qint64 key, const QString& reference, std::optional<qint64> releaseKey) {
+    if (!m_open)
+        return {LockWrite::Result::Failed, {}};
+    const Engine& engine = engineFor(m_path);
+    bool written = false;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        Transaction transaction(db, engine);
+        if (!transaction.active()) {
+            tellEngine(transaction.error());
+            return {LockWrite::Result::Failed, {}};
+        }
+        // The test and the stamp are this one statement: of two workstations only one can find the Lock empty.
+        QSqlQuery stamp(db);
+        stamp.prepare(QStringLiteral("UPDATE %1 SET Lock = ? WHERE RowKey = ? AND %2")
+                          .arg(m_table.table, engine.lockCondition(LockRule::OnlyIfFree)));
+        stamp.addBindValue(nonNull(reference));
+        stamp.addBindValue(key);
+        if (!stamp.exec()) {
+            tellEngine(stamp.lastError());
+            return {LockWrite::Result::Failed, {}};
+        }
+        written = stamp.numRowsAffected() == 1;
+        stamp.finish();
+        if (written && releaseKey && *releaseKey != key) {
+            QSqlQuery release(db);
+            release.prepare(QStringLiteral("UPDATE %1 SET Lock = '' WHERE RowKey = ? AND %2")
+                                .arg(m_table.table, engine.lockCondition(LockRule::OnlyIfHeldBy)));
+            release.addBindValue(*releaseKey);
+            release.addBindValue(nonNull(reference));
+            if (!release.exec()) {
+                tellEngine(release.lastError());
+                return {LockWrite::Result::Failed, {}};
+            }
+        }
+        if (!transaction.commit()) {
+            tellEngine(transaction.error());
+            return {LockWrite::Result::Failed, {}};
+        }
+    }
+    if (written && releaseKey && m_row && m_row->key == *releaseKey && *releaseKey != key &&
+        m_row->values.at(m_table.columnIndex(kLockField)).toString() == reference) {
+        m_row->values[m_table.columnIndex(kLockField)] = QStringLiteral("");
+        fillFields();
+    }
+    return lockWritten(key, written, reference);
+}
+
+RecordView::LockWrite RecordView::lockWritten(qint64 key, bool written, const QString& value) {
+    const int lockColumn = m_table.columnIndex(kLockField);
     const auto showLock = [&](const QVariant& lock) {
         if (m_row && m_row->key == key) {
             m_row->values[lockColumn] = lock;

@@ -119,6 +119,9 @@ public:
         QString holder; // the Lock found when the write was refused
     };
     LockWrite writeLock(qint64 key, const QString& value, LockRule rule, const QString& reference);
+    // Stamps the row with this key with reference if its Lock is empty, and only then, in the same transaction,
+    // blanks the stamp on releaseKey if that still is reference: a workstation moves its stamp in one commit.
+    LockWrite takeLock(qint64 key, const QString& reference, std::optional<qint64> releaseKey);
 
 private:
     struct Row {
@@ -153,6 +156,7 @@ private:
     void fillFields();
     void clearMarks();
     std::optional<Row> rowWithKey(qint64 key, bool* ok) const;
+    LockWrite lockWritten(qint64 key, bool written, const QString& value);
 
     bool save();
     bool insertNew();

@@ -1,0 +1,350 @@
+// SPDX-License-Identifier: MIT
+// corvane-bench [--rows N] [--file PATH] [--keep]
+//
+// Runs the record store's own operations headless on a large register and the same work by the sqlite3 shell on
+// the same file, and prints one table: milliseconds per operation for each and their ratio. Each entry of
+// entries() below is one line of the table; add a line by adding an entry.
+
+#include "BenchData.h"
+#include "platform/Dialogs.h"
+#include "platform/HomeFiles.h"
+#include "platform/Shell.h"
+#include "store/CorvaneControlClearLocks.h"
+#include "store/RecordLocks.h"
+#include "store/RecordView.h"
+#include "store/RegisterPrompt.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace corvane;
+
+namespace {
+
+// No prompt is expected during a run; any that comes is counted and printed at the end.
+class QuietDialogs final : public Dialogs {
+public:
+    Answer message(const Message& message) override {
+        told << message.text;
+        return message.buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    }
+    QString input(const QString&, const QString&, const QString&) override { return {}; }
+    QString openFile(const FileRequest&) override { return {}; }
+    QStringList told;
+};
+
+class BenchShell final : public Shell {
+public:
+    explicit BenchShell(QString home) : m_home(std::move(home)) {}
+    QString homeFolder() const override { return m_home; }
+    void setTitleEnabled(MenuTitle, bool) override {}
+    bool isTitleEnabled(MenuTitle) const override { return true; }
+    void showHelpTopic(const QString&) override {}
+
+private:
+    QString m_home;
+};
+
+// The views of one register window with the fields the lock protocol reads.
+struct RegisterWindow {
+    RegisterWindow(const TableInfo& table, const QString& path, Dialogs& dialogs) : path(path) {
+        txtId = new QLineEdit(&window);
+        txtLock = new QLineEdit(&window);
+        txtLockedRecordID = new QLineEdit(&window);
+        display = std::make_unique<RecordView>(table);
+        finder = std::make_unique<RecordView>(table);
+        lock = std::make_unique<RecordView>(table);
+        display->bind(txtId, table.idField);
+        for (RecordView* view : {display.get(), finder.get(), lock.get()})
+            view->setProblemHandler(problemTeller(dialogs));
+        locks = std::make_unique<RecordLocks>(*display, *finder, *lock, txtId, txtLock, txtLockedRecordID,
+                                              problemTeller(dialogs));
+    }
+    void activate() {
+        for (RecordView* view : {display.get(), finder.get(), lock.get()}) {
+            view->setDatabaseName(path);
+            view->Refresh();
+        }
+        locks->setThisLock(QStringLiteral("B"));
+        locks->afterActivation();
+    }
+    QString path;
+    QWidget window;
+    QLineEdit* txtId;
+    QLineEdit* txtLock;
+    QLineEdit* txtLockedRecordID;
+    std::unique_ptr<RecordView> display;
+    std::unique_ptr<RecordView> finder;
+    std::unique_ptr<RecordView> lock;
+    std::unique_ptr<RecordLocks> locks;
+};
+
+// What every entry can use.
+struct Bench {
+    QString path;
+    QString home;
+    QuietDialogs dialogs;
+    std::unique_ptr<BenchShell> shell;
+    std::unique_ptr<RegisterWindow> gauges;
+    std::unique_ptr<CorvaneControlClearLocks> clearLocks;
+    QStringList freeIds; // gauge identities that nobody holds, in random order
+    QList<qint64> keys;  // surrogate keys of the first rows in stored order
+    qint64 sink = 0;     // keeps walk results alive
+
+    void sql(const QString& statement) {
+        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench-raw"));
+        QSqlQuery query(db);
+        if (!query.exec(statement))
+            std::fprintf(stderr, "bench setup failed: %s\n", qPrintable(statement));
+    }
+};
+
+QString quoted(const QString& text) { return QLatin1Char('\'') + QString(text).replace(u'\'', QStringLiteral("''")) + QLatin1Char('\''); }
+
+struct Entry {
+    QString name;
+    int repetitions;
+    std::function<void(Bench&)> prepare;       // untimed, before each side of each round
+    std::function<void(Bench&, int)> ours;     // one repetition, timed
+    std::function<QString(Bench&, int)> shell; // the same repetition as sqlite3 shell input
+};
+
+std::vector<Entry> entries() {
+    const auto releaseBenchStamps = [](Bench& b) { b.sql(QStringLiteral("UPDATE Gauges SET Lock = '' WHERE Lock = 'B'")); };
+    return {
+        {QStringLiteral("Refresh 3 Gauges views (open)"), 20, nullptr,
+         [](Bench& b, int) { b.gauges->activate(); },
+         [](Bench& b, int) -> QString {
+             QString script;
+             for (int i = 0; i < 3; ++i)
+                 script += QStringLiteral(".open %1\nSELECT * FROM Gauges ORDER BY RowKey LIMIT 1;\n").arg(b.path);
+             return script;
+         }},
+        {QStringLiteral("Walk Gauges, GaugeID, stored order"), 5, [](Bench& b) { b.gauges->activate(); },
+         [](Bench& b, int) {
+             QStringList ids;
+             b.gauges->display->walk({QStringLiteral("GaugeID")}, [&ids](const QStringList& row) { ids << row.first(); });
+             b.sink += ids.size();
+             b.gauges->display->MoveFirst();
+         },
+         [](Bench&, int) -> QString { return QStringLiteral("SELECT GaugeID FROM Gauges ORDER BY RowKey;\n"); }},
+        {QStringLiteral("Walk Gauges, all 31 columns"), 3, [](Bench& b) { b.gauges->activate(); },
+         [](Bench& b, int) {
+             QStringList columns;
+             for (const Column& column : gaugesTable().columns)
+                 columns << column.name;
+             columns.removeLast(); // Lock
+             qint64 cells = 0;
+             b.gauges->display->walk(columns, [&cells](const QStringList& row) { cells += row.size(); });
+             b.sink += cells;
+             b.gauges->display->MoveFirst();
+         },
+         [](Bench&, int) -> QString {
+             QStringList columns;
+             for (const Column& column : gaugesTable().columns)
+                 columns << column.name;
+             columns.removeLast();
+             return QStringLiteral("SELECT %1 FROM Gauges ORDER BY RowKey;\n").arg(columns.join(QLatin1Char(',')));
+         }},
+        {QStringLiteral("Walk Jigs, all 5 columns"), 5, nullptr,
+         [](Bench& b, int) {
+             RecordView jigs(jigsTable());
+             jigs.setDatabaseName(b.path);
+             jigs.Refresh();
+             qint64 cells = 0;
+             jigs.walk({QStringLiteral("JigID"), QStringLiteral("Location"), QStringLiteral("Description"),
+                        QStringLiteral("PartNumber"), QStringLiteral("Comments")},
+                       [&cells](const QStringList& row) { cells += row.size(); });
+             b.sink += cells;
+         },
+         [](Bench& b, int) -> QString {
+             return QStringLiteral(".open %1\nSELECT JigID, Location, Description, PartNumber, Comments FROM Jigs "
+                                   "ORDER BY RowKey;\n")
+                 .arg(b.path);
+         }},
+        {QStringLiteral("MoveNext, stored order"), 2000,
+         [](Bench& b) {
+             b.gauges->activate();
+         },
+         [](Bench& b, int) { b.gauges->display->MoveNext(); },
+         [](Bench& b, int i) -> QString {
+             return QStringLiteral("SELECT * FROM Gauges WHERE RowKey > %1 ORDER BY RowKey LIMIT 1;\n").arg(b.keys.at(i));
+         }},
+        {QStringLiteral("Seek GaugeID"), 2000, [](Bench& b) { b.gauges->activate(); },
+         [](Bench& b, int i) {
+             b.gauges->finder->setIndex(QStringLiteral("GaugeID"));
+             b.gauges->finder->Seek(b.freeIds.at(i));
+         },
+         [](Bench& b, int i) -> QString {
+             return QStringLiteral("SELECT * FROM Gauges WHERE GaugeID = %1 ORDER BY GaugeID, RowKey LIMIT 1;\n")
+                 .arg(quoted(b.freeIds.at(i)));
+         }},
+        {QStringLiteral("OpenWithLock (free row)"), 300,
+         [releaseBenchStamps](Bench& b) {
+             b.gauges->locks->releaseOnClose();
+             releaseBenchStamps(b);
+             b.gauges->activate();
+         },
+         [](Bench& b, int i) { b.gauges->locks->OpenWithLock(b.freeIds.at(i)); },
+         [](Bench& b, int i) -> QString {
+             // Find, read the lock, then stamp the row if free and let go of the previous one in one commit, show.
+             const QString id = quoted(b.freeIds.at(i));
+             const QString previous = i == 0 ? QStringLiteral("''") : quoted(b.freeIds.at(i - 1));
+             const QString row = QStringLiteral("SELECT * FROM Gauges WHERE GaugeID = %1 ORDER BY GaugeID, RowKey "
+                                                "LIMIT 1;\n")
+                                     .arg(id);
+             return row + row + QStringLiteral("BEGIN IMMEDIATE;\n") +
+                    QStringLiteral("UPDATE Gauges SET Lock = 'B' WHERE GaugeID = %1 AND (Lock IS NULL OR Lock = '');\n")
+                        .arg(id) +
+                    QStringLiteral("UPDATE Gauges SET Lock = '' WHERE GaugeID = %1 AND Lock = 'B';\n").arg(previous) +
+                    QStringLiteral("COMMIT;\n") + row;
+         }},
+        {QStringLiteral("Clear Locks (both tables, window)"), 1,
+         [](Bench& b) {
+             b.sql(QStringLiteral("UPDATE Gauges SET Lock = 'X' WHERE RowKey % 20 = 0"));
+             b.sql(QStringLiteral("UPDATE Jigs SET Lock = 'X' WHERE RowKey % 20 = 0"));
+             b.clearLocks = std::make_unique<CorvaneControlClearLocks>(*b.shell, b.dialogs);
+             b.clearLocks->activate();
+         },
+         [](Bench& b, int) { b.clearLocks->Command1->click(); },
+         [](Bench&, int) -> QString {
+             return QStringLiteral("BEGIN IMMEDIATE;\nUPDATE Jigs SET Lock = '' WHERE Lock <> '';\nCOMMIT;\n"
+                                   "BEGIN IMMEDIATE;\nUPDATE Gauges SET Lock = '' WHERE Lock <> '';\nCOMMIT;\n");
+         }},
+    };
+}
+
+// Wall time of the sqlite3 shell running the script on the file, least of three runs.
+double shellMs(const QString& sqlite3, const QString& path, const QString& script) {
+    double best = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer timer;
+        timer.start();
+        process.start(sqlite3, {QStringLiteral("-batch"), path});
+        process.write((QStringLiteral(".output /dev/null\n") + script).toUtf8());
+        process.closeWriteChannel();
+        process.waitForFinished(-1);
+        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: corvane-bench [--rows N] [--file PATH] [--keep]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    int rows = 100000;
+    QString file;
+    bool keep = false;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == QLatin1String("--rows") && !args.isEmpty())
+            rows = args.takeFirst().toInt();
+        else if (arg == QLatin1String("--file") && !args.isEmpty())
+            file = args.takeFirst();
+        else if (arg == QLatin1String("--keep"))
+            keep = true;
+        else
+            return usage();
+    }
+    if (rows < 2500)
+        return usage();
+
+    QTemporaryDir scratch;
+    scratch.setAutoRemove(!keep);
+    Bench b;
+    b.home = scratch.path();
+    b.path = file.isEmpty() ? scratch.filePath(QStringLiteral("Corvane.mdb")) : file;
+    if (!QFile::exists(b.path)) {
+        std::printf("Generating %d gauge sets and %d jigs in %s ...\n", rows, rows, qPrintable(b.path));
+        std::fflush(stdout);
+        if (const Outcome made = bench::generateRegister(b.path, rows); !made.ok()) {
+            std::fprintf(stderr, "%s\n", qPrintable(made.error));
+            return 1;
+        }
+    }
+    if (keep)
+        std::printf("The register stays at %s\n", qPrintable(b.path));
+    if (!HomeFiles(b.home).WriteSingleLine(homefile::kDatabaseLocation, b.path).ok())
+        return 1;
+    b.shell = std::make_unique<BenchShell>(b.home);
+    b.gauges = std::make_unique<RegisterWindow>(gaugesTable(), b.path, b.dialogs);
+
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-raw"));
+        raw.setDatabaseName(b.path);
+        raw.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        raw.open();
+        QSqlQuery query(raw);
+        query.exec(QStringLiteral("SELECT GaugeID FROM Gauges WHERE Lock IS NULL OR Lock = '' ORDER BY random() LIMIT 2500"));
+        while (query.next())
+            b.freeIds << query.value(0).toString();
+        query.exec(QStringLiteral("SELECT RowKey FROM Gauges ORDER BY RowKey LIMIT 2500"));
+        while (query.next())
+            b.keys << query.value(0).toLongLong();
+    }
+
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    const QString baseline = QStringLiteral("SELECT 1;\n");
+    std::printf("\n%-38s %6s %12s %12s %8s\n", "operation", "reps", "ms", "sqlite3 ms", "ratio");
+    for (const Entry& entry : entries()) {
+        double ours = 1e300;
+        double shell = 1e300;
+        for (int round = 0; round < 3; ++round) {
+            if (entry.prepare)
+                entry.prepare(b);
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 0; i < entry.repetitions; ++i)
+                entry.ours(b, i);
+            ours = std::min(ours, static_cast<double>(timer.nsecsElapsed()) / 1e6 / entry.repetitions);
+            if (!sqlite3.isEmpty()) {
+                if (entry.prepare)
+                    entry.prepare(b);
+                b.gauges->display->close(); // no open view of ours while the shell works
+                b.clearLocks.reset();
+                QString script;
+                for (int i = 0; i < entry.repetitions; ++i)
+                    script += entry.shell(b, i);
+                const double work = shellMs(sqlite3, b.path, script) - shellMs(sqlite3, b.path, baseline);
+                shell = std::min(shell, std::max(work, 0.0) / entry.repetitions);
+            }
+        }
+        if (sqlite3.isEmpty())
+            std::printf("%-38s %6d %12.3f %12s %8s\n", qPrintable(entry.name), entry.repetitions, ours, "-", "-");
+        else
+            std::printf("%-38s %6d %12.3f %12.3f %8.2f\n", qPrintable(entry.name), entry.repetitions, ours, shell,
+                        shell > 0 ? ours / shell : 0.0);
+        std::fflush(stdout);
+    }
+    b.gauges->locks->releaseOnClose();
+    if (!b.dialogs.told.isEmpty()) {
+        std::printf("\nUnexpected messages during the run:\n");
+        for (const QString& text : b.dialogs.told)
+            std::printf("  %s\n", qPrintable(text));
+        return 1;
+    }
+    return 0;
+}
