@@ -3,9 +3,12 @@
 
 #include "app/PendingWindow.h"
 #include "app/SettingsWindows.h"
+#include "gauges/Gauges.h"
 #include "help/CorvaneHelp.h"
 #include "platform/Dialogs.h"
 #include "platform/TextFile.h"
+#include "store/CorvaneControlClearLocks.h"
+#include "store/CorvaneDatabaseRepair.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -109,9 +112,7 @@ void CorvaneControlMenu::showHelpTopic(const QString& marker) {
 
 void CorvaneControlMenu::mnuGauges_Click() {
     setTitleEnabled(MenuTitle::Gauges, false);
-    showWindow(m_gauges, [this] {
-        return new PendingWindow(QStringLiteral("Gauges"), tr("Gauges"), MenuTitle::Gauges, *this, this);
-    });
+    showWindow(m_gauges, [this] { return new Gauges(*this, m_dialogs, this); });
 }
 
 void CorvaneControlMenu::mnuGaugesUseReport_Click() {
@@ -163,10 +164,7 @@ void CorvaneControlMenu::mnuSetDatabasePath_Click() {
 }
 
 void CorvaneControlMenu::mnuRepairDatabase_Click() {
-    showWindow(m_repair, [this] {
-        return new PendingWindow(QStringLiteral("CorvaneDatabaseRepair"), tr("Repair DataBases"), std::nullopt,
-                                 *this, this);
-    });
+    showWindow(m_repair, [this] { return new CorvaneDatabaseRepair(*this, m_dialogs, this); });
 }
 
 void CorvaneControlMenu::mnuSetLockCharacters_Click() {
@@ -174,10 +172,7 @@ void CorvaneControlMenu::mnuSetLockCharacters_Click() {
 }
 
 void CorvaneControlMenu::mnuClearLocks_Click() {
-    showWindow(m_clearLocks, [this] {
-        return new PendingWindow(QStringLiteral("CorvaneControlClearLocks"), tr("Corvane Control Clear All Locks"),
-                                 std::nullopt, *this, this);
-    });
+    showWindow(m_clearLocks, [this] { return new CorvaneControlClearLocks(*this, m_dialogs, this); });
 }
 
 void CorvaneControlMenu::mnuExit_Click() {

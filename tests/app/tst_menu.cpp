@@ -5,6 +5,7 @@
 #include "common/ScriptedDialogs.h"
 #include "common/TestHome.h"
 #include "help/CorvaneHelp.h"
+#include "store/Register.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -28,6 +29,8 @@ struct MenuFixture {
     CorvaneControlMenu menu{dialogs, home.path(), [this] { ++quits; }};
 
     MenuFixture() {
+        if (!createRegister(home.filePath(homefile::kDefaultDatabase)).ok())
+            qFatal("cannot create the register");
         menu.show();
         QApplication::setActiveWindow(&menu);
     }

@@ -1,0 +1,379 @@
+// SPDX-License-Identifier: MIT
+#include "gauges/Gauges.h"
+
+#include "platform/Dialogs.h"
+#include "platform/LocaleText.h"
+#include "platform/Shell.h"
+#include "store/RegisterPrompt.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+const QString kMarker = QStringLiteral("** Gauges **");
+
+// A use count beyond this is not a count: doubles stop holding every whole number exactly not far above it.
+constexpr double kLargestUse = 1e15;
+
+QString column(const char* stem, int slot) { return QLatin1String(stem) + QString::number(slot + 1); }
+
+QString arrayName(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
+
+QLineEdit* field(QWidget* parent, const QString& name, const QString& tip) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setToolTip(tip);
+    return edit;
+}
+
+QLineEdit* hiddenField(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->hide();
+    return edit;
+}
+
+QPushButton* button(QWidget* parent, const QString& text, const QString& name, const QString& tip = {}) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    return b;
+}
+
+QLabel* plainLabel(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), m_shell(shell), m_dialogs(dialogs), m_home(shell.homeFolder()) {
+    setObjectName(QStringLiteral("Gauges"));
+    setWindowTitle(tr("Gauges"));
+    setFrame(this, Frame::TitleOnly);
+
+    const QString idTip = tr("Gauge ID, click to display list");
+    txtGaugeID = field(this, QStringLiteral("txtGaugeID"), idTip);
+    comGauges = new QComboBox(this);
+    comGauges->setObjectName(QStringLiteral("comGauges"));
+    comGauges->setToolTip(idTip);
+    comGauges->setEditable(true);
+    comGauges->setInsertPolicy(QComboBox::NoInsert);
+    // Large registers: no measuring of every entry for the width, and a list of rows of one height.
+    comGauges->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    comGauges->setMinimumContentsLength(16);
+    m_identities = new QStringListModel(this);
+    comGauges->setModel(m_identities);
+    if (auto* list = qobject_cast<QListView*>(comGauges->view()))
+        list->setUniformItemSizes(true);
+    comGauges->hide();
+    cmdUpdateList = button(this, tr("Update List"), QStringLiteral("cmdUpdateList"));
+
+    lblHeading = plainLabel(
+        this, tr("Gauge No           Location                Calibration Date    Use            Clock No"));
+    lblHeading->setObjectName(QStringLiteral("lblHeading"));
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(plainLabel(this, tr("Gauge Identity")), 0, 0);
+    grid->addWidget(txtGaugeID, 0, 1);
+    grid->addWidget(comGauges, 0, 1);
+    grid->addWidget(plainLabel(this, tr("<<<< Click For List")), 0, 2);
+    grid->addWidget(cmdUpdateList, 0, 4);
+    grid->addWidget(lblHeading, 1, 0, 1, 6);
+    for (int i = 0; i < kSlots; ++i) {
+        txtGaugeNo[i] = field(this, arrayName("txtGaugeNo", i), tr("Individual Gauge Reference"));
+        txtLocation[i] = field(this, arrayName("txtLocation", i), tr("Individual Gauge Location"));
+        txtCalibrationDate[i] =
+            field(this, arrayName("txtCalibrationDate", i), tr("Individual Gauge Calibration Date"));
+        txtUse[i] = field(this, arrayName("txtUse", i), tr("Individual Gauge Use"));
+        txtClockNo[i] = field(this, arrayName("txtClockNo", i), tr("Individual Gauge Current User ID"));
+        cmdIncrement[i] = button(this, tr("Increment use"), arrayName("cmdIncrement", i),
+                                 tr("Individual Gauge increment use by 1 sets asteresk against clock number to "
+                                    "prevent further increments"));
+        const int row = i + 2;
+        grid->addWidget(txtGaugeNo[i], row, 0);
+        grid->addWidget(txtLocation[i], row, 1);
+        grid->addWidget(txtCalibrationDate[i], row, 2);
+        grid->addWidget(txtUse[i], row, 3);
+        grid->addWidget(txtClockNo[i], row, 4);
+        grid->addWidget(cmdIncrement[i], row, 5);
+
+        onClick(txtClockNo[i], [this, i] { txtClockNo_Click(i); });
+        onClick(txtCalibrationDate[i], [this, i] { txtCalibrationDate_Click(i); });
+        onFocusOut(txtCalibrationDate[i], [this, i] { txtCalibrationDate_Validate(i); });
+        onFocusOut(txtUse[i], [this, i] { txtUse_Validate(i); });
+        connect(cmdIncrement[i], &QPushButton::clicked, this, [this, i] { cmdIncrement_Click(i); });
+    }
+
+    lblHelp = new HelpLabel(this);
+    cmdAddFind = button(this, tr("Add Find"), QStringLiteral("cmdAddFind"), tr("Add new Gauge Identity of find existing"));
+    cmdDelete = button(this, tr("Delete"), QStringLiteral("cmdDelete"), tr("Delete Current Record"));
+    cmdClose = button(this, tr("Close"), QStringLiteral("cmdClose"));
+    cmdOutputToFile = button(this, tr("Transfer Data"), QStringLiteral("cmdOutputToFile"));
+    auto* commands = new QHBoxLayout;
+    commands->addWidget(lblHelp);
+    commands->addStretch();
+    for (QPushButton* b : {cmdAddFind, cmdDelete, cmdClose, cmdOutputToFile})
+        commands->addWidget(b);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(commands);
+
+    txtLock = hiddenField(this, "txtLock");
+    txtLockedRecordID = hiddenField(this, "txtLockedRecordID");
+    txtThisLock = hiddenField(this, "txtThisLock");
+
+    const auto tell = [this](const StoreProblem& problem) { tellProblem(m_dialogs, problem); };
+    datGauges = new RecordView(gaugesTable(), this);
+    datGauges->setObjectName(QStringLiteral("datGauges"));
+    datGaugesFind = new RecordView(gaugesTable(), this);
+    datGaugesFind->setObjectName(QStringLiteral("datGaugesFind"));
+    datGaugesLock = new RecordView(gaugesTable(), this);
+    datGaugesLock->setObjectName(QStringLiteral("datGaugesLock"));
+    for (RecordView* view : {datGauges, datGaugesFind, datGaugesLock})
+        view->setProblemHandler(tell);
+    datGauges->bind(txtGaugeID, QStringLiteral("GaugeID"));
+    for (int i = 0; i < kSlots; ++i) {
+        datGauges->bind(txtGaugeNo[i], column("GaugeNo", i));
+        datGauges->bind(txtLocation[i], column("Loc", i));
+        datGauges->bind(txtCalibrationDate[i], column("CalDate", i));
+        datGauges->bind(txtUse[i], column("Use", i));
+        datGauges->bind(txtClockNo[i], column("ClockNo", i));
+    }
+    m_locks = std::make_unique<RecordLocks>(*datGauges, *datGaugesFind, *datGaugesLock, txtGaugeID, txtLock,
+                                            txtLockedRecordID, tell);
+
+    onClick(txtGaugeID, [this] { txtGaugeID_Click(); });
+    connect(comGauges, &QComboBox::activated, this, &Gauges::comGauges_Click);
+    connect(cmdUpdateList, &QPushButton::clicked, this, &Gauges::cmdUpdateList_Click);
+    connect(cmdAddFind, &QPushButton::clicked, this, &Gauges::cmdAddFind_Click);
+    connect(cmdDelete, &QPushButton::clicked, this, &Gauges::cmdDelete_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &Gauges::cmdClose_Click);
+    connect(cmdOutputToFile, &QPushButton::clicked, this, &Gauges::cmdOutputToFile_Click);
+    connect(lblHelp, &HelpLabel::clicked, this, &Gauges::lblHelp_Click);
+}
+
+Gauges::~Gauges() = default;
+
+void Gauges::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (m_gate.shouldActivate(this, event))
+        activate();
+}
+
+void Gauges::activate() {
+    const QString location = m_home.ResolveDatabasePath();
+    if (!prepareRegister(location, m_dialogs)) {
+        // The window stays, without rows, until the location is usable.
+        for (RecordView* view : {datGauges, datGaugesFind, datGaugesLock})
+            view->close();
+        m_identities->setStringList({});
+        return;
+    }
+    for (RecordView* view : {datGauges, datGaugesFind, datGaugesLock}) {
+        view->setDatabaseName(location);
+        view->Refresh();
+    }
+    txtThisLock->setText(m_home.lockReference());
+    m_locks->setThisLock(txtThisLock->text());
+    m_locks->afterActivation();
+    fillIdentityList();
+    zeroUses();
+}
+
+void Gauges::fillIdentityList() {
+    QStringList identities;
+    if (!datGauges->eof()) {
+        datGauges->walk({QStringLiteral("GaugeID")}, [&identities](const QStringList& row) { identities << row[0]; });
+        datGauges->MoveFirst();
+    }
+    // The list is kept sorted, without regard to letter case, as the identity index compares.
+    std::sort(identities.begin(), identities.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    m_identities->setStringList(identities);
+    comGauges->setCurrentIndex(-1);
+}
+
+void Gauges::zeroUses() {
+    // Only a shown set gets zeros: an empty register has no row to store them in.
+    if (datGauges->eof())
+        return;
+    // A set that another workstation holds cannot take them (its saves are refused): show them, store nothing.
+    const QString holder = datGauges->value(QStringLiteral("Lock")).toString();
+    const bool heldByOther = !holder.isEmpty() && holder != txtThisLock->text();
+    for (QLineEdit* use : txtUse) {
+        if (use->text().isEmpty()) {
+            use->setText(QStringLiteral("0"));
+            if (heldByOther)
+                datGauges->setChanged(use, false);
+        }
+    }
+}
+
+void Gauges::showIdentityField() {
+    txtGaugeID->show();
+    comGauges->hide();
+}
+
+void Gauges::validateFocusedField() {
+    QWidget* focused = focusWidget();
+    for (int i = 0; i < kSlots; ++i) {
+        if (focused == txtUse[i])
+            txtUse_Validate(i);
+        else if (focused == txtCalibrationDate[i])
+            txtCalibrationDate_Validate(i);
+    }
+}
+
+void Gauges::txtGaugeID_Click() {
+    validateFocusedField();
+    txtGaugeID->hide();
+    comGauges->show();
+}
+
+void Gauges::comGauges_Click(int index) {
+    validateFocusedField();
+    if (index < 0)
+        return;
+    const QString identity = comGauges->itemText(index);
+    showIdentityField();
+    m_locks->OpenWithLock(identity);
+    zeroUses();
+}
+
+void Gauges::cmdUpdateList_Click() {
+    validateFocusedField();
+    fillIdentityList();
+}
+
+void Gauges::cmdAddFind_Click() {
+    validateFocusedField();
+    showIdentityField();
+    const QString identity = m_dialogs.input(tr("Please Enter Gauge ID Reference to Add or Find."),
+                                             tr("Gauge ID Reference Add/Find"), QString());
+    m_locks->OpenWithLock(identity);
+    zeroUses();
+}
+
+void Gauges::cmdDelete_Click() {
+    validateFocusedField();
+    if (!txtGaugeID->text().isEmpty()) {
+        const Answer answer = m_dialogs.message(Message{tr("Do you really want to Delete this Record"),
+                                                        Buttons::OkCancel, Icon::None, std::nullopt,
+                                                        tr("Delete Record")});
+        if (answer == Answer::Ok) {
+            // A set another workstation holds is refused by the view with the holder's reference.
+            datGauges->Delete();
+            datGauges->Refresh();
+        }
+    }
+    switch (m_locks->OpenFirstFreeRow()) {
+    case FreeRow::Opened:
+        break;
+    case FreeRow::TableEmpty:
+        showIdentityField();
+        break;
+    case FreeRow::AllInUse:
+        m_dialogs.message(Message{tr("All records currently in use please try later"), Buttons::OkCancel, Icon::None,
+                                  std::nullopt, tr("Continue")});
+        close();
+        break;
+    }
+}
+
+void Gauges::cmdClose_Click() {
+    validateFocusedField();
+    close();
+}
+
+void Gauges::closeEvent(QCloseEvent* event) {
+    leave();
+    QWidget::closeEvent(event);
+}
+
+void Gauges::leave() {
+    if (m_left)
+        return;
+    m_left = true;
+    // Store the shown set while this workstation still holds it, then let it go.
+    datGauges->settle();
+    m_locks->releaseOnClose();
+    m_shell.setTitleEnabled(MenuTitle::Gauges, true);
+}
+
+void Gauges::cmdOutputToFile_Click() {
+    validateFocusedField();
+    m_dialogs.tell(tr("Transfer Data is not available in this version of Corvane Control."), {}, Icon::None);
+}
+
+void Gauges::lblHelp_Click() {
+    validateFocusedField();
+    m_shell.showHelpTopic(kMarker);
+}
+
+void Gauges::txtClockNo_Click(int i) { txtClockNo[i]->clear(); }
+
+void Gauges::txtCalibrationDate_Click(int i) {
+    if (!txtGaugeNo[i]->text().isEmpty())
+        txtCalibrationDate[i]->setText(localetext::formatDate(QDate::currentDate()));
+}
+
+void Gauges::txtCalibrationDate_Validate(int i) {
+    QLineEdit* date = txtCalibrationDate[i];
+    if (!localetext::parseDate(date->text()))
+        date->setText(QString());
+    if (!date->text().isEmpty())
+        return;
+    // A cleared date is stored at once, as null; its empty text is never written into the date field.
+    datGauges->setChanged(date, false);
+    if (datGauges->eof())
+        return;
+    datGauges->settle();
+    if (datGauges->Edit()) {
+        datGauges->setField(column("CalDate", i), QVariant());
+        datGauges->Update();
+    }
+}
+
+void Gauges::txtUse_Validate(int i) {
+    QLineEdit* use = txtUse[i];
+    const auto value = localetext::parseNumber(use->text());
+    if (!value || std::fabs(*value) > kLargestUse) {
+        use->setText(QStringLiteral("0"));
+        return;
+    }
+    // Show the number as it will be stored, so the field never says more than the row holds.
+    const QString shown = localetext::formatNumber(*value);
+    if (shown != use->text())
+        use->setText(shown);
+}
+
+void Gauges::cmdIncrement_Click(int i) {
+    validateFocusedField();
+    const QString clock = txtClockNo[i]->text();
+    if (clock.isEmpty() || clock.contains(u'*'))
+        return;
+    // An empty use field (a set shown without the zero-uses step) counts from 0.
+    const double use = localetext::parseNumber(txtUse[i]->text()).value_or(0.0);
+    txtUse[i]->setText(localetext::formatNumber(use + 1));
+    txtClockNo[i]->setText(QLatin1Char('*') + clock);
+}
+
+} // namespace corvane

@@ -1,0 +1,617 @@
+// SPDX-License-Identifier: MIT
+// The Gauges window driven as a user drives it, on a real register file, with two workstations for the locks.
+#include "common/ScriptedDialogs.h"
+#include "common/TestHome.h"
+#include "gauges/Gauges.h"
+#include "platform/LocaleText.h"
+#include "store/Register.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <memory>
+
+using namespace corvane;
+using corvane::test::FakeShell;
+using corvane::test::ScriptedDialogs;
+using corvane::test::TestHome;
+using corvane::test::Workstation;
+
+namespace {
+
+// Direct access to the register file, as another program would see it.
+class RegisterFile {
+public:
+    explicit RegisterFile(const QString& path) : m_name(QStringLiteral("fixture-%1").arg(++s_count)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        if (!db.open())
+            qFatal("cannot open the fixture register");
+    }
+    ~RegisterFile() {
+        QSqlDatabase::database(m_name).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QVariant exec(const QString& sql, const QVariantList& values = {}) const {
+        QSqlQuery query(QSqlDatabase::database(m_name));
+        query.prepare(sql);
+        for (const QVariant& v : values)
+            query.addBindValue(v);
+        if (!query.exec())
+            qFatal("fixture query failed: %s", qPrintable(query.lastError().text()));
+        return query.next() ? query.value(0) : QVariant();
+    }
+    // One gauge set: its identity, and for slot 1 a reference, use count and clock number.
+    void addSet(const QString& id, const QVariant& gaugeNo1 = {}, const QVariant& use1 = {},
+                const QVariant& clock1 = {}, const QString& lock = {}) const {
+        exec(QStringLiteral("INSERT INTO Gauges (GaugeID, GaugeNo1, Use1, ClockNo1, Loc1, Lock) VALUES (?,?,?,?,?,?)"),
+             {id, gaugeNo1, use1, clock1, QStringLiteral("Bay 1"), lock});
+    }
+    QVariant value(const QString& id, const QString& column) const {
+        return exec(QStringLiteral("SELECT %1 FROM Gauges WHERE GaugeID = ?").arg(column), {id});
+    }
+    // SQL's own test: a typed null and an empty text read alike through QVariant.
+    bool isNull(const QString& id, const QString& column) const {
+        return exec(QStringLiteral("SELECT %1 IS NULL FROM Gauges WHERE GaugeID = ?").arg(column), {id}).toBool();
+    }
+    int count() const { return exec(QStringLiteral("SELECT COUNT(*) FROM Gauges")).toInt(); }
+
+private:
+    static inline int s_count = 0;
+    QString m_name;
+};
+
+struct Station {
+    Station(const QString& lock, const QString& db) : ws(lock, db), shell(ws.home.path()) {
+        window = std::make_unique<Gauges>(shell, dialogs);
+    }
+    ~Station() {
+        // A test may close the window itself; closing twice is harmless.
+        if (window)
+            window->close();
+        window.reset();
+    }
+    void open() {
+        shell.setTitleEnabled(MenuTitle::Gauges, false);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+    }
+    void choose(const QString& identity) {
+        QTest::mouseClick(window->txtGaugeID, Qt::LeftButton);
+        QVERIFY(window->comGauges->isVisible());
+        const int index = window->comGauges->findText(identity);
+        QVERIFY2(index >= 0, qPrintable(identity));
+        window->comGauges->setCurrentIndex(index);
+        emit window->comGauges->activated(index);
+    }
+    void type(QLineEdit* field, const QString& text) {
+        field->setFocus();
+        field->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+    }
+    // Moves the focus away from the field being edited, as a user tabbing out of it.
+    void leave(QLineEdit* field) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Tab);
+    }
+    QStringList listed() const {
+        QStringList list;
+        for (int i = 0; i < window->comGauges->count(); ++i)
+            list << window->comGauges->itemText(i);
+        return list;
+    }
+
+    Workstation ws;
+    FakeShell shell;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<Gauges> window;
+};
+
+QString heldText(const QString& ref) { return QStringLiteral("Record In Use by ") + ref + QStringLiteral(" Please try Later "); }
+
+} // namespace
+
+class TestGauges : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void window_hasItsCaptionsNamesAndTips();
+    void activation_showsFirstSetWithZerosThatAreStored();
+    void choosing_opensAndStampsTheSet();
+    void choosing_setHeldByOtherKeepsShownSet();
+    void addFind_newIdentityIsAddedAndStamped();
+    void addFind_cancelOpensNothing();
+    void updateList_showsFirstSetWithoutZeros();
+    void delete_cancelMovesToFirstFreeSet();
+    void delete_okRemovesShownSetAndShowsNextFreeOneWithoutZeros();
+    void delete_refusedWhenAnotherWorkstationHoldsIt();
+    void delete_allInUseClosesWindow();
+    void increment_data();
+    void increment();
+    void increment_validatesUseFieldFirst();
+    void useField_notANumberBecomesZero_data();
+    void useField_notANumberBecomesZero();
+    void clockField_clickEmptiesIt();
+    void dateField_clickStampsTodayOnlyWithReference();
+    void dateField_invalidOrEmptiedIsStoredAsNullAtOnce();
+    void dateField_validDateIsStoredWithRow();
+    void close_releasesStampAndEnablesTitle();
+    void windowSystemClose_actsAsClose();
+    void missingRegister_askedBeforeCreating();
+    void helpLabel_asksForGaugesTopic();
+
+private:
+    std::unique_ptr<TestHome> m_shared;
+    QString m_db;
+};
+
+void TestGauges::init() {
+    m_shared = std::make_unique<TestHome>();
+    m_db = m_shared->filePath(QStringLiteral("Corvane.mdb"));
+    QVERIFY(createRegister(m_db).ok());
+}
+
+void TestGauges::cleanup() {
+    QApplication::closeAllWindows();
+    m_shared.reset();
+}
+
+void TestGauges::window_hasItsCaptionsNamesAndTips() {
+    Station a(QStringLiteral("A"), m_db);
+    Gauges& w = *a.window;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Gauges"));
+    QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblHeading"))->text(),
+             QStringLiteral("Gauge No           Location                Calibration Date    Use            Clock No"));
+    QCOMPARE(w.txtGaugeID->toolTip(), QStringLiteral("Gauge ID, click to display list"));
+    QCOMPARE(w.comGauges->toolTip(), QStringLiteral("Gauge ID, click to display list"));
+    const QList<QPair<QString, QString>> tips = {
+        {"txtGaugeNo(%1)", "Individual Gauge Reference"},
+        {"txtLocation(%1)", "Individual Gauge Location"},
+        {"txtCalibrationDate(%1)", "Individual Gauge Calibration Date"},
+        {"txtUse(%1)", "Individual Gauge Use"},
+        {"txtClockNo(%1)", "Individual Gauge Current User ID"},
+        {"cmdIncrement(%1)", "Individual Gauge increment use by 1 sets asteresk against clock number to prevent "
+                             "further increments"},
+    };
+    for (int i = 0; i < Gauges::kSlots; ++i) {
+        for (const auto& [name, tip] : tips) {
+            QWidget* control = w.findChild<QWidget*>(name.arg(i));
+            QVERIFY2(control, qPrintable(name.arg(i)));
+            QCOMPARE(control->toolTip(), tip);
+        }
+    }
+    const QList<QPair<QString, QString>> buttons = {{"cmdUpdateList", "Update List"},
+                                                    {"cmdAddFind", "Add Find"},
+                                                    {"cmdDelete", "Delete"},
+                                                    {"cmdClose", "Close"},
+                                                    {"cmdOutputToFile", "Transfer Data"},
+                                                    {"cmdIncrement(0)", "Increment use"}};
+    for (const auto& [name, text] : buttons)
+        QCOMPARE(w.findChild<QPushButton*>(name)->text(), text);
+    QCOMPARE(w.cmdAddFind->toolTip(), QStringLiteral("Add new Gauge Identity of find existing"));
+    QCOMPARE(w.cmdDelete->toolTip(), QStringLiteral("Delete Current Record"));
+    QVERIFY(w.findChild<QLabel*>(QStringLiteral("lblHelp")));
+}
+
+void TestGauges::activation_showsFirstSetWithZerosThatAreStored() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-2"), QStringLiteral("M12"));
+    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"), 4);
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    // The first set in stored order, with zeros in its empty use fields.
+    QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-2"));
+    for (QLineEdit* use : a.window->txtUse)
+        QCOMPARE(use->text(), QStringLiteral("0"));
+    QCOMPARE(a.listed(), (QStringList{"G-1", "G-2"}));
+    QCOMPARE(a.window->txtThisLock->text(), QStringLiteral("A"));
+    QVERIFY(db.isNull(QStringLiteral("G-2"), QStringLiteral("Use1")));
+    // The zeros are stored when the view next saves: choosing another set.
+    a.choose(QStringLiteral("G-1"));
+    QCOMPARE(db.value(QStringLiteral("G-2"), QStringLiteral("Use1")).toDouble(), 0.0);
+    QCOMPARE(db.value(QStringLiteral("G-2"), QStringLiteral("Use6")).toDouble(), 0.0);
+    QCOMPARE(a.window->txtUse[0]->text(), QStringLiteral("4"));
+    QCOMPARE(a.window->txtUse[1]->text(), QStringLiteral("0"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::choosing_opensAndStampsTheSet() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"));
+    db.addSet(QStringLiteral("G-2"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("G-2"));
+    QVERIFY(a.window->txtGaugeID->isVisible());
+    QVERIFY(!a.window->comGauges->isVisible());
+    QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-2"));
+    QCOMPARE(db.value(QStringLiteral("G-2"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    // Choosing another set lets the first go.
+    a.choose(QStringLiteral("G-1"));
+    QCOMPARE(db.value(QStringLiteral("G-2"), QStringLiteral("Lock")).toString(), QString());
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::choosing_setHeldByOtherKeepsShownSet() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"));
+    db.addSet(QStringLiteral("G-2"));
+    Station a(QStringLiteral("A"), m_db);
+    Station b(QStringLiteral("B"), m_db);
+    b.open();
+    b.choose(QStringLiteral("G-2"));
+    a.open();
+    a.choose(QStringLiteral("G-1"));
+    a.dialogs.answerOk();
+    a.choose(QStringLiteral("G-2"));
+    const Message told = a.dialogs.lastMessage();
+    QCOMPARE(told.text, heldText(QStringLiteral("B")));
+    QCOMPARE(told.title, QStringLiteral("Record Lock"));
+    QCOMPARE(told.icon, Icon::Exclamation);
+    QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-1"));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    QCOMPARE(db.value(QStringLiteral("G-2"), QStringLiteral("Lock")).toString(), QStringLiteral("B"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    CORVANE_VERIFY_DIALOGS(b.dialogs);
+}
+
+void TestGauges::addFind_newIdentityIsAddedAndStamped() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.dialogs.answerInput(QStringLiteral("G-9"));
+    QTest::mouseClick(a.window->cmdAddFind, Qt::LeftButton);
+    const auto& asked = a.dialogs.shown().last();
+    QCOMPARE(asked.prompt, QStringLiteral("Please Enter Gauge ID Reference to Add or Find."));
+    QCOMPARE(asked.title, QStringLiteral("Gauge ID Reference Add/Find"));
+    QCOMPARE(asked.defaultText, QString());
+    QCOMPARE(db.count(), 2);
+    QCOMPARE(db.value(QStringLiteral("G-9"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    // The window shows the table's first set; the new one is listed only after "Update List".
+    QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-1"));
+    QCOMPARE(a.listed(), QStringList{"G-1"});
+    QTest::mouseClick(a.window->cmdUpdateList, Qt::LeftButton);
+    QCOMPARE(a.listed(), (QStringList{"G-1", "G-9"}));
+    // An identity in other letter case finds the same set.
+    a.dialogs.answerInput(QStringLiteral("g-9"));
+    a.window->cmdAddFind->click();
+    QCOMPARE(db.count(), 2);
+    QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-9"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::addFind_cancelOpensNothing() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"));
+    db.addSet(QStringLiteral("G-2"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("G-2"));
+    a.dialogs.answerInput(QString());
+    a.window->cmdAddFind->click();
+    QCOMPARE(db.count(), 2);
+    QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-2"));
+    QCOMPARE(db.value(QStringLiteral("G-2"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::updateList_showsFirstSetWithoutZeros() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"));
+    db.addSet(QStringLiteral("G-2"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("G-2")); // stores the zeros of G-1, shown at activation
+    db.exec(QStringLiteral("UPDATE Gauges SET Use1 = NULL WHERE GaugeID = 'G-1'"));
+    QTest::mouseClick(a.window->cmdUpdateList, Qt::LeftButton);
+    QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-1"));
+    QCOMPARE(a.window->txtUse[0]->text(), QString());
+    // The stamp stays on the set this workstation opened.
+    QCOMPARE(db.value(QStringLiteral("G-2"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::delete_cancelMovesToFirstFreeSet() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"));
+    db.addSet(QStringLiteral("G-2"));
+    db.addSet(QStringLiteral("G-3"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("G-1"));
+    a.dialogs.answer(Answer::Cancel);
+    QTest::mouseClick(a.window->cmdDelete, Qt::LeftButton);
+    const Message asked = a.dialogs.shown().first().message;
+    QCOMPARE(asked.text, QStringLiteral("Do you really want to Delete this Record"));
+    QCOMPARE(asked.title, QStringLiteral("Delete Record"));
+    QCOMPARE(asked.buttons, Buttons::OkCancel);
+    QCOMPARE(db.count(), 3);
+    // G-1 is held by this workstation itself, so the first free set is G-2.
+    QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-2"));
+    QCOMPARE(db.value(QStringLiteral("G-2"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::delete_okRemovesShownSetAndShowsNextFreeOneWithoutZeros() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"), {}, 5);
+    db.addSet(QStringLiteral("G-2"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("G-1"));
+    a.dialogs.answer(Answer::Ok);
+    a.window->cmdDelete->click();
+    QCOMPARE(db.count(), 1);
+    QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-2"));
+    QCOMPARE(a.window->txtUse[0]->text(), QString());
+    QCOMPARE(db.value(QStringLiteral("G-2"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    // The last set deleted: nothing further happens and the identity field is the one shown.
+    a.dialogs.answer(Answer::Ok);
+    a.window->cmdDelete->click();
+    QCOMPARE(db.count(), 0);
+    QVERIFY(a.window->isVisible());
+    QVERIFY(a.window->txtGaugeID->isVisible());
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::delete_refusedWhenAnotherWorkstationHoldsIt() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"));
+    db.addSet(QStringLiteral("G-2"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    // Activation shows G-1 without taking it; then workstation B takes it.
+    db.exec(QStringLiteral("UPDATE Gauges SET Lock = 'B' WHERE GaugeID = 'G-1'"));
+    a.dialogs.answer(Answer::Ok).answerOk();
+    a.window->cmdDelete->click();
+    QCOMPARE(db.count(), 2);
+    QVERIFY(a.dialogs.messageTexts().contains(heldText(QStringLiteral("B"))));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Lock")).toString(), QStringLiteral("B"));
+    QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-2"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::delete_allInUseClosesWindow() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"), {}, {}, {}, QStringLiteral("B"));
+    db.addSet(QStringLiteral("G-2"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("G-2"));
+    a.dialogs.answer(Answer::Cancel).answer(Answer::Ok);
+    a.window->cmdDelete->click();
+    const Message told = a.dialogs.lastMessage();
+    QCOMPARE(told.text, QStringLiteral("All records currently in use please try later"));
+    QCOMPARE(told.title, QStringLiteral("Continue"));
+    QCOMPARE(told.buttons, Buttons::OkCancel);
+    QVERIFY(!a.window->isVisible());
+    QVERIFY(a.shell.isTitleEnabled(MenuTitle::Gauges));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Lock")).toString(), QStringLiteral("B"));
+    // This workstation's own stamp does not outlive the window: it could not open the set again otherwise.
+    QCOMPARE(db.value(QStringLiteral("G-2"), QStringLiteral("Lock")).toString(), QString());
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::increment_data() {
+    QTest::addColumn<QString>("clock");
+    QTest::addColumn<QString>("use");
+    QTest::addColumn<QString>("clockAfter");
+    QTest::addColumn<QString>("useAfter");
+    QTest::newRow("counts once and marks the clock number") << "4711" << "7" << "*4711" << "8";
+    QTest::newRow("already counted") << "*4711" << "8" << "*4711" << "8";
+    QTest::newRow("mark anywhere") << "47*11" << "8" << "47*11" << "8";
+    QTest::newRow("nobody has the gauge") << "" << "7" << "" << "7";
+    QTest::newRow("empty use counts from 0") << "4711" << "" << "*4711" << "1";
+    QTest::newRow("fractional use") << "4711" << "7.5" << "*4711" << "8.5";
+}
+
+void TestGauges::increment() {
+    QFETCH(QString, clock);
+    QFETCH(QString, use);
+    QFETCH(QString, clockAfter);
+    QFETCH(QString, useAfter);
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3);
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    Gauges& w = *a.window;
+    w.txtClockNo[2]->setText(clock);
+    w.txtUse[2]->setText(use);
+    QTest::mouseClick(w.cmdIncrement[2], Qt::LeftButton);
+    QCOMPARE(w.txtClockNo[2]->text(), clockAfter);
+    QCOMPARE(w.txtUse[2]->text(), useAfter);
+    // A second click changes nothing.
+    QTest::mouseClick(w.cmdIncrement[2], Qt::LeftButton);
+    QCOMPARE(w.txtUse[2]->text(), useAfter);
+    // Stored with the row at the next save.
+    QVERIFY(w.datGauges->settle());
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("ClockNo3")).toString(), clockAfter);
+    QCOMPARE(localetext::formatNumber(db.value(QStringLiteral("G-1"), QStringLiteral("Use3")).toDouble()),
+             useAfter.isEmpty() ? QStringLiteral("0") : useAfter);
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::increment_validatesUseFieldFirst() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3, QStringLiteral("12"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    Gauges& w = *a.window;
+    a.type(w.txtUse[0], QStringLiteral("abc"));
+    // The button is clicked while the focus is still in the use field.
+    w.cmdIncrement[0]->click();
+    QCOMPARE(w.txtUse[0]->text(), QStringLiteral("1"));
+    QCOMPARE(w.txtClockNo[0]->text(), QStringLiteral("*12"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::useField_notANumberBecomesZero_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letters") << "abc" << "0";
+    QTest::newRow("empty") << "" << "0";
+    QTest::newRow("too large for a count") << "99999999999999999999" << "0";
+    QTest::newRow("blanks and sign kept as the number") << " +12 " << "12";
+    QTest::newRow("decimal") << "7.5" << "7.5";
+}
+
+void TestGauges::useField_notANumberBecomesZero() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3);
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.type(a.window->txtUse[0], typed);
+    a.leave(a.window->txtUse[0]);
+    QCOMPARE(a.window->txtUse[0]->text(), shown);
+    QVERIFY(a.window->datGauges->settle());
+    QCOMPARE(localetext::formatNumber(db.value(QStringLiteral("G-1"), QStringLiteral("Use1")).toDouble()), shown);
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::clockField_clickEmptiesIt() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3, QStringLiteral("*12"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    QCOMPARE(a.window->txtClockNo[0]->text(), QStringLiteral("*12"));
+    QTest::mouseClick(a.window->txtClockNo[0], Qt::LeftButton);
+    QCOMPARE(a.window->txtClockNo[0]->text(), QString());
+    QTest::keyClicks(a.window->txtClockNo[0], QStringLiteral("77"));
+    QTest::mouseClick(a.window->txtClockNo[0], Qt::LeftButton);
+    QCOMPARE(a.window->txtClockNo[0]->text(), QString());
+}
+
+void TestGauges::dateField_clickStampsTodayOnlyWithReference() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"));
+    db.exec(QStringLiteral("UPDATE Gauges SET CalDate1 = '2020-01-31', CalDate2 = '2020-01-31'"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    Gauges& w = *a.window;
+    const QString old = localetext::formatDate(QDate(2020, 1, 31));
+    QCOMPARE(w.txtCalibrationDate[0]->text(), old);
+    QTest::mouseClick(w.txtCalibrationDate[1], Qt::LeftButton); // slot 1 has no reference
+    QCOMPARE(w.txtCalibrationDate[1]->text(), old);
+    QTest::mouseClick(w.txtCalibrationDate[0], Qt::LeftButton);
+    QCOMPARE(w.txtCalibrationDate[0]->text(), localetext::formatDate(QDate::currentDate()));
+    QVERIFY(w.datGauges->settle());
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate1")).toString(),
+             QDate::currentDate().toString(Qt::ISODate));
+}
+
+void TestGauges::dateField_invalidOrEmptiedIsStoredAsNullAtOnce() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"));
+    db.exec(QStringLiteral("UPDATE Gauges SET CalDate1 = '2020-01-31', CalDate2 = '2020-01-31'"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    Gauges& w = *a.window;
+    a.type(w.txtCalibrationDate[0], QStringLiteral("next week"));
+    a.type(w.txtLocation[0], QStringLiteral("Bay 7")); // a pending change of another field
+    a.type(w.txtCalibrationDate[1], QString());
+    QVERIFY(!db.isNull(QStringLiteral("G-1"), QStringLiteral("CalDate2")));
+    a.leave(w.txtCalibrationDate[1]);
+    QVERIFY(db.isNull(QStringLiteral("G-1"), QStringLiteral("CalDate2")));
+    // The other pending changes were stored with it.
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 7"));
+    a.leave(w.txtCalibrationDate[0]);
+    QCOMPARE(w.txtCalibrationDate[0]->text(), QString());
+    QVERIFY(db.isNull(QStringLiteral("G-1"), QStringLiteral("CalDate1")));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::dateField_validDateIsStoredWithRow() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"));
+    db.addSet(QStringLiteral("G-2"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.type(a.window->txtCalibrationDate[3], localetext::formatDate(QDate(2027, 1, 9)));
+    a.leave(a.window->txtCalibrationDate[3]);
+    a.choose(QStringLiteral("G-2"));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate4")).toString(), QStringLiteral("2027-01-09"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::close_releasesStampAndEnablesTitle() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"));
+    db.addSet(QStringLiteral("G-2"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("G-2"));
+    a.type(a.window->txtLocation[0], QStringLiteral("Cabinet 3"));
+    // Coming back to the window re-opens the views; the stamp is still released on the set it is on.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QApplication::setActiveWindow(a.window.get());
+    QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-1"));
+    QCOMPARE(db.value(QStringLiteral("G-2"), QStringLiteral("Loc1")).toString(), QStringLiteral("Cabinet 3"));
+    QCOMPARE(db.value(QStringLiteral("G-2"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    QTest::mouseClick(a.window->cmdClose, Qt::LeftButton);
+    QVERIFY(!a.window->isVisible());
+    QVERIFY(a.shell.isTitleEnabled(MenuTitle::Gauges));
+    QCOMPARE(db.value(QStringLiteral("G-2"), QStringLiteral("Lock")).toString(), QString());
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Lock")).toString(), QString());
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::windowSystemClose_actsAsClose() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("G-1"));
+    a.window->txtClockNo[0]->setText(QStringLiteral("88"));
+    a.window->close();
+    QVERIFY(a.shell.isTitleEnabled(MenuTitle::Gauges));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Lock")).toString(), QString());
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("ClockNo1")).toString(), QStringLiteral("88"));
+}
+
+void TestGauges::missingRegister_askedBeforeCreating() {
+    TestHome elsewhere;
+    const QString missing = elsewhere.filePath(QStringLiteral("New.mdb"));
+    Station a(QStringLiteral("A"), missing);
+    a.dialogs.answer(Answer::No);
+    a.open();
+    QVERIFY(a.dialogs.lastMessage().text.contains(missing));
+    QVERIFY(!QFile::exists(missing));
+    QCOMPARE(a.window->txtGaugeID->text(), QString());
+    QVERIFY(a.listed().isEmpty());
+    // Answered Yes on the next activation: an empty register, ready for "Add Find".
+    a.dialogs.answer(Answer::Yes);
+    a.window->activate();
+    QVERIFY(QFile::exists(missing));
+    a.dialogs.answerInput(QStringLiteral("G-1"));
+    a.window->cmdAddFind->click();
+    RegisterFile db(missing);
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::helpLabel_asksForGaugesTopic() {
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    QTest::mouseClick(a.window->findChild<QLabel*>(QStringLiteral("lblHelp")), Qt::LeftButton);
+    QCOMPARE(a.shell.helpTopics, QStringList{"** Gauges **"});
+}
+
+QTEST_MAIN(TestGauges)
+#include "tst_gauges.moc"
