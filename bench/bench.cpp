@@ -226,10 +226,11 @@ std::vector<Entry> entries() {
     };
 }
 
-// Wall time of the sqlite3 shell running the script on the file, least of three runs.
-double shellMs(const QString& sqlite3, const QString& path, const QString& script) {
+// Wall time of the sqlite3 shell running the script on the file, least of `runs` runs (only a script that leaves
+// the file as it found it may run more than once).
+double shellMs(const QString& sqlite3, const QString& path, const QString& script, int runs = 1) {
     double best = 1e300;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < runs; ++run) {
         QProcess process;
         process.setStandardOutputFile(QProcess::nullDevice());
         QElapsedTimer timer;
@@ -238,6 +239,9 @@ double shellMs(const QString& sqlite3, const QString& path, const QString& scrip
         process.write((QStringLiteral(".output /dev/null\n") + script).toUtf8());
         process.closeWriteChannel();
         process.waitForFinished(-1);
+        const QByteArray errors = process.readAllStandardError();
+        if (!errors.isEmpty())
+            std::fprintf(stderr, "sqlite3: %s\n", errors.constData());
         best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     return best;
@@ -307,7 +311,9 @@ int main(int argc, char** argv) {
     }
 
     const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    const QString baseline = QStringLiteral("SELECT 1;\n");
+    // Starting the shell and opening the file, which the shell's times below leave out.
+    const double baseline =
+        sqlite3.isEmpty() ? 0.0 : shellMs(sqlite3, b.path, QStringLiteral("SELECT count(*) FROM Gauges WHERE 0;\n"), 5);
     std::printf("\n%-38s %6s %12s %12s %8s\n", "operation", "reps", "ms", "sqlite3 ms", "ratio");
     for (const Entry& entry : entries()) {
         double ours = 1e300;
@@ -328,7 +334,7 @@ int main(int argc, char** argv) {
                 QString script;
                 for (int i = 0; i < entry.repetitions; ++i)
                     script += entry.shell(b, i);
-                const double work = shellMs(sqlite3, b.path, script) - shellMs(sqlite3, b.path, baseline);
+                const double work = shellMs(sqlite3, b.path, script) - baseline;
                 shell = std::min(shell, std::max(work, 0.0) / entry.repetitions);
             }
         }
