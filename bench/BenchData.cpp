@@ -17,12 +17,12 @@ namespace corvane::bench {
 
 namespace {
 
-const QStringList kLocations{"Stores B3",  "Stores B4",  "Cell 1",      "Cell 4",   "QA Lab",
-                             "Inspection", "Tool Room",  "Line 2 Rack", "Cal Room", "Goods In"};
+const QStringList kLocations{"Stores B3",  "Stores B4", "Cell 1",      "Cell 4",   "QA Lab",
+                             "Inspection", "Tool Room", "Line 2 Rack", "Cal Room", "Goods In"};
 const QStringList kGaugePrefixes{"GS", "PLG", "RNG", "THD", "SNP", "HGT"};
 const QStringList kKinds{"Plug", "Ring", "Thread plug", "Snap", "Height", "Bore", "Taper", "Spline"};
-const QStringList kJigWords{"Drill jig", "Weld fixture", "Milling fixture", "Check fixture", "Assembly jig",
-                            "Bending tool", "Press tool", "Trim fixture"};
+const QStringList kJigWords{"Drill jig",    "Weld fixture", "Milling fixture", "Check fixture",
+                            "Assembly jig", "Bending tool", "Press tool",      "Trim fixture"};
 const QStringList kLocks{"1", "2", "AB", "X"};
 
 class Source {
@@ -99,8 +99,8 @@ Outcome generateRegister(const QString& path, int sets, quint32 seed) {
                                            QString::number(source.between(1000, 9999)))
                                 : QVariant());
             }
-            gauges.addBindValue(QStringLiteral("%1-%2").arg(source.pick(kGaugePrefixes)).arg(number, 6, 10,
-                                                                                            QLatin1Char('0')));
+            gauges.addBindValue(
+                QStringLiteral("%1-%2").arg(source.pick(kGaugePrefixes)).arg(number, 6, 10, QLatin1Char('0')));
             for (const QVariantList* slotValues : {&gaugeNo, &loc, &calDate, &use, &clockNo}) {
                 for (const QVariant& value : *slotValues)
                     gauges.addBindValue(value);
@@ -119,8 +119,9 @@ Outcome generateRegister(const QString& path, int sets, quint32 seed) {
             QStringList parts;
             const int count = source.between(1, 8);
             for (int i = 0; i < count; ++i)
-                parts << QStringLiteral("P%1-%2").arg(source.between(10000, 99999)).arg(source.between(1, 20), 2,
-                                                                                         10, QLatin1Char('0'));
+                parts << QStringLiteral("P%1-%2")
+                             .arg(source.between(10000, 99999))
+                             .arg(source.between(1, 20), 2, 10, QLatin1Char('0'));
             jigs.addBindValue(QStringLiteral("JIG-%1").arg(number, 6, 10, QLatin1Char('0')));
             jigs.addBindValue(source.pick(kLocations));
             jigs.addBindValue(QStringLiteral("%1 for %2").arg(source.pick(kJigWords), parts.first()));

@@ -111,7 +111,9 @@ struct Bench {
     }
 };
 
-QString quoted(const QString& text) { return QLatin1Char('\'') + QString(text).replace(u'\'', QStringLiteral("''")) + QLatin1Char('\''); }
+QString quoted(const QString& text) {
+    return QLatin1Char('\'') + QString(text).replace(u'\'', QStringLiteral("''")) + QLatin1Char('\'');
+}
 
 struct Entry {
     QString name;
@@ -122,10 +124,11 @@ struct Entry {
 };
 
 std::vector<Entry> entries() {
-    const auto releaseBenchStamps = [](Bench& b) { b.sql(QStringLiteral("UPDATE Gauges SET Lock = '' WHERE Lock = 'B'")); };
+    const auto releaseBenchStamps = [](Bench& b) {
+        b.sql(QStringLiteral("UPDATE Gauges SET Lock = '' WHERE Lock = 'B'"));
+    };
     return {
-        {QStringLiteral("Refresh 3 Gauges views (open)"), 20, nullptr,
-         [](Bench& b, int) { b.gauges->activate(); },
+        {QStringLiteral("Refresh 3 Gauges views (open)"), 20, nullptr, [](Bench& b, int) { b.gauges->activate(); },
          [](Bench& b, int) -> QString {
              QString script;
              for (int i = 0; i < 3; ++i)
@@ -135,7 +138,8 @@ std::vector<Entry> entries() {
         {QStringLiteral("Walk Gauges, GaugeID, stored order"), 5, [](Bench& b) { b.gauges->activate(); },
          [](Bench& b, int) {
              QStringList ids;
-             b.gauges->display->walk({QStringLiteral("GaugeID")}, [&ids](const QStringList& row) { ids << row.first(); });
+             b.gauges->display->walk({QStringLiteral("GaugeID")},
+                                     [&ids](const QStringList& row) { ids << row.first(); });
              b.sink += ids.size();
              b.gauges->display->MoveFirst();
          },
@@ -174,13 +178,11 @@ std::vector<Entry> entries() {
                                    "ORDER BY RowKey;\n")
                  .arg(b.path);
          }},
-        {QStringLiteral("MoveNext, stored order"), 2000,
-         [](Bench& b) {
-             b.gauges->activate();
-         },
+        {QStringLiteral("MoveNext, stored order"), 2000, [](Bench& b) { b.gauges->activate(); },
          [](Bench& b, int) { b.gauges->display->MoveNext(); },
          [](Bench& b, int i) -> QString {
-             return QStringLiteral("SELECT * FROM Gauges WHERE RowKey > %1 ORDER BY RowKey LIMIT 1;\n").arg(b.keys.at(i));
+             return QStringLiteral("SELECT * FROM Gauges WHERE RowKey > %1 ORDER BY RowKey LIMIT 1;\n")
+                 .arg(b.keys.at(i));
          }},
         {QStringLiteral("Seek GaugeID"), 2000, [](Bench& b) { b.gauges->activate(); },
          [](Bench& b, int i) {
@@ -302,7 +304,8 @@ int main(int argc, char** argv) {
         raw.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
         raw.open();
         QSqlQuery query(raw);
-        query.exec(QStringLiteral("SELECT GaugeID FROM Gauges WHERE Lock IS NULL OR Lock = '' ORDER BY random() LIMIT 2500"));
+        query.exec(
+            QStringLiteral("SELECT GaugeID FROM Gauges WHERE Lock IS NULL OR Lock = '' ORDER BY random() LIMIT 2500"));
         while (query.next())
             b.freeIds << query.value(0).toString();
         query.exec(QStringLiteral("SELECT RowKey FROM Gauges ORDER BY RowKey LIMIT 2500"));

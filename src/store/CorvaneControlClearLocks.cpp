@@ -80,6 +80,8 @@ void CorvaneControlClearLocks::Command1_Click() {
     close();
 }
 
-void CorvaneControlClearLocks::lblHelp_Click() { m_shell.showHelpTopic(QStringLiteral("** Clear Locks **")); }
+void CorvaneControlClearLocks::lblHelp_Click() {
+    m_shell.showHelpTopic(QStringLiteral("** Clear Locks **"));
+}
 
 } // namespace corvane

@@ -60,7 +60,9 @@ void CorvaneDatabaseRepair::changeEvent(QEvent* event) {
         activate();
 }
 
-void CorvaneDatabaseRepair::activate() { txtDatabase->setText(HomeFiles(m_shell.homeFolder()).ResolveDatabasePath()); }
+void CorvaneDatabaseRepair::activate() {
+    txtDatabase->setText(HomeFiles(m_shell.homeFolder()).ResolveDatabasePath());
+}
 
 void CorvaneDatabaseRepair::cmdActionRepair_Click() {
     const QString path = txtDatabase->text();
@@ -73,10 +75,15 @@ void CorvaneDatabaseRepair::cmdActionRepair_Click() {
     for (const RepairProblem& problem : report.problems) {
         m_dialogs.message(Message{tr("Repair unsuccessful!") + QLatin1Char('\r') + tr("Error number: ") +
                                       QString::number(problem.number) + QLatin1Char('\r') + problem.description,
-                                  Buttons::Ok, Icon::None, std::nullopt, {}});
+                                  Buttons::Ok,
+                                  Icon::None,
+                                  std::nullopt,
+                                  {}});
     }
 }
 
-void CorvaneDatabaseRepair::lblHelp_Click() { m_shell.showHelpTopic(QStringLiteral("** Repair Databases **")); }
+void CorvaneDatabaseRepair::lblHelp_Click() {
+    m_shell.showHelpTopic(QStringLiteral("** Repair Databases **"));
+}
 
 } // namespace corvane

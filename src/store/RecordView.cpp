@@ -16,7 +16,9 @@ namespace corvane {
 namespace {
 
 // QSQLITE binds a null QString as NULL; a text column gets the empty text.
-QString nonNull(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+QString nonNull(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
 
 bool isNumeric(const QVariant& value) {
     switch (value.typeId()) {
@@ -73,8 +75,7 @@ void RecordView::bind(QPlainTextEdit* field, const QString& column) {
     const bool known = bindingOf(field) != nullptr;
     bindField(field, m_table.columnIndex(column));
     if (!known)
-        connect(field, &QPlainTextEdit::textChanged, this,
-                [this, field] { fieldEdited(field, field->toPlainText()); });
+        connect(field, &QPlainTextEdit::textChanged, this, [this, field] { fieldEdited(field, field->toPlainText()); });
 }
 
 void RecordView::bindField(QWidget* field, int column) {
@@ -267,7 +268,9 @@ void RecordView::tell(const StoreProblem& problem) const {
         qWarning("RecordView: %s", qPrintable(problem.text));
 }
 
-void RecordView::tellEngine(const QSqlError& error) const { tell(engineFor(m_path).problem(error, m_path)); }
+void RecordView::tellEngine(const QSqlError& error) const {
+    tell(engineFor(m_path).problem(error, m_path));
+}
 
 QString RecordView::selectList() const {
     QStringList names{kRowKey};
@@ -346,7 +349,9 @@ bool RecordView::hasPendingChanges() const {
     return false;
 }
 
-bool RecordView::settle() { return save(); }
+bool RecordView::settle() {
+    return save();
+}
 
 bool RecordView::save() {
     if (m_mode == EditMode::Adding)
@@ -437,8 +442,8 @@ bool RecordView::insertNew() {
     query.finish();
     if (inserted)
         return standOnFetched(fetch(QStringLiteral("WHERE RowKey = ?"), {key}));
-    return standOnFetched(fetch(QStringLiteral("WHERE %1 = ? ORDER BY %1, RowKey LIMIT 1").arg(m_table.idField),
-                                {row.value(idColumn)}));
+    return standOnFetched(
+        fetch(QStringLiteral("WHERE %1 = ? ORDER BY %1, RowKey LIMIT 1").arg(m_table.idField), {row.value(idColumn)}));
 }
 
 // ---- operations ----
@@ -679,8 +684,7 @@ bool RecordView::clearAllLocks() {
     return MoveFirst() && ok && saved;
 }
 
-RecordView::LockWrite RecordView::writeLock(qint64 key, const QString& value, LockRule rule,
-                                            const QString& reference) {
+RecordView::LockWrite RecordView::writeLock(qint64 key, const QString& value, LockRule rule, const QString& reference) {
     if (!m_open)
         return {LockWrite::Result::Failed, {}};
     QSqlQuery query(QSqlDatabase::database(m_connection, false));

@@ -53,12 +53,20 @@ const TableInfo& jigsTable() {
     return info;
 }
 
-LocationCheck checkLocation(const QString& path) { return engineFor(path).check(path); }
+LocationCheck checkLocation(const QString& path) {
+    return engineFor(path).check(path);
+}
 
-Outcome createRegister(const QString& path) { return engineFor(path).create(path); }
+Outcome createRegister(const QString& path) {
+    return engineFor(path).create(path);
+}
 
-void setBusyTimeout(std::chrono::milliseconds timeout) { g_busyTimeout = timeout; }
+void setBusyTimeout(std::chrono::milliseconds timeout) {
+    g_busyTimeout = timeout;
+}
 
-std::chrono::milliseconds busyTimeout() { return g_busyTimeout; }
+std::chrono::milliseconds busyTimeout() {
+    return g_busyTimeout;
+}
 
 } // namespace corvane

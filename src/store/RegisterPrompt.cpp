@@ -8,7 +8,9 @@
 namespace corvane {
 
 namespace {
-QString tr(const char* text) { return QCoreApplication::translate("corvane::RegisterPrompt", text); }
+QString tr(const char* text) {
+    return QCoreApplication::translate("corvane::RegisterPrompt", text);
+}
 } // namespace
 
 bool prepareRegister(const QString& path, Dialogs& dialogs) {

@@ -19,14 +19,25 @@ namespace corvane {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("corvane::Register", text); }
+QString tr(const char* text) {
+    return QCoreApplication::translate("corvane::Register", text);
+}
 
 // "Corv": tells our registers from every other SQLite file, which are left alone.
 constexpr int kApplicationId = 0x436F7276;
 
 // SQLite's primary result codes that the messages tell apart.
-enum SqliteCode { Busy = 5, Locked = 6, ReadOnly = 8, IoErr = 10, Corrupt = 11, Full = 13, CantOpen = 14,
-                  Constraint = 19, NotADb = 26 };
+enum SqliteCode {
+    Busy = 5,
+    Locked = 6,
+    ReadOnly = 8,
+    IoErr = 10,
+    Corrupt = 11,
+    Full = 13,
+    CantOpen = 14,
+    Constraint = 19,
+    NotADb = 26
+};
 
 // Schema versions: each step brings a register from the version before it to its own number. Steps are never
 // edited once released; a change is a new step at the end.
@@ -75,7 +86,9 @@ const std::vector<UpgradeStep>& upgradeSteps() {
     return steps;
 }
 
-int primaryCode(const QSqlError& error) { return error.nativeErrorCode().toInt() & 0xff; }
+int primaryCode(const QSqlError& error) {
+    return error.nativeErrorCode().toInt() & 0xff;
+}
 
 QString connectionUri(const QString& location, const char* mode) {
     return QUrl::fromLocalFile(QDir::fromNativeSeparators(location)).toString(QUrl::FullyEncoded) +
@@ -101,8 +114,7 @@ void dropConnection(const QString& name) {
 std::optional<QSqlError> openRaw(const QString& name, const QString& location, const char* mode) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(connectionUri(location, mode));
-    db.setConnectOptions(
-        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout().count()));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout().count()));
     if (!db.open())
         return db.lastError();
     return std::nullopt;
@@ -147,15 +159,14 @@ std::optional<LocationCheck> fileProblem(const QString& location) {
                              tr("Cannot open the register database %1: it is a folder, not a file.").arg(location)};
     QFile file(location);
     if (!file.open(QIODevice::ReadOnly))
-        return LocationCheck{Location::Unreadable, tr("Cannot read the register database %1: %2")
-                                                       .arg(location, file.errorString())};
+        return LocationCheck{Location::Unreadable,
+                             tr("Cannot read the register database %1: %2").arg(location, file.errorString())};
     const QByteArray header = file.read(100);
     const qint64 size = file.size();
     file.close();
 
     const auto notARegister = [&](const QString& why) {
-        return LocationCheck{Location::NotARegister,
-                             tr("Cannot open the register database %1: %2").arg(location, why)};
+        return LocationCheck{Location::NotARegister, tr("Cannot open the register database %1: %2").arg(location, why)};
     };
     if (size == 0)
         return notARegister(tr("the file is empty, not a Corvane Control register."));
@@ -178,16 +189,17 @@ std::optional<LocationCheck> fileProblem(const QString& location) {
         return notARegister(tr("the file is damaged or incomplete (truncated)."));
 
     // The file's own write bits first: they also hold for an administrator, for whom every file is writable.
-    const QFileDevice::Permissions anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (!(info.permissions() & anyWrite) || !info.isWritable())
-        return LocationCheck{Location::Unreadable,
-                             tr("Cannot open the register database %1 for writing: the file is read-only.")
-                                 .arg(location)};
+        return LocationCheck{
+            Location::Unreadable,
+            tr("Cannot open the register database %1 for writing: the file is read-only.").arg(location)};
     // The rollback journal is a file beside the database.
     if (!QFileInfo(info.absolutePath()).isWritable())
-        return LocationCheck{Location::Unreadable,
-                             tr("Cannot open the register database %1 for writing: its folder is read-only.")
-                                 .arg(location)};
+        return LocationCheck{
+            Location::Unreadable,
+            tr("Cannot open the register database %1 for writing: its folder is read-only.").arg(location)};
     return std::nullopt;
 }
 
@@ -213,8 +225,8 @@ Probe probe(QSqlDatabase& db, const QString& location) {
                                        tr("Cannot open the register database %1: the file is damaged (%2).")
                                            .arg(location, error.databaseText())},
                          0};
-        return Probe{LocationCheck{Location::Unreadable, tr("Cannot open the register database %1: %2")
-                                                             .arg(location, error.databaseText())},
+        return Probe{LocationCheck{Location::Unreadable,
+                                   tr("Cannot open the register database %1: %2").arg(location, error.databaseText())},
                      0};
     };
     QSqlError error;
@@ -281,10 +293,10 @@ std::optional<QSqlError> upgrade(QSqlDatabase& db, const Engine& engine) {
 
 // Settings for a file on a shared folder: WAL does not work across machines, and every commit must be on disk.
 std::optional<QSqlError> applySettings(QSqlDatabase& db) {
-    for (const QString& pragma : {QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeout().count()),
-                                  QStringLiteral("PRAGMA journal_mode = DELETE"),
-                                  QStringLiteral("PRAGMA synchronous = FULL"),
-                                  QStringLiteral("PRAGMA foreign_keys = OFF")}) {
+    for (const QString& pragma :
+         {QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeout().count()),
+          QStringLiteral("PRAGMA journal_mode = DELETE"), QStringLiteral("PRAGMA synchronous = FULL"),
+          QStringLiteral("PRAGMA foreign_keys = OFF")}) {
         if (auto failure = exec(db, pragma))
             return failure;
     }
@@ -325,8 +337,7 @@ public:
         if (info.exists())
             return Outcome::failure(tr("Cannot create a register at %1: a file of that name exists.").arg(location));
         if (!info.absoluteDir().exists())
-            return Outcome::failure(
-                tr("Cannot create a register at %1: its folder does not exist.").arg(location));
+            return Outcome::failure(tr("Cannot create a register at %1: its folder does not exist.").arg(location));
         // Built under a temporary name and moved into place, so that no workstation ever sees half a register
         // and two workstations creating at once cannot overwrite each other.
         const QString temporary = location + QStringLiteral(".creating-%1").arg(QRandomGenerator::global()->generate());
@@ -341,8 +352,7 @@ public:
         dropConnection(name);
         if (failure) {
             QFile::remove(temporary);
-            return Outcome::failure(
-                tr("Cannot create a register at %1: %2").arg(location, failure->databaseText()));
+            return Outcome::failure(tr("Cannot create a register at %1: %2").arg(location, failure->databaseText()));
         }
         if (!QFile::rename(temporary, location)) {
             QFile::remove(temporary);
@@ -455,8 +465,8 @@ public:
         bool copied = false;
         {
             QSqlQuery read(db);
-            if (read.exec(QStringLiteral("BEGIN")) &&
-                read.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && read.next()) {
+            if (read.exec(QStringLiteral("BEGIN")) && read.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) &&
+                read.next()) {
                 read.finish();
                 copied = QFile::copy(location, report.backupPath);
             }
@@ -507,7 +517,9 @@ public:
 
 } // namespace
 
-int registerVersion() { return upgradeSteps().back().version; }
+int registerVersion() {
+    return upgradeSteps().back().version;
+}
 
 const Engine& engineFor(const QString& /*location*/) {
     static const SqliteEngine sqlite;

@@ -27,7 +27,9 @@ RawDb::~RawDb() {
     QSqlDatabase::removeDatabase(m_name);
 }
 
-QSqlDatabase RawDb::db() const { return QSqlDatabase::database(m_name, false); }
+QSqlDatabase RawDb::db() const {
+    return QSqlDatabase::database(m_name, false);
+}
 
 namespace {
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
@@ -42,7 +44,9 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& va
 }
 } // namespace
 
-void RawDb::exec(const QString& sql, const QVariantList& values) { run(db(), sql, values); }
+void RawDb::exec(const QString& sql, const QVariantList& values) {
+    run(db(), sql, values);
+}
 
 QVariant RawDb::scalar(const QString& sql, const QVariantList& values) {
     QSqlQuery query = run(db(), sql, values);
@@ -97,8 +101,7 @@ QString lockOf(const QString& path, const QString& table, const QString& id) {
     return raw.scalar(QStringLiteral("SELECT Lock FROM %1 WHERE %2 = ?").arg(table, idField), {id}).toString();
 }
 
-RegisterViews::RegisterViews(const TableInfo& table, const QString& path_, const QString& reference_,
-                             Dialogs& dialogs)
+RegisterViews::RegisterViews(const TableInfo& table, const QString& path_, const QString& reference_, Dialogs& dialogs)
     : path(path_), reference(reference_), window(std::make_unique<QWidget>()) {
     txtId = new QLineEdit(window.get());
     txtLock = new QLineEdit(window.get());

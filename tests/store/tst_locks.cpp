@@ -24,8 +24,8 @@ const QString kJigs = QStringLiteral("Jigs");
 // One workstation with a register window's three views on one register.
 struct Station {
     Station(const QString& reference, const QString& path, const TableInfo& table = gaugesTable())
-        : workstation(reference, path), views(table, workstation.files().ResolveDatabasePath(),
-                                              workstation.files().lockReference(), dialogs) {
+        : workstation(reference, path),
+          views(table, workstation.files().ResolveDatabasePath(), workstation.files().lockReference(), dialogs) {
         views.activate();
     }
     ~Station() { views.locks->releaseOnClose(); }
@@ -37,7 +37,9 @@ struct Station {
     RegisterViews views;
 };
 
-QString inUse(const QString& reference) { return QStringLiteral("Record In Use by %1 Please try Later ").arg(reference); }
+QString inUse(const QString& reference) {
+    return QStringLiteral("Record In Use by %1 Please try Later ").arg(reference);
+}
 
 } // namespace
 
@@ -208,8 +210,8 @@ void LocksTest::activation_putsLockViewBackOnStampedRow() {
     two.locks().OpenWithLock(QStringLiteral("G-1")); // the first row: where an activation leaves the lock view
     one.locks().OpenWithLock(QStringLiteral("G-3"));
 
-    one.views.activate(); // another window of the program was used in between
-    QCOMPARE(one.shown(), QStringLiteral("G-1"));               // the display view on the first row
+    one.views.activate();                         // another window of the program was used in between
+    QCOMPARE(one.shown(), QStringLiteral("G-1")); // the display view on the first row
     QCOMPARE(one.views.txtLockedRecordID->text(), QStringLiteral("G-3")); // the lock view on the stamped row
     one.locks().releaseOnClose();
     QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-3")), QString());
@@ -285,8 +287,7 @@ void LocksTest::openFirstFreeRow_data() {
     QTest::addColumn<QString>("opened");
 
     const int opened = static_cast<int>(FreeRow::Opened);
-    QTest::newRow("table empty") << QStringList{} << QStringList{} << "" << static_cast<int>(FreeRow::TableEmpty)
-                                 << "";
+    QTest::newRow("table empty") << QStringList{} << QStringList{} << "" << static_cast<int>(FreeRow::TableEmpty) << "";
     QTest::newRow("all in use, own row counts as held")
         << QStringList{"G-1", "G-2"} << QStringList{"", "2"} << "G-1" << static_cast<int>(FreeRow::AllInUse) << "";
     // After OpenWithLock the lock view walks in identity order: C is the first free row, not D.
@@ -409,9 +410,8 @@ int lockWorker(const QStringList& args) {
         return 3;
     RawDb raw(path);
 
-    const QStringList ids{QStringLiteral("P-1"), QStringLiteral("P-2"), QStringLiteral("P-3"),
-                          QStringLiteral("P-4"), QStringLiteral("n-1"), QStringLiteral("N-1"),
-                          QStringLiteral("N-2")};
+    const QStringList ids{QStringLiteral("P-1"), QStringLiteral("P-2"), QStringLiteral("P-3"), QStringLiteral("P-4"),
+                          QStringLiteral("n-1"), QStringLiteral("N-1"), QStringLiteral("N-2")};
     int opened = 0;
     int violations = 0;
     std::optional<qint64> entered;

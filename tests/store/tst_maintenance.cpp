@@ -148,8 +148,9 @@ void MaintenanceTest::repair_goodFile_backupThenOnlyClosingMessage() {
 
     const QStringList backups = backupsBeside(path);
     QCOMPARE(backups.size(), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^Corvane\\.mdb\\.backup-\\d{8}-\\d{6}$")).match(backups.first()).hasMatch(),
-             qPrintable(backups.first()));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^Corvane\\.mdb\\.backup-\\d{8}-\\d{6}$")).match(backups.first()).hasMatch(),
+        qPrintable(backups.first()));
     QCOMPARE(fileBytes(QFileInfo(path).absolutePath() + QLatin1Char('/') + backups.first()), before);
     QVERIFY(fileBytes(path).size() <= before.size());
     QCOMPARE(RawDb(path).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 20);
@@ -225,8 +226,9 @@ void MaintenanceTest::repair_captionWarningAndHelp() {
     QCOMPARE(window.objectName(), QStringLiteral("CorvaneDatabaseRepair"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Repair DataBases"));
     QCOMPARE(window.cmdActionRepair->text(), QStringLiteral("Action Repair"));
-    QCOMPARE(window.lblWarning->text(), QStringLiteral("IT IS IMPORTANT TO CREATE A    BACKUP COPY OF THE LIVE VERSION OF "
-                                                       "CORVANE.MDB BEFORE RUNNING THIS PROCEDURE "));
+    QCOMPARE(window.lblWarning->text(),
+             QStringLiteral("IT IS IMPORTANT TO CREATE A    BACKUP COPY OF THE LIVE VERSION OF "
+                            "CORVANE.MDB BEFORE RUNNING THIS PROCEDURE "));
     QVERIFY(!(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(window.txtDatabase->isHidden());
     bringForward(&window);
