@@ -68,10 +68,13 @@ private slots:
 void LocksTest::openFreeRow_showsAndStampsIt() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2"), QStringLiteral("G-3")});
+    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-3"), QStringLiteral("G-2")});
     Station one(QStringLiteral("1"), path);
     one.locks().OpenWithLock(QStringLiteral("G-2"));
     QCOMPARE(one.shown(), QStringLiteral("G-2"));
+    // The display view now walks in identity order: G-3 comes after G-2, although it is stored before it.
+    one.views.display->MoveNext();
+    QCOMPARE(one.shown(), QStringLiteral("G-3"));
     QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-2")), QStringLiteral("1"));
     QCOMPARE(one.views.txtLock->text(), QStringLiteral("1"));
     QCOMPARE(one.views.txtLockedRecordID->text(), QStringLiteral("G-2"));
@@ -108,9 +111,12 @@ void LocksTest::openNewIdentity_addedAndStamped_displayOnFirstRow() {
     const QString path = newRegister(home);
     addGauges(path, {QStringLiteral("G-1")});
     Station one(QStringLiteral("1"), path);
-    one.locks().OpenWithLock(QStringLiteral("G-5"));
+    one.locks().OpenWithLock(QStringLiteral("G-0"));
+    // New identity: the display view was refreshed, so it is on the first row and back in stored order.
     QCOMPARE(one.shown(), QStringLiteral("G-1"));
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-5")), QStringLiteral("1"));
+    one.views.display->MoveNext();
+    QCOMPARE(one.shown(), QStringLiteral("G-0"));
+    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-0")), QStringLiteral("1"));
     QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QString());
     QCOMPARE(RawDb(path).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 2);
 
