@@ -6,6 +6,7 @@
 // entries() below is one line of the table; add a line by adding an entry.
 
 #include "BenchData.h"
+#include "gauges/Gauges.h"
 #include "platform/Dialogs.h"
 #include "platform/HomeFiles.h"
 #include "platform/Shell.h"
@@ -15,6 +16,7 @@
 #include "store/RegisterPrompt.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -99,7 +101,9 @@ struct Bench {
     std::unique_ptr<BenchShell> shell;
     std::unique_ptr<RegisterWindow> gauges;
     std::unique_ptr<CorvaneControlClearLocks> clearLocks;
+    std::unique_ptr<Gauges> gaugesWindow;
     QStringList freeIds; // gauge identities that nobody holds, in random order
+    QList<int> choices;  // where the first of them stand in the Gauges window's identity list
     QList<qint64> keys;  // surrogate keys of the first rows in stored order
     qint64 sink = 0;     // keeps walk results alive
 
@@ -110,6 +114,25 @@ struct Bench {
             std::fprintf(stderr, "bench setup failed: %s\n", qPrintable(statement));
     }
 };
+
+// The resident memory of this process, in megabytes.
+double residentMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0.0;
+}
+
+// A fresh Gauges window on the register, its earlier stamps let go.
+void newGaugesWindow(Bench& b) {
+    b.gaugesWindow.reset();
+    b.sql(QStringLiteral("UPDATE Gauges SET Lock = '' WHERE Lock = '1'"));
+    b.gaugesWindow = std::make_unique<Gauges>(*b.shell, b.dialogs);
+}
 
 QString quoted(const QString& text) {
     return QLatin1Char('\'') + QString(text).replace(u'\'', QStringLiteral("''")) + QLatin1Char('\'');
@@ -212,6 +235,26 @@ std::vector<Entry> entries() {
                         .arg(id) +
                     QStringLiteral("UPDATE Gauges SET Lock = '' WHERE GaugeID = %1 AND Lock = 'B';\n").arg(previous) +
                     QStringLiteral("COMMIT;\n") + row;
+         }},
+        {QStringLiteral("Gauges window activation"), 3, newGaugesWindow,
+         [](Bench& b, int) { b.gaugesWindow->activate(); },
+         [](Bench&, int) -> QString { return QStringLiteral("SELECT GaugeID FROM Gauges;\n"); }},
+        {QStringLiteral("Gauges window, choice from the list"), 100,
+         [](Bench& b) {
+             newGaugesWindow(b);
+             b.gaugesWindow->activate();
+             b.choices.clear();
+             for (int i = 0; i < 100; ++i)
+                 b.choices << b.gaugesWindow->comGauges->findText(b.freeIds.at(i),
+                                                                  Qt::MatchExactly | Qt::MatchCaseSensitive);
+         },
+         [](Bench& b, int i) {
+             QComboBox* list = b.gaugesWindow->comGauges;
+             list->setCurrentIndex(b.choices.at(i));
+             emit list->activated(b.choices.at(i));
+         },
+         [](Bench& b, int i) -> QString {
+             return QStringLiteral("SELECT * FROM Gauges WHERE GaugeID = %1;\n").arg(quoted(b.freeIds.at(i)));
          }},
         {QStringLiteral("Clear Locks (both tables, window)"), 1,
          [](Bench& b) {
@@ -349,6 +392,14 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     b.gauges->locks->releaseOnClose();
+
+    // The memory of the whole process with a Gauges window open on this register, views open and list filled.
+    newGaugesWindow(b);
+    b.gaugesWindow->show();
+    b.gaugesWindow->activate();
+    std::printf("\nResident memory with the Gauges window open on %d sets: %.1f MB\n", rows, residentMb());
+    b.gaugesWindow.reset();
+
     if (!b.dialogs.told.isEmpty()) {
         std::printf("\nUnexpected messages during the run:\n");
         for (const QString& text : b.dialogs.told)

@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QStringListModel>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <cmath>
 
 namespace corvane {
@@ -29,9 +28,13 @@ const QString kMarker = QStringLiteral("** Gauges **");
 // A use count beyond this is not a count: doubles stop holding every whole number exactly not far above it.
 constexpr double kLargestUse = 1e15;
 
-QString column(const char* stem, int slot) { return QLatin1String(stem) + QString::number(slot + 1); }
+QString column(const char* stem, int slot) {
+    return QLatin1String(stem) + QString::number(slot + 1);
+}
 
-QString arrayName(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
+QString arrayName(const char* name, int i) {
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
+}
 
 QLineEdit* field(QWidget* parent, const QString& name, const QString& tip) {
     auto* edit = new QLineEdit(parent);
@@ -85,8 +88,8 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
     comGauges->hide();
     cmdUpdateList = button(this, tr("Update List"), QStringLiteral("cmdUpdateList"));
 
-    lblHeading = plainLabel(
-        this, tr("Gauge No           Location                Calibration Date    Use            Clock No"));
+    lblHeading =
+        plainLabel(this, tr("Gauge No           Location                Calibration Date    Use            Clock No"));
     lblHeading->setObjectName(QStringLiteral("lblHeading"));
 
     auto* grid = new QGridLayout;
@@ -122,7 +125,8 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
     }
 
     lblHelp = new HelpLabel(this);
-    cmdAddFind = button(this, tr("Add Find"), QStringLiteral("cmdAddFind"), tr("Add new Gauge Identity of find existing"));
+    cmdAddFind =
+        button(this, tr("Add Find"), QStringLiteral("cmdAddFind"), tr("Add new Gauge Identity of find existing"));
     cmdDelete = button(this, tr("Delete"), QStringLiteral("cmdDelete"), tr("Delete Current Record"));
     cmdClose = button(this, tr("Close"), QStringLiteral("cmdClose"));
     cmdOutputToFile = button(this, tr("Transfer Data"), QStringLiteral("cmdOutputToFile"));
@@ -199,14 +203,15 @@ void Gauges::activate() {
 }
 
 void Gauges::fillIdentityList() {
+    // The list is kept sorted as the identity index compares (letter case aside), so the walk reads the rows in
+    // that order and nothing needs sorting here.
     QStringList identities;
     if (!datGauges->eof()) {
-        datGauges->walk({QStringLiteral("GaugeID")}, [&identities](const QStringList& row) { identities << row[0]; });
+        datGauges->walk(
+            {QStringLiteral("GaugeID")}, [&identities](const QStringList& row) { identities << row[0]; },
+            RecordView::WalkOrder::IdentityIndex);
         datGauges->MoveFirst();
     }
-    // The list is kept sorted, without regard to letter case, as the identity index compares.
-    std::sort(identities.begin(), identities.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     m_identities->setStringList(identities);
     comGauges->setCurrentIndex(-1);
 }
@@ -275,9 +280,9 @@ void Gauges::cmdAddFind_Click() {
 void Gauges::cmdDelete_Click() {
     validateFocusedField();
     if (!txtGaugeID->text().isEmpty()) {
-        const Answer answer = m_dialogs.message(Message{tr("Do you really want to Delete this Record"),
-                                                        Buttons::OkCancel, Icon::None, std::nullopt,
-                                                        tr("Delete Record")});
+        const Answer answer =
+            m_dialogs.message(Message{tr("Do you really want to Delete this Record"), Buttons::OkCancel, Icon::None,
+                                      std::nullopt, tr("Delete Record")});
         if (answer == Answer::Ok) {
             // A set another workstation holds is refused by the view with the holder's reference.
             datGauges->Delete();
@@ -328,7 +333,9 @@ void Gauges::lblHelp_Click() {
     m_shell.showHelpTopic(kMarker);
 }
 
-void Gauges::txtClockNo_Click(int i) { txtClockNo[i]->clear(); }
+void Gauges::txtClockNo_Click(int i) {
+    txtClockNo[i]->clear();
+}
 
 void Gauges::txtCalibrationDate_Click(int i) {
     if (!txtGaugeNo[i]->text().isEmpty())

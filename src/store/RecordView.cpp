@@ -609,7 +609,8 @@ bool RecordView::Delete() {
     return true;
 }
 
-bool RecordView::walk(const QStringList& columns, const std::function<void(const QStringList&)>& visit) {
+bool RecordView::walk(const QStringList& columns, const std::function<void(const QStringList&)>& visit,
+                      WalkOrder order) {
     const bool saved = save();
     if (!m_open) {
         standOn(std::nullopt);
@@ -631,8 +632,10 @@ bool RecordView::walk(const QStringList& columns, const std::function<void(const
     {
         QSqlQuery query(QSqlDatabase::database(m_connection, false));
         query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("SELECT %1 FROM %2 %3")
-                            .arg(names.join(QStringLiteral(", ")), m_table.table, orderBy()))) {
+        const QString sorted =
+            order == WalkOrder::IdentityIndex ? QStringLiteral("ORDER BY %1, RowKey").arg(m_table.idField) : orderBy();
+        if (!query.exec(
+                QStringLiteral("SELECT %1 FROM %2 %3").arg(names.join(QStringLiteral(", ")), m_table.table, sorted))) {
             tellEngine(query.lastError());
             ok = false;
         } else {

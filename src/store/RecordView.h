@@ -106,7 +106,11 @@ public:
     // The whole table in the view's current order, in one query: pending changes are saved first, visit gets the
     // requested columns as bound fields would show them, and the view ends at the end exactly as a
     // MoveFirst/MoveNext walk would leave it.
-    bool walk(const QStringList& columns, const std::function<void(const QStringList&)>& visit);
+    // WalkOrder::IdentityIndex reads the rows in the identity index's order instead: the same rows, already sorted
+    // as the index compares identities, and a query the index alone answers when only the identity is asked for.
+    enum class WalkOrder { Current, IdentityIndex };
+    bool walk(const QStringList& columns, const std::function<void(const QStringList&)>& visit,
+              WalkOrder order = WalkOrder::Current);
 
     // Stands on the first row, in the current order, whose Lock is empty; at the end when there is none.
     bool moveToFirstUnlocked();
