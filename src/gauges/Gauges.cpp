@@ -2,6 +2,7 @@
 #include "gauges/Gauges.h"
 
 #include "platform/Dialogs.h"
+#include "platform/HelpTopics.h"
 #include "platform/LocaleText.h"
 #include "platform/Shell.h"
 #include "store/RegisterPrompt.h"
@@ -22,8 +23,6 @@
 namespace corvane {
 
 namespace {
-
-const QString kMarker = QStringLiteral("** Gauges **");
 
 // A use count beyond this is not a count: doubles stop holding every whole number exactly not far above it.
 constexpr double kLargestUse = 1e15;
@@ -330,7 +329,7 @@ void Gauges::cmdOutputToFile_Click() {
 
 void Gauges::lblHelp_Click() {
     validateFocusedField();
-    m_shell.showHelpTopic(kMarker);
+    m_shell.showHelpTopic(helptopic::kGauges);
 }
 
 void Gauges::txtClockNo_Click(int i) {

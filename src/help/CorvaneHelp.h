@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/HelpTopics.h"
 #include "platform/HomeFiles.h"
 #include "platform/WindowKit.h"
 
@@ -15,17 +16,6 @@ namespace corvane {
 class Dialogs;
 class CorvaneControlHelpEdit;
 
-// Help markers of the windows that ask for help.
-namespace helptopic {
-inline const QString kProgramGuide = QStringLiteral("** Corvane Program Guide **");
-inline const QString kGauges = QStringLiteral("** Gauges **");
-inline const QString kJigs = QStringLiteral("** Jigs **");
-inline const QString kGaugesReport = QStringLiteral("** Gauges Report **");
-inline const QString kSetDatabasePath = QStringLiteral("** Set Database Path **");
-inline const QString kSetLockCharacters = QStringLiteral("** Set Database Lock Characters **");
-inline const QString kClearLocks = QStringLiteral("** Clear Locks **");
-inline const QString kRepairDatabases = QStringLiteral("** Repair Databases **");
-} // namespace helptopic
 
 // The help viewer: the whole help file, scrolled to the last line that holds the marker of the window that asked.
 class CorvaneHelp : public QWidget {

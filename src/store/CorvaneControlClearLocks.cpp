@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "store/CorvaneControlClearLocks.h"
 
+#include "platform/HelpTopics.h"
 #include "platform/HomeFiles.h"
 #include "platform/Shell.h"
 #include "store/RecordView.h"
@@ -81,7 +82,7 @@ void CorvaneControlClearLocks::Command1_Click() {
 }
 
 void CorvaneControlClearLocks::lblHelp_Click() {
-    m_shell.showHelpTopic(QStringLiteral("** Clear Locks **"));
+    m_shell.showHelpTopic(helptopic::kClearLocks);
 }
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 #include "store/CorvaneDatabaseRepair.h"
 
 #include "platform/Dialogs.h"
+#include "platform/HelpTopics.h"
 #include "platform/HomeFiles.h"
 #include "platform/Shell.h"
 #include "store/Engine.h"
@@ -83,7 +84,7 @@ void CorvaneDatabaseRepair::cmdActionRepair_Click() {
 }
 
 void CorvaneDatabaseRepair::lblHelp_Click() {
-    m_shell.showHelpTopic(QStringLiteral("** Repair Databases **"));
+    m_shell.showHelpTopic(helptopic::kRepairDatabases);
 }
 
 } // namespace corvane
