@@ -91,12 +91,17 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
         plainLabel(this, tr("Gauge No           Location                Calibration Date    Use            Clock No"));
     lblHeading->setObjectName(QStringLiteral("lblHeading"));
 
+    txtGaugeID->setMinimumWidth(200);
+    comGauges->setMinimumWidth(200);
+    auto* identityRow = new QHBoxLayout;
+    identityRow->addWidget(plainLabel(this, tr("Gauge Identity")));
+    identityRow->addWidget(txtGaugeID);
+    identityRow->addWidget(comGauges);
+    identityRow->addWidget(plainLabel(this, tr("<<<< Click For List")));
+    identityRow->addStretch();
+    identityRow->addWidget(cmdUpdateList);
+
     auto* grid = new QGridLayout;
-    grid->addWidget(plainLabel(this, tr("Gauge Identity")), 0, 0);
-    grid->addWidget(txtGaugeID, 0, 1);
-    grid->addWidget(comGauges, 0, 1);
-    grid->addWidget(plainLabel(this, tr("<<<< Click For List")), 0, 2);
-    grid->addWidget(cmdUpdateList, 0, 4);
     grid->addWidget(lblHeading, 1, 0, 1, 6);
     for (int i = 0; i < kSlots; ++i) {
         txtGaugeNo[i] = field(this, arrayName("txtGaugeNo", i), tr("Individual Gauge Reference"));
@@ -108,6 +113,11 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
         cmdIncrement[i] = button(this, tr("Increment use"), arrayName("cmdIncrement", i),
                                  tr("Individual Gauge increment use by 1 sets asteresk against clock number to "
                                     "prevent further increments"));
+        txtGaugeNo[i]->setMinimumWidth(140);
+        txtLocation[i]->setMinimumWidth(150);
+        txtCalibrationDate[i]->setMinimumWidth(110);
+        txtUse[i]->setMinimumWidth(70);
+        txtClockNo[i]->setMinimumWidth(90);
         const int row = i + 2;
         grid->addWidget(txtGaugeNo[i], row, 0);
         grid->addWidget(txtLocation[i], row, 1);
@@ -136,6 +146,7 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
         commands->addWidget(b);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(identityRow);
     layout->addLayout(grid);
     layout->addLayout(commands);
 
