@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QTime>
 #include <QVBoxLayout>
@@ -72,6 +73,9 @@ void CorvaneControlHelpEdit::activate() {
         return;
     }
     m_loadRefused = false;
+    // Coming back to the editor keeps what the user typed and has not saved yet: a window switch must not lose it.
+    if (TextDisplay->document()->isModified())
+        return;
     // A missing help file starts the editor empty; "Save" then creates it.
     const QStringList lines = textfile::readLines(path).value_or(QStringList());
     TextDisplay->setPlainText(lines.join(QLatin1Char('\n')));
@@ -92,6 +96,7 @@ void CorvaneControlHelpEdit::cmdSave_Click() {
         m_dialogs.tell(written.error);
         return;
     }
+    TextDisplay->document()->setModified(false);
     const QString time = QLocale::c().toString(QTime::currentTime(), QStringLiteral("hh:mm AP"));
     setWindowTitle(tr("Help Edit ") + path + tr(" - Saved ") + time);
 }

@@ -44,6 +44,7 @@ private slots:
     void editor_sizeLimit_data();
     void editor_sizeLimit();
     void editor_escapeSaves();
+    void editor_returningKeepsUnsavedTextThenReloadsAfterSave();
     void editor_missingFileStartsEmptyAndSaveCreatesIt();
     void editor_saveFailureIsReported();
     void cleanup() { QApplication::closeAllWindows(); }
@@ -198,6 +199,30 @@ void TestHelp::editor_escapeSaves() {
     QTest::keyClicks(editor.TextDisplay, QStringLiteral(" and new"));
     QTest::keyClick(editor.TextDisplay, Qt::Key_Escape);
     QCOMPARE(home.read(homefile::kHelpText), QByteArray("old and new\r\n"));
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void TestHelp::editor_returningKeepsUnsavedTextThenReloadsAfterSave() {
+    TestHome home;
+    home.write(homefile::kHelpText, "old\r\n");
+    ScriptedDialogs dialogs;
+    QWidget other;
+    CorvaneControlHelpEdit editor(home.path(), dialogs);
+    other.show();
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    editor.TextDisplay->setFocus();
+    QTest::keyClick(editor.TextDisplay, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor.TextDisplay, QStringLiteral(" typed"));
+    QApplication::setActiveWindow(&other);
+    QApplication::setActiveWindow(&editor);
+    QCOMPARE(editor.TextDisplay->toPlainText(), QStringLiteral("old typed"));
+
+    editor.cmdSave->click();
+    home.write(homefile::kHelpText, "changed on disk\r\n");
+    QApplication::setActiveWindow(&other);
+    QApplication::setActiveWindow(&editor);
+    QCOMPARE(editor.TextDisplay->toPlainText(), QStringLiteral("changed on disk"));
     CORVANE_VERIFY_DIALOGS(dialogs);
 }
 
