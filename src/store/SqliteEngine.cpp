@@ -177,16 +177,16 @@ std::optional<LocationCheck> fileProblem(const QString& location) {
         return notARegister(tr("the file is not a Corvane Control register. It has not been changed."));
     if (header.size() < 100)
         return notARegister(tr("the file is damaged or incomplete (truncated)."));
-    // The header's page size and page count must account for the whole file.
     const auto* bytes = reinterpret_cast<const uchar*>(header.constData());
-    qint64 pageSize = qFromBigEndian<quint16>(bytes + 16);
-    if (pageSize == 1)
-        pageSize = 65536;
-    const quint32 changeCounter = qFromBigEndian<quint32>(bytes + 24);
-    const quint32 validFor = qFromBigEndian<quint32>(bytes + 92);
-    const qint64 pageCount = qFromBigEndian<quint32>(bytes + 28);
-    if (pageSize < 512 || size % pageSize != 0 || (validFor == changeCounter && size < pageCount * pageSize))
-        return notARegister(tr("the file is damaged or incomplete (truncated)."));
+    const qint64 pageSize = qFromBigEndian<quint16>(bytes + 16);
+    if (pageSize != 1 && (pageSize < 512 || (pageSize & (pageSize - 1)) != 0))
+        return notARegister(tr("the file is damaged (its header is not valid)."));
+    // Only a file marked as a register is ever opened for writing: another program's database is never touched.
+    if (qFromBigEndian<quint32>(bytes + 68) != static_cast<quint32>(kApplicationId))
+        return notARegister(tr("the file is a database of another program, not a Corvane Control register. It has "
+                               "not been changed."));
+    // Whether the file is whole is decided under SQLite's own lock (see probe): read here, a file that another
+    // workstation is extending at this moment would look truncated.
 
     // The file's own write bits first: they also hold for an administrator, for whom every file is writable.
     const QFileDevice::Permissions anyWrite =
@@ -201,6 +201,23 @@ std::optional<LocationCheck> fileProblem(const QString& location) {
             Location::Unreadable,
             tr("Cannot open the register database %1 for writing: its folder is read-only.").arg(location)};
     return std::nullopt;
+}
+
+// True when the file holds every page its header counts. Read inside a read transaction: while it lasts no other
+// workstation can be writing the file, so a file being extended is never mistaken for a truncated one.
+bool wholeFile(QSqlDatabase& db, const QString& location) {
+    QSqlError error;
+    if (exec(db, QStringLiteral("BEGIN")))
+        return true; // the statements that follow report what is wrong
+    const auto schema = scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), &error);
+    const auto pages = scalar(db, QStringLiteral("PRAGMA page_count"), &error);
+    const auto pageSize = scalar(db, QStringLiteral("PRAGMA page_size"), &error);
+    const qint64 size = QFileInfo(location).size();
+    exec(db, QStringLiteral("ROLLBACK"));
+    if (!schema || !pages || !pageSize)
+        return true;
+    const qint64 bytes = pages->toLongLong() * pageSize->toLongLong();
+    return size >= bytes && size % pageSize->toLongLong() == 0;
 }
 
 // Reads what tells a register apart, with statements that never write.
@@ -254,6 +271,12 @@ Probe probe(QSqlDatabase& db, const QString& location) {
                                       "Corvane Control (register version %2).")
                                        .arg(location)
                                        .arg(version->toInt())},
+                     0};
+    if (const auto whole = wholeFile(db, location); !whole)
+        return Probe{LocationCheck{Location::NotARegister,
+                                   tr("Cannot open the register database %1: the file is damaged or incomplete "
+                                      "(truncated).")
+                                       .arg(location)},
                      0};
     if (version->toInt() >= 1 && tables->toInt() != 2)
         return Probe{LocationCheck{Location::NotARegister,
@@ -319,7 +342,10 @@ public:
             return *problem;
         const QString name = newConnectionName("probe");
         LocationCheck result{Location::Register, {}};
-        if (auto failure = openRaw(name, location, "ro")) {
+        // Read-write, so that a journal left by a workstation that stopped in the middle of a commit is rolled
+        // back (a read-only connection cannot, and would refuse the file for ever). The file is known to be a
+        // register by now.
+        if (auto failure = openRaw(name, location, "rw")) {
             result = {Location::Unreadable,
                       tr("Cannot open the register database %1: %2").arg(location, failure->databaseText())};
         } else {

@@ -47,6 +47,7 @@ private slots:
     void newRegister_hasSchemaIndexesAndVersion();
     void identityIndex_uniqueIgnoringAsciiCase();
     void openingOlderRegister_upgradesInPlace();
+    void interruptedCommit_rolledBackAndRegisterOpens();
     void unusableLocation_toldByNameAndNothingWritten_data();
     void unusableLocation_toldByNameAndNothingWritten();
     void lockedPastTimeout_toldAndNothingWritten();
@@ -87,6 +88,34 @@ void RegisterTest::identityIndex_uniqueIgnoringAsciiCase() {
     // Only ASCII letters fold: other letters stay apart, as in the older store.
     QVERIFY(query.exec(QStringLiteral("INSERT INTO Jigs (JigID) VALUES ('jig-ä')")));
     QVERIFY(query.exec(QStringLiteral("INSERT INTO Jigs (JigID) VALUES ('JIG-Ä')")));
+}
+
+void RegisterTest::interruptedCommit_rolledBackAndRegisterOpens() {
+    // A workstation that stops in the middle of a commit leaves the register and its journal behind. The copy of
+    // both, taken while a write is under way, is exactly that state.
+    TestHome home;
+    const QString path = newRegister(home);
+    QStringList ids;
+    for (int i = 0; i < 400; ++i)
+        ids << QStringLiteral("G-%1").arg(i);
+    addGauges(path, ids);
+    const QString crashed = home.filePath(QStringLiteral("Crashed.mdb"));
+    {
+        RawDb raw(path);
+        QSqlDatabase db = raw.db();
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("PRAGMA cache_size = 1"))); // spill changed pages into the file early
+        QVERIFY(query.exec(QStringLiteral("BEGIN")));
+        QVERIFY(query.exec(QStringLiteral("UPDATE Gauges SET Loc1 = 'half written', Loc2 = hex(randomblob(200))")));
+        QVERIFY(QFile::exists(path + QStringLiteral("-journal")));
+        QVERIFY(QFile::copy(path, crashed));
+        QVERIFY(QFile::copy(path + QStringLiteral("-journal"), crashed + QStringLiteral("-journal")));
+        QVERIFY(query.exec(QStringLiteral("ROLLBACK")));
+    }
+    QCOMPARE(checkLocation(crashed).kind, Location::Register);
+    QCOMPARE(RawDb(crashed).scalar(QStringLiteral("SELECT count(*) FROM Gauges WHERE Loc1 = 'half written'")).toInt(),
+             0);
+    QCOMPARE(RawDb(crashed).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 400);
 }
 
 void RegisterTest::openingOlderRegister_upgradesInPlace() {
