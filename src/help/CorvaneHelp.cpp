@@ -48,7 +48,8 @@ void CorvaneHelp::activate() {
     // A missing help file shows an empty viewer.
     const QStringList lines = textfile::readLines(m_home.pathOf(homefile::kHelpText)).value_or(QStringList());
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines.at(i).contains(marker))
+        // No marker (the marker file missing or empty) matches no line: the list shows from its first line.
+        if (!marker.isEmpty() && lines.at(i).contains(marker))
             m_top = static_cast<int>(i);
     }
     lstHelp->addItems(lines);
@@ -60,8 +61,10 @@ void CorvaneHelp::activate() {
 }
 
 void CorvaneHelp::cmdEditHelp_Click() {
+    // The editor belongs to the viewer's owner, not to the viewer: closing the viewer must not take the editor and
+    // its unsaved text with it.
     if (!m_editor)
-        m_editor = new CorvaneControlHelpEdit(m_home.homeFolder(), m_dialogs, this);
+        m_editor = new CorvaneControlHelpEdit(m_home.homeFolder(), m_dialogs, parentWidget() ? parentWidget() : this);
     bringForward(m_editor);
 }
 

@@ -31,19 +31,46 @@ QString formatNumber(double value) {
 
 namespace {
 
-// Qt reads a two-digit year as 19yy; the shop's dates fall in 1930-2029.
-QDate applyCentury(const QDate& date, const QString& format) {
-    if (!date.isValid() || format.contains(QStringLiteral("yyyy")) || !format.contains(QStringLiteral("yy")))
-        return date;
-    const int yy = date.year() % 100;
-    const int year = yy < 30 ? 2000 + yy : 1900 + yy;
-    return QDate(year, date.month(), date.day());
+// Runs of letters or digits, and the runs between them: "2/29/00" and "M/d/yy" both give five pieces.
+QStringList pieces(const QString& text) {
+    static const QRegularExpression runs(QStringLiteral("[\\p{L}\\p{N}]+|[^\\p{L}\\p{N}]+"));
+    QStringList list;
+    for (auto it = runs.globalMatch(text); it.hasNext();)
+        list << it.next().captured();
+    return list;
+}
+
+int centuryWindow(int yy) { return yy < 30 ? 2000 + yy : 1900 + yy; }
+
+// Qt reads a two-digit year as 19yy, which also refuses 29 February 2000 as "2/29/00". The shop's two-digit years
+// fall in 1930-2029: the year is written out in full before the text is read.
+std::optional<QDate> tryTwoDigitYear(const QString& text, const QString& format) {
+    QStringList formatPieces = pieces(format);
+    QStringList textPieces = pieces(text);
+    if (formatPieces.size() != textPieces.size())
+        return std::nullopt;
+    for (qsizetype i = 0; i < formatPieces.size(); ++i) {
+        if (formatPieces.at(i) != QLatin1String("yy"))
+            continue;
+        bool ok = false;
+        const int yy = textPieces.at(i).toInt(&ok);
+        if (!ok || textPieces.at(i).size() != 2)
+            return std::nullopt;
+        textPieces[i] = QString::number(centuryWindow(yy));
+        formatPieces[i] = QStringLiteral("yyyy");
+    }
+    const QDate date = QLocale::system().toDate(textPieces.join(QString()), formatPieces.join(QString()));
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
 }
 
 std::optional<QDate> tryFormat(const QString& text, const QString& format) {
+    if (format.contains(QStringLiteral("yy")) && !format.contains(QStringLiteral("yyyy")))
+        return tryTwoDigitYear(text, format);
     const QDate date = QLocale::system().toDate(text, format);
     if (date.isValid())
-        return applyCentury(date, format);
+        return date;
     return std::nullopt;
 }
 

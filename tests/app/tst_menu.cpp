@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -76,6 +77,7 @@ private slots:
     void aboutBox_missingFileNamesProgramAndVersion();
     void helpItem_recordsMarkerAndOpensViewerThere();
     void utilityItems_openTheirWindows();
+    void helpEditor_outlivesClosedViewer();
     void activation_copiesHomeFolder();
 
     void databasePath_activationShowsStoredLine();
@@ -248,6 +250,24 @@ void TestMenu::utilityItems_openTheirWindows() {
         QCOMPARE(f.menu.findChildren<QWidget*>(name).size(), 1);
     }
     QVERIFY(f.menu.mnuGauges->isEnabled());
+}
+
+void TestMenu::helpEditor_outlivesClosedViewer() {
+    MenuFixture f;
+    f.home.write(homefile::kHelpText, "old\r\n");
+    f.menu.mnuHelp->trigger();
+    auto* viewer = f.window<CorvaneHelp>(QStringLiteral("CorvaneHelp"));
+    QTest::mouseClick(viewer->cmdEditHelp, Qt::LeftButton);
+    auto* editor = f.window<QWidget>(QStringLiteral("CorvaneControlHelpEdit"));
+    QVERIFY(editor && editor->isVisible());
+    auto* text = editor->findChild<QPlainTextEdit*>(QStringLiteral("TextDisplay"));
+    text->setPlainText(QStringLiteral("new text"));
+    viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(f.window(QStringLiteral("CorvaneControlHelpEdit")));
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
+    QCOMPARE(f.home.read(homefile::kHelpText), QByteArray("new text\r\n"));
+    CORVANE_VERIFY_DIALOGS(f.dialogs);
 }
 
 void TestMenu::activation_copiesHomeFolder() {

@@ -58,6 +58,7 @@ void TestHelp::viewer_scrollsToLastLineHoldingMarker_data() {
     QTest::newRow("contents and section: last wins") << 300 << QList<int>{3, 120} << 120;
     QTest::newRow("marker near the end shows the last page") << 60 << QList<int>{57} << -1;
     QTest::newRow("no marker shows the first line") << 300 << QList<int>{} << 0;
+    QTest::newRow("empty marker shows the first line") << 300 << QList<int>{-1} << 0;
 }
 
 void TestHelp::viewer_scrollsToLastLineHoldingMarker() {
@@ -66,10 +67,11 @@ void TestHelp::viewer_scrollsToLastLineHoldingMarker() {
     QFETCH(int, expectedTop);
     TestHome home;
     QMap<int, QByteArray> special;
+    const bool emptyMarker = markerLines == QList<int>{-1};
     for (int line : markerLines)
         special[line] = "See ** Gauges ** here";
     home.write(homefile::kHelpText, helpLines(lineCount, special));
-    QVERIFY(recordHelpTopic(home.files(), helptopic::kGauges).ok());
+    QVERIFY(recordHelpTopic(home.files(), emptyMarker ? QString() : helptopic::kGauges).ok());
 
     ScriptedDialogs dialogs;
     CorvaneHelp viewer(home.path(), dialogs);

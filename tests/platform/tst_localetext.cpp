@@ -66,6 +66,7 @@ private slots:
         QTest::newRow("short form") << (gb ? "13/12/2026" : "12/13/26") << QDate(2026, 12, 13);
         QTest::newRow("two-digit year 29 is 2029") << (gb ? "01/02/29" : "2/1/29") << QDate(2029, 2, 1);
         QTest::newRow("two-digit year 30 is 1930") << (gb ? "01/02/30" : "2/1/30") << QDate(1930, 2, 1);
+        QTest::newRow("29 February 2000, two-digit year") << (gb ? "29/02/00" : "2/29/00") << QDate(2000, 2, 29);
         QTest::newRow("four-digit year") << (gb ? "01/02/1999" : "2/1/1999") << QDate(1999, 2, 1);
         QTest::newRow("ISO") << "2026-12-13" << QDate(2026, 12, 13);
         QTest::newRow("no such day") << (gb ? "31/02/2026" : "2/31/26") << QDate();
