@@ -11,8 +11,7 @@
 #include "platform/HomeFiles.h"
 #include "platform/Shell.h"
 #include "store/CorvaneControlClearLocks.h"
-#include "store/RecordLocks.h"
-#include "store/RecordView.h"
+#include "store/RegisterViews.h"
 #include "store/RegisterPrompt.h"
 
 #include <QApplication>
@@ -59,38 +58,26 @@ private:
     QString m_home;
 };
 
-// The views of one register window with the fields the lock protocol reads.
+// The views of one register window, without its other controls.
 struct RegisterWindow {
     RegisterWindow(const TableInfo& table, const QString& path, Dialogs& dialogs) : path(path) {
         txtId = new QLineEdit(&window);
-        txtLock = new QLineEdit(&window);
-        txtLockedRecordID = new QLineEdit(&window);
-        display = std::make_unique<RecordView>(table);
-        finder = std::make_unique<RecordView>(table);
-        lock = std::make_unique<RecordView>(table);
-        display->bind(txtId, table.idField);
-        for (RecordView* view : {display.get(), finder.get(), lock.get()})
-            view->setProblemHandler(problemTeller(dialogs));
-        locks = std::make_unique<RecordLocks>(*display, *finder, *lock, txtId, txtLock, txtLockedRecordID,
-                                              problemTeller(dialogs));
+        views = new RegisterViews(table, txtId, &window, problemTeller(dialogs));
+        display = views->display;
+        finder = views->finder;
+        locks = &views->locks();
     }
     void activate() {
-        for (RecordView* view : {display.get(), finder.get(), lock.get()}) {
-            view->setDatabaseName(path);
-            view->Refresh();
-        }
-        locks->setThisLock(QStringLiteral("B"));
-        locks->afterActivation();
+        views->leaveFor(path);
+        views->reopen(path, QStringLiteral("B"));
     }
     QString path;
     QWidget window;
     QLineEdit* txtId;
-    QLineEdit* txtLock;
-    QLineEdit* txtLockedRecordID;
-    std::unique_ptr<RecordView> display;
-    std::unique_ptr<RecordView> finder;
-    std::unique_ptr<RecordView> lock;
-    std::unique_ptr<RecordLocks> locks;
+    RegisterViews* views;
+    RecordView* display;
+    RecordView* finder;
+    RecordLocks* locks;
 };
 
 // What every entry can use.

@@ -150,20 +150,17 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
     layout->addLayout(grid);
     layout->addLayout(commands);
 
-    txtLock = hiddenField(this, "txtLock");
-    txtLockedRecordID = hiddenField(this, "txtLockedRecordID");
     txtThisLock = hiddenField(this, "txtThisLock");
-
-    const auto tell = [this](const StoreProblem& problem) { tellProblem(m_dialogs, problem); };
-    datGauges = new RecordView(gaugesTable(), this);
+    m_views = new RegisterViews(gaugesTable(), txtGaugeID, this,
+                                [this](const StoreProblem& problem) { tellProblem(m_dialogs, problem); });
+    datGauges = m_views->display;
     datGauges->setObjectName(QStringLiteral("datGauges"));
-    datGaugesFind = new RecordView(gaugesTable(), this);
+    datGaugesFind = m_views->finder;
     datGaugesFind->setObjectName(QStringLiteral("datGaugesFind"));
-    datGaugesLock = new RecordView(gaugesTable(), this);
+    datGaugesLock = m_views->lock;
     datGaugesLock->setObjectName(QStringLiteral("datGaugesLock"));
-    for (RecordView* view : {datGauges, datGaugesFind, datGaugesLock})
-        view->setProblemHandler(tell);
-    datGauges->bind(txtGaugeID, QStringLiteral("GaugeID"));
+    txtLock = m_views->txtLock;
+    txtLockedRecordID = m_views->txtLockedRecordID;
     for (int i = 0; i < kSlots; ++i) {
         datGauges->bind(txtGaugeNo[i], column("GaugeNo", i));
         datGauges->bind(txtLocation[i], column("Loc", i));
@@ -171,8 +168,6 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
         datGauges->bind(txtUse[i], column("Use", i));
         datGauges->bind(txtClockNo[i], column("ClockNo", i));
     }
-    m_locks = std::make_unique<RecordLocks>(*datGauges, *datGaugesFind, *datGaugesLock, txtGaugeID, txtLock,
-                                            txtLockedRecordID, tell);
 
     onClick(txtGaugeID, [this] { txtGaugeID_Click(); });
     connect(comGauges, &QComboBox::activated, this, &Gauges::comGauges_Click);
@@ -194,20 +189,15 @@ void Gauges::changeEvent(QEvent* event) {
 
 void Gauges::activate() {
     const QString location = m_home.ResolveDatabasePath();
+    m_views->leaveFor(location);
     if (!prepareRegister(location, m_dialogs)) {
         // The window stays, without rows, until the location is usable.
-        for (RecordView* view : {datGauges, datGaugesFind, datGaugesLock})
-            view->close();
+        m_views->close();
         m_identities->setStringList({});
         return;
     }
-    for (RecordView* view : {datGauges, datGaugesFind, datGaugesLock}) {
-        view->setDatabaseName(location);
-        view->Refresh();
-    }
     txtThisLock->setText(m_home.lockReference());
-    m_locks->setThisLock(txtThisLock->text());
-    m_locks->afterActivation();
+    m_views->reopen(location, txtThisLock->text());
     fillIdentityList();
     zeroUses();
 }
@@ -269,7 +259,7 @@ void Gauges::comGauges_Click(int index) {
         return;
     const QString identity = comGauges->itemText(index);
     showIdentityField();
-    m_locks->OpenWithLock(identity);
+    m_views->locks().OpenWithLock(identity);
     zeroUses();
 }
 
@@ -283,7 +273,7 @@ void Gauges::cmdAddFind_Click() {
     showIdentityField();
     const QString identity = m_dialogs.input(tr("Please Enter Gauge ID Reference to Add or Find."),
                                              tr("Gauge ID Reference Add/Find"), QString());
-    m_locks->OpenWithLock(identity);
+    m_views->locks().OpenWithLock(identity);
     zeroUses();
 }
 
@@ -299,7 +289,7 @@ void Gauges::cmdDelete_Click() {
             datGauges->Refresh();
         }
     }
-    switch (m_locks->OpenFirstFreeRow()) {
+    switch (m_views->locks().OpenFirstFreeRow()) {
     case FreeRow::Opened:
         break;
     case FreeRow::TableEmpty:
@@ -327,9 +317,8 @@ void Gauges::leave() {
     if (m_left)
         return;
     m_left = true;
-    // Store the shown set while this workstation still holds it, then let it go.
-    datGauges->settle();
-    m_locks->releaseOnClose();
+    // The shown set is stored while this workstation still holds it, then let go.
+    m_views->locks().releaseOnClose();
     m_shell.setTitleEnabled(MenuTitle::Gauges, true);
 }
 

@@ -3,12 +3,10 @@
 
 #include "platform/HomeFiles.h"
 #include "platform/WindowKit.h"
-#include "store/RecordLocks.h"
-#include "store/RecordView.h"
+#include "store/RegisterViews.h"
 
 #include <QWidget>
 #include <array>
-#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -75,7 +73,7 @@ public:
     void txtUse_Validate(int i);
     void cmdIncrement_Click(int i);
 
-    const RecordLocks& locks() const { return *m_locks; }
+    RecordLocks& locks() { return m_views->locks(); }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -96,7 +94,7 @@ private:
     HomeFiles m_home;
     ActivationGate m_gate;
     QStringListModel* m_identities = nullptr;
-    std::unique_ptr<RecordLocks> m_locks;
+    RegisterViews* m_views = nullptr;
     bool m_left = false;
 };
 

@@ -28,10 +28,14 @@ void RecordLocks::release() {
     m_releaseDue = false;
     if (!m_stamped)
         return;
-    const qint64 row = *m_stamped;
-    m_stamped.reset();
+    // A register the lock view cannot reach now keeps the stamp remembered, so that a later release can still
+    // blank it when the views are back on that register.
+    if (!m_lock.isOpen() || m_lock.databaseName() != m_stampedIn)
+        return;
     // Blanks the stamp only while it is this workstation's own: never another's.
-    m_lock.writeLock(row, QString(), LockRule::OnlyIfHeldBy, m_thisLock);
+    const RecordView::LockWrite released = m_lock.writeLock(*m_stamped, QString(), LockRule::OnlyIfHeldBy, m_thisLock);
+    if (released.result != RecordView::LockWrite::Result::Failed)
+        m_stamped.reset();
 }
 
 RecordView::LockWrite RecordLocks::stampCurrent() {
@@ -50,9 +54,11 @@ RecordView::LockWrite RecordLocks::stampCurrent() {
         return kept;
     }
     // Any other row only if it is free; the row held so far is let go in the same commit.
-    const RecordView::LockWrite taken = m_lock.takeLock(*row, m_thisLock, m_stamped);
+    const bool sameRegister = m_stampedIn == m_lock.databaseName();
+    const RecordView::LockWrite taken = m_lock.takeLock(*row, m_thisLock, sameRegister ? m_stamped : std::nullopt);
     if (taken.result == Result::Written) {
         m_stamped = row;
+        m_stampedIn = m_lock.databaseName();
         m_releaseDue = false;
     }
     return taken;
@@ -152,7 +158,7 @@ void RecordLocks::releaseOnClose() {
 void RecordLocks::afterActivation() {
     if (!m_stamped)
         return;
-    if (m_lock.seekKey(*m_stamped) && m_lock.value(kLockField).toString() == m_thisLock)
+    if (m_lock.databaseName() == m_stampedIn && m_lock.seekKey(*m_stamped) && m_lock.value(kLockField).toString() == m_thisLock)
         return;
     m_stamped.reset();
     m_lock.MoveFirst();

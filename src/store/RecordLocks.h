@@ -44,7 +44,7 @@ public:
     // "Close": stores the shown row's changes, then blanks this workstation's own stamp.
     void releaseOnClose();
     // After an activation re-opened the views: the lock view goes back onto the stamped row, or the stamp is
-    // forgotten when it is no longer there (Clear Locks, a delete elsewhere).
+    // forgotten when it is no longer there (Clear Locks, a delete elsewhere, the views now on another register).
     void afterActivation();
     std::optional<qint64> stampedRow() const { return m_stamped; }
 
@@ -64,6 +64,7 @@ private:
     std::function<void(const StoreProblem&)> m_tell;
     QString m_thisLock;
     std::optional<qint64> m_stamped;
+    QString m_stampedIn; // the register file that holds the stamp
     // OpenWithLock's release of the row held so far, written together with the next stamp (one commit instead of
     // two), or on its own when OpenWithLock ends without one.
     bool m_releaseDue = false;

@@ -148,6 +148,7 @@ private slots:
     void close_releasesStampAndEnablesTitle();
     void windowSystemClose_actsAsClose();
     void missingRegister_askedBeforeCreating();
+    void locationChanged_storesShownSetAndLetsStampGoInOldRegister();
     void helpLabel_asksForGaugesTopic();
 
 private:
@@ -603,6 +604,34 @@ void TestGauges::missingRegister_askedBeforeCreating() {
     a.window->cmdAddFind->click();
     RegisterFile db(missing);
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::locationChanged_storesShownSetAndLetsStampGoInOldRegister() {
+    RegisterFile one(m_db);
+    one.addSet(QStringLiteral("G-1"));
+    one.addSet(QStringLiteral("G-2"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("G-2"));
+    a.type(a.window->txtLocation[0], QStringLiteral("Bay 9"));
+    QCOMPARE(one.value(QStringLiteral("G-2"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+
+    // The location now names a register that is not there, and the user declines to create it.
+    const QString missing = m_shared->filePath(QStringLiteral("Other.mdb"));
+    QVERIFY(a.ws.files().WriteSingleLine(homefile::kDatabaseLocation, missing).ok());
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    a.dialogs.answer(Answer::No);
+    QApplication::setActiveWindow(a.window.get());
+    QCOMPARE(one.value(QStringLiteral("G-2"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 9"));
+    QCOMPARE(one.value(QStringLiteral("G-2"), QStringLiteral("Lock")).toString(), QString());
+    QVERIFY(!QFile::exists(missing));
+    QVERIFY(a.listed().isEmpty());
+    // "Close" with no usable register still closes and enables the title.
+    a.window->cmdClose->click();
+    QVERIFY(a.shell.isTitleEnabled(MenuTitle::Gauges));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 

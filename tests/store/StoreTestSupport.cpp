@@ -101,28 +101,21 @@ QString lockOf(const QString& path, const QString& table, const QString& id) {
     return raw.scalar(QStringLiteral("SELECT Lock FROM %1 WHERE %2 = ?").arg(table, idField), {id}).toString();
 }
 
-RegisterViews::RegisterViews(const TableInfo& table, const QString& path_, const QString& reference_, Dialogs& dialogs)
+WindowViews::WindowViews(const TableInfo& table, const QString& path_, const QString& reference_, Dialogs& dialogs)
     : path(path_), reference(reference_), window(std::make_unique<QWidget>()) {
     txtId = new QLineEdit(window.get());
-    txtLock = new QLineEdit(window.get());
-    txtLockedRecordID = new QLineEdit(window.get());
-    display = std::make_unique<RecordView>(table);
-    finder = std::make_unique<RecordView>(table);
-    lock = std::make_unique<RecordView>(table);
-    display->bind(txtId, table.idField);
-    for (RecordView* view : {display.get(), finder.get(), lock.get()})
-        view->setProblemHandler(problemTeller(dialogs));
-    locks = std::make_unique<RecordLocks>(*display, *finder, *lock, txtId, txtLock, txtLockedRecordID,
-                                          problemTeller(dialogs));
+    views = new RegisterViews(table, txtId, window.get(), problemTeller(dialogs));
+    display = views->display;
+    finder = views->finder;
+    lock = views->lock;
+    txtLock = views->txtLock;
+    txtLockedRecordID = views->txtLockedRecordID;
+    locks = &views->locks();
 }
 
-void RegisterViews::activate() {
-    for (RecordView* view : {display.get(), finder.get(), lock.get()}) {
-        view->setDatabaseName(path);
-        view->Refresh();
-    }
-    locks->setThisLock(reference);
-    locks->afterActivation();
+void WindowViews::activate() {
+    views->leaveFor(path);
+    views->reopen(path, reference);
 }
 
 } // namespace corvane::test

@@ -3,8 +3,7 @@
 
 #include "common/ScriptedDialogs.h"
 #include "common/TestHome.h"
-#include "store/RecordLocks.h"
-#include "store/RecordView.h"
+#include "store/RegisterViews.h"
 #include "store/RegisterPrompt.h"
 
 #include <QByteArray>
@@ -42,22 +41,23 @@ void addGauges(const QString& path, const QStringList& ids, const QStringList& l
 void addJigs(const QString& path, const QStringList& ids, const QStringList& locks = {});
 QString lockOf(const QString& path, const QString& table, const QString& id);
 
-// The three views of a register window with the fields the lock protocol reads, on one workstation.
-struct RegisterViews {
-    RegisterViews(const TableInfo& table, const QString& path, const QString& reference, Dialogs& dialogs);
-    // The register window's activation: re-open the views, read the reference, put the lock view back.
+// A register window's views on one workstation, without the window's other controls.
+struct WindowViews {
+    WindowViews(const TableInfo& table, const QString& path, const QString& reference, Dialogs& dialogs);
+    // The register window's activation: re-open the views, take the reference, put the lock view back.
     void activate();
 
     QString path;
     QString reference;
     std::unique_ptr<QWidget> window;
-    QLineEdit* txtId;   // display identity field
+    QLineEdit* txtId;     // display identity field
+    RegisterViews* views; // owned by window
+    RecordView* display;
+    RecordView* finder;
+    RecordView* lock;
     QLineEdit* txtLock; // lock view's Lock
     QLineEdit* txtLockedRecordID;
-    std::unique_ptr<RecordView> display;
-    std::unique_ptr<RecordView> finder;
-    std::unique_ptr<RecordView> lock;
-    std::unique_ptr<RecordLocks> locks;
+    RecordLocks* locks;
 };
 
 } // namespace corvane::test

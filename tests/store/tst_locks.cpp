@@ -34,7 +34,7 @@ struct Station {
 
     Workstation workstation;
     ScriptedDialogs dialogs;
-    RegisterViews views;
+    WindowViews views;
 };
 
 QString inUse(const QString& reference) {
@@ -407,7 +407,7 @@ int lockWorker(const QStringList& args) {
     QRandomGenerator random(args.at(4).toUInt());
 
     CountingDialogs dialogs;
-    RegisterViews views(gaugesTable(), path, reference, dialogs);
+    WindowViews views(gaugesTable(), path, reference, dialogs);
     views.activate();
     QSqlDatabase ledger = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ledger"));
     ledger.setDatabaseName(ledgerPath);

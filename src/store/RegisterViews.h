@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "store/RecordLocks.h"
+#include "store/RecordView.h"
+
+#include <QObject>
+#include <memory>
+
+class QLineEdit;
+class QWidget;
+
+namespace corvane {
+
+// What a register window holds over its table: the display view (the row shown), the finder view (existence
+// tests), the lock view (the row whose Lock this workstation writes) with its invisible fields, and the lock
+// protocol between them.
+class RegisterViews : public QObject {
+    Q_OBJECT
+public:
+    // displayIdField is bound to the identity of the display view; txtLock and txtLockedRecordID are made here, as
+    // invisible children of owner.
+    RegisterViews(const TableInfo& table, QLineEdit* displayIdField, QWidget* owner,
+                  std::function<void(const StoreProblem&)> tell);
+    ~RegisterViews() override;
+
+    // The first step of each activation, before the location is checked: the shown row's changes are stored
+    // where they were read, and when the location is another register than the views are on, this
+    // workstation's stamp in the register it leaves is let go there.
+    void leaveFor(const QString& location);
+    // The location is usable: every view re-opened there in order, the reference taken, and the lock view put
+    // back on the row this workstation holds.
+    void reopen(const QString& location, const QString& reference);
+    // The location is not usable: no rows. A stamp that could not be let go stays remembered.
+    void close();
+
+    RecordView* display = nullptr;
+    RecordView* finder = nullptr;
+    RecordView* lock = nullptr;
+    QLineEdit* txtLock = nullptr;
+    QLineEdit* txtLockedRecordID = nullptr;
+    RecordLocks& locks() { return *m_locks; }
+
+private:
+    std::unique_ptr<RecordLocks> m_locks;
+};
+
+} // namespace corvane
