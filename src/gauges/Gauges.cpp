@@ -220,16 +220,17 @@ void Gauges::zeroUses() {
     // Only a shown set gets zeros: an empty register has no row to store them in.
     if (datGauges->eof())
         return;
-    // A set that another workstation holds cannot take them (its saves are refused): show them, store nothing.
-    const QString holder = datGauges->value(QStringLiteral("Lock")).toString();
-    const bool heldByOther = !holder.isEmpty() && holder != txtThisLock->text();
-    for (QLineEdit* use : txtUse) {
-        if (use->text().isEmpty()) {
-            use->setText(QStringLiteral("0"));
-            if (heldByOther)
-                datGauges->setChanged(use, false);
+    QStringList empty;
+    for (int i = 0; i < kSlots; ++i) {
+        if (txtUse[i]->text().isEmpty()) {
+            txtUse[i]->setText(QStringLiteral("0"));
+            datGauges->setChanged(txtUse[i], false);
+            empty << column("Use", i);
         }
     }
+    // Stored at once, and only where the row still holds nothing: a count another workstation made meanwhile
+    // stays. A set that another workstation holds keeps its nulls; its fields show the zeros all the same.
+    datGauges->fillNulls(empty, 0.0);
 }
 
 void Gauges::showIdentityField() {

@@ -371,18 +371,24 @@ bool RecordView::save() {
         return true;
 
     QStringList assignments;
-    for (const auto& change : changes)
+    QStringList unchanged;
+    for (const auto& change : changes) {
         assignments << m_table.columns.at(change.first).name + QStringLiteral(" = ?");
+        unchanged << m_table.columns.at(change.first).name + QStringLiteral(" IS ?");
+    }
     const Engine& engine = engineFor(m_path);
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    // The guard is part of the statement that writes: no other workstation can stamp the row in between.
-    query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE RowKey = ? AND %3")
+    // The guards are part of the statement that writes: no other workstation can stamp the row in between, and a
+    // field another workstation has changed since it was read here is never written over with older news.
+    query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE RowKey = ? AND %3 AND %4")
                       .arg(m_table.table, assignments.join(QStringLiteral(", ")),
-                           engine.lockCondition(LockRule::IfFreeOrHeldBy)));
+                           engine.lockCondition(LockRule::IfFreeOrHeldBy), unchanged.join(QStringLiteral(" AND "))));
     for (const auto& change : changes)
         query.addBindValue(change.second);
     query.addBindValue(m_row->key);
     query.addBindValue(nonNull(m_thisLock));
+    for (const auto& change : changes)
+        query.addBindValue(m_row->values.at(change.first));
     if (!query.exec()) {
         tellEngine(query.lastError());
         return false;
@@ -397,11 +403,66 @@ bool RecordView::save() {
     const std::optional<Row> now = rowWithKey(m_row->key, &ok);
     if (!ok)
         return false;
-    if (now)
-        tell(heldByOther(now->values.at(m_table.columnIndex(kLockField)).toString()));
-    else
-        tell(rowGone(identityOf(*m_row)));
+    tell(whyRefused(now));
     return false;
+}
+
+bool RecordView::fillNulls(const QStringList& columns, const QVariant& value) {
+    if (!m_row || !m_open || m_mode == EditMode::Adding)
+        return false;
+    QList<int> indexes;
+    QStringList assignments;
+    for (const QString& column : columns) {
+        const int index = m_table.columnIndex(column);
+        if (index < 0 || !m_row->values.at(index).isNull())
+            continue;
+        indexes << index;
+        assignments << QStringLiteral("%1 = coalesce(%1, ?)").arg(column);
+    }
+    if (indexes.isEmpty())
+        return true;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE RowKey = ? AND %3")
+                      .arg(m_table.table, assignments.join(QStringLiteral(", ")),
+                           engineFor(m_path).lockCondition(LockRule::IfFreeOrHeldBy)));
+    for (int index : indexes)
+        query.addBindValue(storedFromValue(index, value));
+    query.addBindValue(m_row->key);
+    query.addBindValue(nonNull(m_thisLock));
+    if (!query.exec()) {
+        tellEngine(query.lastError());
+        return false;
+    }
+    if (query.numRowsAffected() != 1)
+        return false;
+    query.finish();
+    // What another workstation stored in those columns meanwhile stays; read back what the row holds now.
+    bool ok = false;
+    const std::optional<Row> now = rowWithKey(m_row->key, &ok);
+    if (!ok || !now)
+        return false;
+    m_filling = true;
+    for (int index : indexes) {
+        m_row->values[index] = now->values.at(index);
+        for (Binding& binding : m_bindings) {
+            if (binding.column != index || binding.changed)
+                continue;
+            binding.text = shownText(index, now->values.at(index));
+            if (binding.field)
+                setFieldText(binding.field, binding.text);
+        }
+    }
+    m_filling = false;
+    return true;
+}
+
+StoreProblem RecordView::whyRefused(const std::optional<Row>& now) const {
+    if (!now)
+        return rowGone(identityOf(*m_row));
+    const QString holder = now->values.at(m_table.columnIndex(kLockField)).toString();
+    if (!holder.isEmpty() && holder != m_thisLock)
+        return heldByOther(holder);
+    return changedElsewhere(identityOf(*now));
 }
 
 bool RecordView::insertNew() {

@@ -95,6 +95,11 @@ public:
     // The column's value as a bound field shows it.
     QString text(const QString& column) const;
 
+    // Stores value at once into those of the columns that hold null in the current row, guarded like a save;
+    // a field the user has changed meanwhile keeps the user's text. False, and nothing told, when the row is held
+    // by another workstation or gone: it keeps its nulls.
+    bool fillNulls(const QStringList& columns, const QVariant& value);
+
     std::optional<qint64> currentKey() const;
     // Stands on the row with this surrogate key, keeping the current Index order; false (no current row) when it
     // no longer exists.
@@ -168,6 +173,8 @@ private:
     QVariant storedFromValue(int column, const QVariant& value) const;
     QString shownText(int column, const QVariant& stored) const;
     QString identityOf(const Row& row) const;
+    // Why a guarded write into the current row found nothing to write, from the row as it is now.
+    StoreProblem whyRefused(const std::optional<Row>& now) const;
 
     const TableInfo& m_table;
     QString m_path;

@@ -40,9 +40,9 @@ bool prepareRegister(const QString& path, Dialogs& dialogs) {
 }
 
 void tellProblem(Dialogs& dialogs, const StoreProblem& problem) {
-    const Icon icon = problem.kind == StoreProblem::Kind::HeldByOther || problem.kind == StoreProblem::Kind::RowGone
-                          ? Icon::Exclamation
-                          : Icon::Stop;
+    const bool expected = problem.kind == StoreProblem::Kind::HeldByOther ||
+                          problem.kind == StoreProblem::Kind::RowGone || problem.kind == StoreProblem::Kind::Changed;
+    const Icon icon = expected ? Icon::Exclamation : Icon::Stop;
     dialogs.tell(problem.text, problem.title, icon);
 }
 

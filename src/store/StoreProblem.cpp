@@ -24,4 +24,13 @@ StoreProblem rowGone(const QString& identity) {
             QCoreApplication::translate("corvane::RecordView", "Record Deleted")};
 }
 
+StoreProblem changedElsewhere(const QString& identity) {
+    return {StoreProblem::Kind::Changed,
+            QCoreApplication::translate("corvane::RecordView",
+                                        "The record %1 was changed at another workstation since it was shown here. "
+                                        "Your changes to it were not stored; it now shows what is stored.")
+                .arg(identity),
+            QCoreApplication::translate("corvane::RecordView", "Record Changed")};
+}
+
 } // namespace corvane

@@ -10,6 +10,7 @@ struct StoreProblem {
     enum class Kind {
         HeldByOther, // the row carries another workstation's stamp: nothing was written
         RowGone,     // the row was deleted by another workstation: the change was not stored
+        Changed,     // another workstation changed the same fields since they were read: the change was not stored
         CannotOpen,  // the location is not a usable register
         Engine,      // the database engine refused a statement (locked past the timeout, disk full, ...)
     };
@@ -23,5 +24,6 @@ QString recordInUseText(const QString& reference);
 
 StoreProblem heldByOther(const QString& reference);
 StoreProblem rowGone(const QString& identity);
+StoreProblem changedElsewhere(const QString& identity);
 
 } // namespace corvane

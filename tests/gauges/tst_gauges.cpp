@@ -132,6 +132,7 @@ private slots:
     void addFind_newIdentityIsAddedAndStamped();
     void addFind_cancelOpensNothing();
     void updateList_showsFirstSetWithoutZeros();
+    void unheldShownSet_neverOverwritesNewerValuesOfAnotherWorkstation();
     void delete_cancelMovesToFirstFreeSet();
     void delete_okRemovesShownSetAndShowsNextFreeOneWithoutZeros();
     void delete_refusedWhenAnotherWorkstationHoldsIt();
@@ -217,10 +218,10 @@ void TestGauges::activation_showsFirstSetWithZerosThatAreStored() {
         QCOMPARE(use->text(), QStringLiteral("0"));
     QCOMPARE(a.listed(), (QStringList{"G-1", "G-2"}));
     QCOMPARE(a.window->txtThisLock->text(), QStringLiteral("A"));
-    QVERIFY(db.isNull(QStringLiteral("G-2"), QStringLiteral("Use1")));
-    // The zeros are stored when the view next saves: choosing another set.
-    a.choose(QStringLiteral("G-1"));
+    // The zeros are stored at once, into the fields that still hold nothing.
+    QVERIFY(!db.isNull(QStringLiteral("G-2"), QStringLiteral("Use1")));
     QCOMPARE(db.value(QStringLiteral("G-2"), QStringLiteral("Use1")).toDouble(), 0.0);
+    a.choose(QStringLiteral("G-1"));
     QCOMPARE(db.value(QStringLiteral("G-2"), QStringLiteral("Use6")).toDouble(), 0.0);
     QCOMPARE(a.window->txtUse[0]->text(), QStringLiteral("4"));
     QCOMPARE(a.window->txtUse[1]->text(), QStringLiteral("0"));
@@ -323,6 +324,37 @@ void TestGauges::updateList_showsFirstSetWithoutZeros() {
     // The stamp stays on the set this workstation opened.
     QCOMPARE(db.value(QStringLiteral("G-2"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::unheldShownSet_neverOverwritesNewerValuesOfAnotherWorkstation() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"));
+    db.addSet(QStringLiteral("G-2"));
+    Station a(QStringLiteral("A"), m_db);
+    Station b(QStringLiteral("B"), m_db);
+    // A shows G-1 after activation without holding it, and begins to edit it.
+    a.open();
+    a.type(a.window->txtLocation[0], QStringLiteral("Bay A"));
+    // B opens G-1, counts a use and moves it, then lets it go.
+    b.open();
+    b.choose(QStringLiteral("G-1"));
+    b.window->txtClockNo[1]->setText(QStringLiteral("4711"));
+    b.window->cmdIncrement[1]->click();
+    b.type(b.window->txtLocation[0], QStringLiteral("Bay B"));
+    b.window->cmdClose->click();
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Use2")).toDouble(), 1.0);
+
+    // Coming back to A stores what A changed: A's older view of G-1 is not written over B's. A is told, and B's
+    // values stay.
+    a.dialogs.answerOk();
+    QApplication::setActiveWindow(a.window.get());
+    QCOMPARE(a.dialogs.lastMessage().title, QStringLiteral("Record Changed"));
+    QVERIFY(a.dialogs.lastMessage().text.contains(QStringLiteral("G-1")));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay B"));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Use2")).toDouble(), 1.0);
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("ClockNo2")).toString(), QStringLiteral("*4711"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    CORVANE_VERIFY_DIALOGS(b.dialogs);
 }
 
 void TestGauges::delete_cancelMovesToFirstFreeSet() {
