@@ -13,14 +13,6 @@
 
 namespace corvane {
 
-namespace {
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-} // namespace
-
 SetCorvaneDatabasePath::SetCorvaneDatabasePath(Shell& shell, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), m_shell(shell), m_dialogs(dialogs), m_home(shell.homeFolder()) {
     setObjectName(QStringLiteral("SetCorvaneDatabasePath"));

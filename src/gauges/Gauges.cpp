@@ -56,12 +56,6 @@ QPushButton* button(QWidget* parent, const QString& text, const QString& name, c
     return b;
 }
 
-QLabel* plainLabel(QWidget* parent, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 } // namespace
 
 Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
@@ -88,16 +82,16 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
     cmdUpdateList = button(this, tr("Update List"), QStringLiteral("cmdUpdateList"));
 
     lblHeading =
-        plainLabel(this, tr("Gauge No           Location                Calibration Date    Use            Clock No"));
+        plainLabel(tr("Gauge No           Location                Calibration Date    Use            Clock No"), this);
     lblHeading->setObjectName(QStringLiteral("lblHeading"));
 
     txtGaugeID->setMinimumWidth(200);
     comGauges->setMinimumWidth(200);
     auto* identityRow = new QHBoxLayout;
-    identityRow->addWidget(plainLabel(this, tr("Gauge Identity")));
+    identityRow->addWidget(plainLabel(tr("Gauge Identity"), this));
     identityRow->addWidget(txtGaugeID);
     identityRow->addWidget(comGauges);
-    identityRow->addWidget(plainLabel(this, tr("<<<< Click For List")));
+    identityRow->addWidget(plainLabel(tr("<<<< Click For List"), this));
     identityRow->addStretch();
     identityRow->addWidget(cmdUpdateList);
 

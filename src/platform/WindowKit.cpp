@@ -31,6 +31,12 @@ void HelpLabel::mouseReleaseEvent(QMouseEvent* event) {
         emit clicked();
 }
 
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 namespace {
 
 class EventHook : public QObject {

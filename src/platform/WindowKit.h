@@ -22,6 +22,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
+// A label that shows its text as plain text, never as rich text.
+QLabel* plainLabel(const QString& text, QWidget* parent);
+
 // Calls action when the user clicks the widget (text fields have no click signal of their own).
 void onClick(QWidget* widget, std::function<void()> action);
 // Calls action when keyboard focus leaves the widget: the field's validation.

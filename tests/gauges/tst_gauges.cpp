@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The Gauges window driven as a user drives it, on a real register file, with two workstations for the locks.
+#include "common/RawDb.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TestHome.h"
 #include "gauges/Gauges.h"
@@ -19,52 +20,31 @@
 
 using namespace corvane;
 using corvane::test::FakeShell;
+using corvane::test::RawDb;
 using corvane::test::ScriptedDialogs;
 using corvane::test::TestHome;
 using corvane::test::Workstation;
 
 namespace {
 
-// Direct access to the register file, as another program would see it.
-class RegisterFile {
+// The register file as another program sees it, with the gauge sets these tests need.
+class RegisterFile : public RawDb {
 public:
-    explicit RegisterFile(const QString& path) : m_name(QStringLiteral("fixture-%1").arg(++s_count)) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            qFatal("cannot open the fixture register");
-    }
-    ~RegisterFile() {
-        QSqlDatabase::database(m_name).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QVariant exec(const QString& sql, const QVariantList& values = {}) const {
-        QSqlQuery query(QSqlDatabase::database(m_name));
-        query.prepare(sql);
-        for (const QVariant& v : values)
-            query.addBindValue(v);
-        if (!query.exec())
-            qFatal("fixture query failed: %s", qPrintable(query.lastError().text()));
-        return query.next() ? query.value(0) : QVariant();
-    }
+    using RawDb::RawDb;
     // One gauge set: its identity, and for slot 1 a reference, use count and clock number.
     void addSet(const QString& id, const QVariant& gaugeNo1 = {}, const QVariant& use1 = {},
-                const QVariant& clock1 = {}, const QString& lock = {}) const {
+                const QVariant& clock1 = {}, const QString& lock = {}) {
         exec(QStringLiteral("INSERT INTO Gauges (GaugeID, GaugeNo1, Use1, ClockNo1, Loc1, Lock) VALUES (?,?,?,?,?,?)"),
              {id, gaugeNo1, use1, clock1, QStringLiteral("Bay 1"), lock});
     }
-    QVariant value(const QString& id, const QString& column) const {
-        return exec(QStringLiteral("SELECT %1 FROM Gauges WHERE GaugeID = ?").arg(column), {id});
+    QVariant value(const QString& id, const QString& column) {
+        return scalar(QStringLiteral("SELECT %1 FROM Gauges WHERE GaugeID = ?").arg(column), {id});
     }
     // SQL's own test: a typed null and an empty text read alike through QVariant.
-    bool isNull(const QString& id, const QString& column) const {
-        return exec(QStringLiteral("SELECT %1 IS NULL FROM Gauges WHERE GaugeID = ?").arg(column), {id}).toBool();
+    bool isNull(const QString& id, const QString& column) {
+        return scalar(QStringLiteral("SELECT %1 IS NULL FROM Gauges WHERE GaugeID = ?").arg(column), {id}).toBool();
     }
-    int count() const { return exec(QStringLiteral("SELECT COUNT(*) FROM Gauges")).toInt(); }
-
-private:
-    static inline int s_count = 0;
-    QString m_name;
+    int count() { return scalar(QStringLiteral("SELECT COUNT(*) FROM Gauges")).toInt(); }
 };
 
 struct Station {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/ScriptedDialogs.h"
+#include "common/RawDb.h"
 #include "common/TestHome.h"
 #include "store/RegisterViews.h"
 #include "store/RegisterPrompt.h"
@@ -13,24 +14,6 @@
 #include <memory>
 
 namespace corvane::test {
-
-// Direct SQL on a register file, for setting up rows and looking at what was stored. Opens and closes its own
-// connection around each call so that it never holds a lock between statements.
-class RawDb {
-public:
-    explicit RawDb(QString path);
-    ~RawDb();
-    RawDb(const RawDb&) = delete;
-    RawDb& operator=(const RawDb&) = delete;
-
-    void exec(const QString& sql, const QVariantList& values = {});
-    QVariant scalar(const QString& sql, const QVariantList& values = {});
-    QStringList column(const QString& sql, const QVariantList& values = {});
-    QSqlDatabase db() const;
-
-private:
-    QString m_name;
-};
 
 // A new, empty register in the home folder, at the location the settings file names.
 QString newRegister(const TestHome& home);
