@@ -11,8 +11,8 @@
 #include "platform/HomeFiles.h"
 #include "platform/Shell.h"
 #include "store/CorvaneControlClearLocks.h"
-#include "store/RegisterViews.h"
 #include "store/RegisterPrompt.h"
+#include "store/RegisterViews.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -78,7 +78,9 @@ void CorvaneControlMenu::changeEvent(QEvent* event) {
         activate();
 }
 
-void CorvaneControlMenu::activate() { txtThisPath->setText(m_home.homeFolder()); }
+void CorvaneControlMenu::activate() {
+    txtThisPath->setText(m_home.homeFolder());
+}
 
 void CorvaneControlMenu::closeEvent(QCloseEvent* event) {
     event->ignore();
@@ -117,30 +119,35 @@ void CorvaneControlMenu::mnuGauges_Click() {
 
 void CorvaneControlMenu::mnuGaugesUseReport_Click() {
     showWindow(m_report, [this] {
-        return new PendingWindow(QStringLiteral("GaugeInspectionReport"), tr("Gauge Inspection Report"),
-                                 std::nullopt, *this, this);
+        return new PendingWindow(QStringLiteral("GaugeInspectionReport"), tr("Gauge Inspection Report"), std::nullopt,
+                                 *this, this);
     });
 }
 
 void CorvaneControlMenu::mnuJigs_Click() {
     setTitleEnabled(MenuTitle::Jigs, false);
-    showWindow(m_jigs, [this] {
-        return new PendingWindow(QStringLiteral("Jigs"), tr("Jigs"), MenuTitle::Jigs, *this, this);
-    });
+    showWindow(m_jigs,
+               [this] { return new PendingWindow(QStringLiteral("Jigs"), tr("Jigs"), MenuTitle::Jigs, *this, this); });
 }
 
-void CorvaneControlMenu::mnuHelp_Click() { showHelpTopic(helptopic::kProgramGuide); }
+void CorvaneControlMenu::mnuHelp_Click() {
+    showHelpTopic(helptopic::kProgramGuide);
+}
 
 CorvaneControlMenu::AboutText CorvaneControlMenu::aboutText() const {
     const auto lines = textfile::readLines(m_home.pathOf(homefile::kDescription));
     if (!lines)
         return {tr("Corvane Control\nVersion %1").arg(QStringLiteral(CORVANE_VERSION)), QString()};
-    static const QStringList keys = {
-        QStringLiteral("VersionComments"),       QStringLiteral("VersionCompanyName"),
-        QStringLiteral("MajorVer"),              QStringLiteral("MinorVer"),
-        QStringLiteral("RevisionVer"),           QStringLiteral("VersionDescription"),
-        QStringLiteral("VersionLegalCopyright"), QStringLiteral("VersionLegalTrademarks"),
-        QStringLiteral("VersionProductName"),    QStringLiteral("VersionFileDescription")};
+    static const QStringList keys = {QStringLiteral("VersionComments"),
+                                     QStringLiteral("VersionCompanyName"),
+                                     QStringLiteral("MajorVer"),
+                                     QStringLiteral("MinorVer"),
+                                     QStringLiteral("RevisionVer"),
+                                     QStringLiteral("VersionDescription"),
+                                     QStringLiteral("VersionLegalCopyright"),
+                                     QStringLiteral("VersionLegalTrademarks"),
+                                     QStringLiteral("VersionProductName"),
+                                     QStringLiteral("VersionFileDescription")};
     const QString separator = QStringLiteral("\n\r");
     AboutText about;
     for (const QString& line : *lines) {
@@ -177,13 +184,13 @@ void CorvaneControlMenu::mnuClearLocks_Click() {
 
 void CorvaneControlMenu::mnuExit_Click() {
     if (!isTitleEnabled(MenuTitle::Gauges)) {
-        m_dialogs.message(Message{tr("Please close Gauges"), Buttons::Ok, Icon::None, std::nullopt,
-                                  tr("Open Application")});
+        m_dialogs.message(
+            Message{tr("Please close Gauges"), Buttons::Ok, Icon::None, std::nullopt, tr("Open Application")});
         return;
     }
     if (!isTitleEnabled(MenuTitle::Jigs)) {
-        m_dialogs.message(Message{tr("Please close Jigs"), Buttons::Ok, Icon::None, std::nullopt,
-                                  tr("Open Application")});
+        m_dialogs.message(
+            Message{tr("Please close Jigs"), Buttons::Ok, Icon::None, std::nullopt, tr("Open Application")});
         return;
     }
     m_quit();

@@ -36,8 +36,8 @@ public:
     // Activation: copy the home folder into txtThisPath.
     void activate();
 
-    QMenu* mnuGaugesMenu = nullptr;  // the "Gauges" title with its one item
-    QAction* mnuGauges = nullptr;    // the "Gauges" title itself
+    QMenu* mnuGaugesMenu = nullptr; // the "Gauges" title with its one item
+    QAction* mnuGauges = nullptr;   // the "Gauges" title itself
     QAction* mnuGaugesUseReport = nullptr;
     QAction* mnuJigs = nullptr;
     QMenu* mnuUtilities = nullptr;

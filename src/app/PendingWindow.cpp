@@ -10,8 +10,8 @@
 
 namespace corvane {
 
-PendingWindow::PendingWindow(const QString& name, const QString& caption, std::optional<MenuTitle> title,
-                             Shell& shell, QWidget* parent)
+PendingWindow::PendingWindow(const QString& name, const QString& caption, std::optional<MenuTitle> title, Shell& shell,
+                             QWidget* parent)
     : QWidget(parent), m_shell(shell), m_title(title) {
     setObjectName(name);
     setWindowTitle(caption);
@@ -26,7 +26,9 @@ PendingWindow::PendingWindow(const QString& name, const QString& caption, std::o
     layout->addWidget(close, 0, Qt::AlignRight);
 }
 
-void PendingWindow::cmdClose_Click() { close(); }
+void PendingWindow::cmdClose_Click() {
+    close();
+}
 
 void PendingWindow::closeEvent(QCloseEvent* event) {
     if (m_title)

@@ -48,7 +48,9 @@ void SetCorvaneDatabasePath::changeEvent(QEvent* event) {
         activate();
 }
 
-void SetCorvaneDatabasePath::activate() { txtDatabasePath->setText(m_home.databaseLocationLine()); }
+void SetCorvaneDatabasePath::activate() {
+    txtDatabasePath->setText(m_home.databaseLocationLine());
+}
 
 void SetCorvaneDatabasePath::store(const QString& location) {
     const Outcome written = m_home.WriteSingleLine(homefile::kDatabaseLocation, location);
@@ -65,8 +67,8 @@ void SetCorvaneDatabasePath::cmdChange_Click() {
     const QString current = txtDatabasePath->text();
     // A relative location names a file in the home folder: start the dialog there, not in the working directory.
     const QString folder = HomeFiles::isAbsoluteLocation(current) ? current : m_home.pathOf(current);
-    const QString chosen = m_dialogs.openFile(
-        FileRequest{current, folder, QStringLiteral("Corvane.mdb "), QStringLiteral("Corvane.mdb")});
+    const QString chosen =
+        m_dialogs.openFile(FileRequest{current, folder, QStringLiteral("Corvane.mdb "), QStringLiteral("Corvane.mdb")});
     if (chosen.isEmpty())
         return;
     txtDatabasePath->setText(chosen);
@@ -102,13 +104,15 @@ void SetCorvaneControlLockNumber::changeEvent(QEvent* event) {
         activate();
 }
 
-void SetCorvaneControlLockNumber::activate() { txtLock->setText(m_home.lockReference()); }
+void SetCorvaneControlLockNumber::activate() {
+    txtLock->setText(m_home.lockReference());
+}
 
 void SetCorvaneControlLockNumber::cmdChangeLock_Click() {
     const QString value = txtLock->text();
     if (value.isEmpty()) {
-        m_dialogs.message(Message{tr("Lock Must at least 1 character"), Buttons::OkCancel, Icon::None, std::nullopt,
-                                  tr("Continue")});
+        m_dialogs.message(
+            Message{tr("Lock Must at least 1 character"), Buttons::OkCancel, Icon::None, std::nullopt, tr("Continue")});
         return;
     }
     if (value.size() > 3) {

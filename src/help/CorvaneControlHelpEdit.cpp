@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTime>
 #include <QVBoxLayout>
 

@@ -16,7 +16,6 @@ namespace corvane {
 class Dialogs;
 class CorvaneControlHelpEdit;
 
-
 // The help viewer: the whole help file, scrolled to the last line that holds the marker of the window that asked.
 class CorvaneHelp : public QWidget {
     Q_OBJECT

@@ -9,7 +9,9 @@ namespace corvane {
 
 HomeFiles::HomeFiles(QString homeFolder) : m_home(std::move(homeFolder)) {}
 
-QString HomeFiles::captureWorkingDirectory() { return QDir::toNativeSeparators(QDir::currentPath()); }
+QString HomeFiles::captureWorkingDirectory() {
+    return QDir::toNativeSeparators(QDir::currentPath());
+}
 
 QString HomeFiles::pathOf(const QString& name) const {
     const QChar sep = QDir::separator();
@@ -18,7 +20,9 @@ QString HomeFiles::pathOf(const QString& name) const {
     return m_home + sep + name;
 }
 
-QString HomeFiles::ReadFirstLine(const QString& name) const { return textfile::readFirstLine(pathOf(name)); }
+QString HomeFiles::ReadFirstLine(const QString& name) const {
+    return textfile::readFirstLine(pathOf(name));
+}
 
 Outcome HomeFiles::WriteSingleLine(const QString& name, const QString& value) const {
     return textfile::writeLines(pathOf(name), {value});

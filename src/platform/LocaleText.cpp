@@ -40,7 +40,9 @@ QStringList pieces(const QString& text) {
     return list;
 }
 
-int centuryWindow(int yy) { return yy < 30 ? 2000 + yy : 1900 + yy; }
+int centuryWindow(int yy) {
+    return yy < 30 ? 2000 + yy : 1900 + yy;
+}
 
 // Qt reads a two-digit year as 19yy, which also refuses 29 February 2000 as "2/29/00". The shop's two-digit years
 // fall in 1930-2029: the year is written out in full before the text is read.
@@ -96,6 +98,8 @@ std::optional<QDate> parseDate(const QString& text) {
     return std::nullopt;
 }
 
-QString formatDate(const QDate& date) { return QLocale::system().toString(date, QLocale::ShortFormat); }
+QString formatDate(const QDate& date) {
+    return QLocale::system().toString(date, QLocale::ShortFormat);
+}
 
 } // namespace corvane::localetext

@@ -26,7 +26,9 @@ QMessageBox::StandardButton toStandard(Answer answer) {
     return QMessageBox::NoButton;
 }
 
-QString titleOrProgram(const QString& title) { return title.isEmpty() ? kProgramTitle : title; }
+QString titleOrProgram(const QString& title) {
+    return title.isEmpty() ? kProgramTitle : title;
+}
 
 } // namespace
 

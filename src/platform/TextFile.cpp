@@ -14,10 +14,10 @@ namespace corvane::textfile {
 namespace {
 
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char16_t, 32> kCp1252High = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 QString decodeCp1252(const QByteArray& bytes) {
     QString text(bytes.size(), Qt::Uninitialized);
@@ -29,7 +29,9 @@ QString decodeCp1252(const QByteArray& bytes) {
     return text;
 }
 
-QString tr(const char* text) { return QCoreApplication::translate("TextFile", text); }
+QString tr(const char* text) {
+    return QCoreApplication::translate("TextFile", text);
+}
 
 } // namespace
 
@@ -92,9 +94,11 @@ Outcome writeLines(const QString& path, const QStringList& lines) {
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return Outcome::failure(tr("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        return Outcome::failure(
+            tr("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit())
-        return Outcome::failure(tr("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        return Outcome::failure(
+            tr("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     return Outcome::success();
 }
 

@@ -48,9 +48,9 @@ private:
 void bringForward(QWidget* window);
 
 enum class Frame {
-    TitleOnly,         // a caption and no control box at all
-    CloseOnly,         // a caption and a close button, no minimize or maximize
-    CloseAndMinimize,  // a caption, close and minimize, no maximize
+    TitleOnly,        // a caption and no control box at all
+    CloseOnly,        // a caption and a close button, no minimize or maximize
+    CloseAndMinimize, // a caption, close and minimize, no maximize
 };
 void setFrame(QWidget* window, Frame frame);
 

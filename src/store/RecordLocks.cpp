@@ -158,7 +158,8 @@ void RecordLocks::releaseOnClose() {
 void RecordLocks::afterActivation() {
     if (!m_stamped)
         return;
-    if (m_lock.databaseName() == m_stampedIn && m_lock.seekKey(*m_stamped) && m_lock.value(kLockField).toString() == m_thisLock)
+    if (m_lock.databaseName() == m_stampedIn && m_lock.seekKey(*m_stamped) &&
+        m_lock.value(kLockField).toString() == m_thisLock)
         return;
     m_stamped.reset();
     m_lock.MoveFirst();

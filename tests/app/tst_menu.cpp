@@ -97,9 +97,9 @@ void TestMenu::menu_hasItsTitlesAndItemsInOrder() {
     QCOMPARE(names(titles), (QStringList{"mnuGauges", "mnuJigs", "mnuUtilities", "mnuExit"}));
     QCOMPARE(texts(f.menu.mnuGaugesMenu->actions()), QStringList{"Gauges Use Report"});
     QCOMPARE(names(f.menu.mnuGaugesMenu->actions()), QStringList{"mnuGaugesUseReport"});
-    QCOMPARE(texts(f.menu.mnuUtilities->actions()),
-             (QStringList{"Help", "About", "Set Database Path", "Repair Database", "Set Lock Characters",
-                          "Clear Locks"}));
+    QCOMPARE(
+        texts(f.menu.mnuUtilities->actions()),
+        (QStringList{"Help", "About", "Set Database Path", "Repair Database", "Set Lock Characters", "Clear Locks"}));
     QCOMPARE(names(f.menu.mnuUtilities->actions()),
              (QStringList{"mnuHelp", "mnuAbout", "mnuSetDatabasePath", "mnuRepairDatabase", "mnuSetLockCharacters",
                           "mnuClearLocks"}));
@@ -188,10 +188,13 @@ void TestMenu::aboutBox_data() {
         << "This Software Title=\"CorvaneControl\"";
     QTest::newRow("a line with two keys is shown twice")
         << QByteArray("VersionComments=\"see VersionDescription\"\r\n")
-        << "VersionComments=\"see VersionDescription\"\n\rVersionComments=\"see VersionDescription\"\n\r" << "";
-    QTest::newRow("keys are case-sensitive") << QByteArray("majorver=1\r\nTITLE=x\r\n") << "" << "";
-    QTest::newRow("a later title line wins") << QByteArray("Title=\"A\"\r\nVersionProductName=\"P\"\r\nTitle=\"B\"\r\n")
-                                             << "VersionProductName=\"P\"\n\r" << "This Software Title=\"B\"";
+        << "VersionComments=\"see VersionDescription\"\n\rVersionComments=\"see VersionDescription\"\n\r"
+        << "";
+    QTest::newRow("keys are case-sensitive") << QByteArray("majorver=1\r\nTITLE=x\r\n") << ""
+                                             << "";
+    QTest::newRow("a later title line wins")
+        << QByteArray("Title=\"A\"\r\nVersionProductName=\"P\"\r\nTitle=\"B\"\r\n") << "VersionProductName=\"P\"\n\r"
+        << "This Software Title=\"B\"";
 }
 
 void TestMenu::aboutBox() {
@@ -339,10 +342,14 @@ void TestMenu::databasePath_cancelWritesNothing() {
 void TestMenu::lockNumber_change_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message"); // empty: stored
-    QTest::newRow("one character") << "7" << "";
-    QTest::newRow("three characters") << "A12" << "";
-    QTest::newRow("four characters") << "A123" << "Lock Must be less than 4 characters";
-    QTest::newRow("empty") << "" << "Lock Must at least 1 character";
+    QTest::newRow("one character") << "7"
+                                   << "";
+    QTest::newRow("three characters") << "A12"
+                                      << "";
+    QTest::newRow("four characters") << "A123"
+                                     << "Lock Must be less than 4 characters";
+    QTest::newRow("empty") << ""
+                           << "Lock Must at least 1 character";
 }
 
 void TestMenu::lockNumber_change() {
@@ -399,8 +406,7 @@ void TestMenu::settings_helpLabelAsksForTopic() {
     lock.show();
     QTest::mouseClick(path.findChild<QLabel*>(QStringLiteral("lblHelp")), Qt::LeftButton);
     QTest::mouseClick(lock.findChild<QLabel*>(QStringLiteral("lblHelp")), Qt::LeftButton);
-    QCOMPARE(shell.helpTopics,
-             (QStringList{"** Set Database Path **", "** Set Database Lock Characters **"}));
+    QCOMPARE(shell.helpTopics, (QStringList{"** Set Database Path **", "** Set Database Lock Characters **"}));
 }
 
 QTEST_MAIN(TestMenu)

@@ -42,7 +42,8 @@ ScriptedDialogs& ScriptedDialogs::answerFile(const QString& path) {
 
 std::optional<ScriptedDialogs::Queued> ScriptedDialogs::take(Kind kind, const QString& what) {
     if (m_queue.empty()) {
-        m_problems << QStringLiteral("unexpected %1 with no answer queued: %2").arg(QLatin1String(kindName(kind)), what);
+        m_problems
+            << QStringLiteral("unexpected %1 with no answer queued: %2").arg(QLatin1String(kindName(kind)), what);
         return std::nullopt;
     }
     Queued next = m_queue.front();
@@ -60,10 +61,10 @@ Answer ScriptedDialogs::message(const Message& message) {
     const auto next = take(Kind::Message, message.text);
     if (!next)
         return message.buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
-    const bool fits = (message.buttons == Buttons::Ok && next->answer == Answer::Ok) ||
-                      (message.buttons == Buttons::OkCancel &&
-                       (next->answer == Answer::Ok || next->answer == Answer::Cancel)) ||
-                      (message.buttons == Buttons::YesNo && (next->answer == Answer::Yes || next->answer == Answer::No));
+    const bool fits =
+        (message.buttons == Buttons::Ok && next->answer == Answer::Ok) ||
+        (message.buttons == Buttons::OkCancel && (next->answer == Answer::Ok || next->answer == Answer::Cancel)) ||
+        (message.buttons == Buttons::YesNo && (next->answer == Answer::Yes || next->answer == Answer::No));
     if (!fits)
         m_problems << QStringLiteral("the queued answer does not fit the buttons of: %1").arg(message.text);
     return next->answer;

@@ -18,11 +18,11 @@ public:
     enum class Kind { Message, Input, File };
     struct Shown {
         Kind kind;
-        Message message;      // for Kind::Message
-        QString prompt;       // for Kind::Input
-        QString title;        // for Kind::Input
-        QString defaultText;  // for Kind::Input
-        FileRequest file;     // for Kind::File
+        Message message;     // for Kind::Message
+        QString prompt;      // for Kind::Input
+        QString title;       // for Kind::Input
+        QString defaultText; // for Kind::Input
+        FileRequest file;    // for Kind::File
     };
 
     ~ScriptedDialogs() override;

@@ -14,7 +14,9 @@ TestHome::TestHome() : m_path(QDir::toNativeSeparators(m_dir.path())) {
         qFatal("cannot create a temporary home folder");
 }
 
-QString TestHome::filePath(const QString& name) const { return HomeFiles(m_path).pathOf(name); }
+QString TestHome::filePath(const QString& name) const {
+    return HomeFiles(m_path).pathOf(name);
+}
 
 void TestHome::write(const QString& name, const QByteArray& bytes) const {
     QFile file(filePath(name));
@@ -29,7 +31,9 @@ QByteArray TestHome::read(const QString& name) const {
     return file.readAll();
 }
 
-bool TestHome::exists(const QString& name) const { return QFile::exists(filePath(name)); }
+bool TestHome::exists(const QString& name) const {
+    return QFile::exists(filePath(name));
+}
 
 Workstation::Workstation(const QString& lockReference, const QString& databasePath) {
     home.write(homefile::kLockReference, textfile::encode(lockReference) + "\r\n");

@@ -95,7 +95,9 @@ struct Station {
     std::unique_ptr<Gauges> window;
 };
 
-QString heldText(const QString& ref) { return QStringLiteral("Record In Use by ") + ref + QStringLiteral(" Please try Later "); }
+QString heldText(const QString& ref) {
+    return QStringLiteral("Record In Use by ") + ref + QStringLiteral(" Please try Later ");
+}
 
 } // namespace
 
@@ -423,12 +425,30 @@ void TestGauges::increment_data() {
     QTest::addColumn<QString>("use");
     QTest::addColumn<QString>("clockAfter");
     QTest::addColumn<QString>("useAfter");
-    QTest::newRow("counts once and marks the clock number") << "4711" << "7" << "*4711" << "8";
-    QTest::newRow("already counted") << "*4711" << "8" << "*4711" << "8";
-    QTest::newRow("mark anywhere") << "47*11" << "8" << "47*11" << "8";
-    QTest::newRow("nobody has the gauge") << "" << "7" << "" << "7";
-    QTest::newRow("empty use counts from 0") << "4711" << "" << "*4711" << "1";
-    QTest::newRow("fractional use") << "4711" << "7.5" << "*4711" << "8.5";
+    QTest::newRow("counts once and marks the clock number") << "4711"
+                                                            << "7"
+                                                            << "*4711"
+                                                            << "8";
+    QTest::newRow("already counted") << "*4711"
+                                     << "8"
+                                     << "*4711"
+                                     << "8";
+    QTest::newRow("mark anywhere") << "47*11"
+                                   << "8"
+                                   << "47*11"
+                                   << "8";
+    QTest::newRow("nobody has the gauge") << ""
+                                          << "7"
+                                          << ""
+                                          << "7";
+    QTest::newRow("empty use counts from 0") << "4711"
+                                             << ""
+                                             << "*4711"
+                                             << "1";
+    QTest::newRow("fractional use") << "4711"
+                                    << "7.5"
+                                    << "*4711"
+                                    << "8.5";
 }
 
 void TestGauges::increment() {
@@ -474,11 +494,16 @@ void TestGauges::increment_validatesUseFieldFirst() {
 void TestGauges::useField_notANumberBecomesZero_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letters") << "abc" << "0";
-    QTest::newRow("empty") << "" << "0";
-    QTest::newRow("too large for a count") << "99999999999999999999" << "0";
-    QTest::newRow("blanks and sign kept as the number") << " +12 " << "12";
-    QTest::newRow("decimal") << "7.5" << "7.5";
+    QTest::newRow("letters") << "abc"
+                             << "0";
+    QTest::newRow("empty") << ""
+                           << "0";
+    QTest::newRow("too large for a count") << "99999999999999999999"
+                                           << "0";
+    QTest::newRow("blanks and sign kept as the number") << " +12 "
+                                                        << "12";
+    QTest::newRow("decimal") << "7.5"
+                             << "7.5";
 }
 
 void TestGauges::useField_notANumberBecomesZero() {

@@ -27,7 +27,9 @@ QByteArray helpLines(int count, const QMap<int, QByteArray>& special) {
     return bytes;
 }
 
-int firstVisibleRow(const QListWidget* list) { return list->indexAt(QPoint(2, 2)).row(); }
+int firstVisibleRow(const QListWidget* list) {
+    return list->indexAt(QPoint(2, 2)).row();
+}
 
 } // namespace
 
@@ -139,7 +141,8 @@ void TestHelp::editor_roundTripIsByteForByte() {
     QCOMPARE(editor.lblCurrentFile->text(), path);
     QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
     QCOMPARE(home.read(homefile::kHelpText), saved);
-    static const QRegularExpression caption(QStringLiteral("^Help Edit (.+) - Saved (0[1-9]|1[0-2]):[0-5][0-9] (AM|PM)$"));
+    static const QRegularExpression caption(
+        QStringLiteral("^Help Edit (.+) - Saved (0[1-9]|1[0-2]):[0-5][0-9] (AM|PM)$"));
     const auto match = caption.match(editor.windowTitle());
     QVERIFY2(match.hasMatch(), qPrintable(editor.windowTitle()));
     QCOMPARE(match.captured(1), path);

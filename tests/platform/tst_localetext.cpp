@@ -8,7 +8,9 @@
 using namespace corvane;
 
 namespace {
-bool british() { return QLocale::system().name() == QLatin1String("en_GB"); }
+bool british() {
+    return QLocale::system().name() == QLatin1String("en_GB");
+}
 } // namespace
 
 class TestLocaleText : public QObject {
@@ -86,8 +88,8 @@ private slots:
     }
 
     void formatDate_isShortForm() {
-        QCOMPARE(localetext::formatDate(QDate(2026, 12, 3)), british() ? QStringLiteral("03/12/2026")
-                                                                        : QStringLiteral("12/3/26"));
+        QCOMPARE(localetext::formatDate(QDate(2026, 12, 3)),
+                 british() ? QStringLiteral("03/12/2026") : QStringLiteral("12/3/26"));
     }
 };
 

@@ -35,10 +35,9 @@ void TestSettings::resolveDatabasePath_data() {
     QTest::newRow("drive letter") << QByteArray("C:\\Shop\\Corvane.mdb\r\n") << false << "C:\\Shop\\Corvane.mdb";
     QTest::newRow("network path") << QByteArray("\\\\server\\share\\Corvane.mdb\r\n") << false
                                   << "\\\\server\\share\\Corvane.mdb";
-    QTest::newRow("network path, forward slashes") << QByteArray("//server/share/Corvane.mdb\r\n") << false
-                                                   << "//server/share/Corvane.mdb";
-    QTest::newRow("absolute unix path") << QByteArray("/srv/shop/Corvane.mdb\r\n") << false
-                                        << "/srv/shop/Corvane.mdb";
+    QTest::newRow("network path, forward slashes")
+        << QByteArray("//server/share/Corvane.mdb\r\n") << false << "//server/share/Corvane.mdb";
+    QTest::newRow("absolute unix path") << QByteArray("/srv/shop/Corvane.mdb\r\n") << false << "/srv/shop/Corvane.mdb";
     QTest::newRow("one character") << QByteArray("x\r\n") << true << "x";
     QTest::newRow("one colon") << QByteArray(":\r\n") << true << ":";
     QTest::newRow("empty line reads as default") << QByteArray("\r\n") << true << "Corvane.mdb";
@@ -67,7 +66,8 @@ void TestSettings::readFirstLine_data() {
     QTest::newRow("utf-8") << QByteArray("Caf\xc3\xa9\r\n") << QString::fromUtf8("Caf\xc3\xa9");
     QTest::newRow("legacy windows-1252") << QByteArray("\x93Shop\x94 \xe9\r\n")
                                          << QString::fromUtf8("\xe2\x80\x9cShop\xe2\x80\x9d \xc3\xa9");
-    QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe\x80", 5) << QString::fromUtf16(u"\u0000\u0001\u00ff\u00fe\u20ac", 5);
+    QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe\x80", 5)
+                            << QString::fromUtf16(u"\u0000\u0001\u00ff\u00fe\u20ac", 5);
 }
 
 void TestSettings::readFirstLine() {

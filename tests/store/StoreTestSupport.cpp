@@ -9,7 +9,6 @@
 
 namespace corvane::test {
 
-
 QString newRegister(const TestHome& home) {
     const QString path = home.files().ResolveDatabasePath();
     const Outcome created = createRegister(path);

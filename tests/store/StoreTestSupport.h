@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "common/ScriptedDialogs.h"
 #include "common/RawDb.h"
+#include "common/ScriptedDialogs.h"
 #include "common/TestHome.h"
-#include "store/RegisterViews.h"
 #include "store/RegisterPrompt.h"
+#include "store/RegisterViews.h"
 
 #include <QByteArray>
 #include <QLineEdit>
