@@ -24,8 +24,14 @@ std::optional<double> parseNumber(const QString& text) {
 QString formatNumber(double value) {
     if (value == 0.0)
         return QStringLiteral("0"); // never "-0"
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    // Whole-table walks format every count: the locale is set up once, and whole numbers take the short way.
+    static const QLocale locale = [] {
+        QLocale system = QLocale::system();
+        system.setNumberOptions(QLocale::OmitGroupSeparator);
+        return system;
+    }();
+    if (std::trunc(value) == value && std::fabs(value) < 1e15)
+        return locale.toString(static_cast<qlonglong>(value));
     return locale.toString(value, 'f', QLocale::FloatingPointShortest);
 }
 

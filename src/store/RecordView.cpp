@@ -189,10 +189,16 @@ QString RecordView::shownText(int column, const QVariant& stored) const {
     case ColumnKind::Text:
         break;
     case ColumnKind::Date: {
-        const QDate date = QDate::fromString(stored.toString(), Qt::ISODate);
-        if (date.isValid())
-            return localetext::formatDate(date);
-        break;
+        // A register holds few distinct dates and a walk shows each of them many times.
+        const QString iso = stored.toString();
+        if (const auto known = m_dateTexts.constFind(iso); known != m_dateTexts.cend())
+            return *known;
+        const QDate date = QDate::fromString(iso, Qt::ISODate);
+        if (!date.isValid())
+            break;
+        if (m_dateTexts.size() > 20000)
+            m_dateTexts.clear();
+        return *m_dateTexts.insert(iso, localetext::formatDate(date));
     }
     case ColumnKind::Number:
         if (isNumeric(stored))

@@ -191,7 +191,8 @@ private:
     std::optional<Row> m_row;
     std::optional<Row> m_deletedFrom; // where MoveNext goes on from after a Delete
     EditMode m_mode = EditMode::None;
-    QHash<int, QVariant> m_direct; // column -> stored value
+    QHash<int, QVariant> m_direct;               // column -> stored value
+    mutable QHash<QString, QString> m_dateTexts; // ISO date -> as shown
 };
 
 } // namespace corvane
