@@ -362,25 +362,16 @@ bool RecordView::settle() {
 bool RecordView::save() {
     if (m_mode == EditMode::Adding)
         return insertNew();
-    std::vector<std::pair<int, QVariant>> changes;
-    for (const Binding& binding : m_bindings) {
-        if (binding.changed)
-            changes.emplace_back(binding.column, storedFromText(binding.column, binding.text));
-    }
-    for (auto it = m_direct.cbegin(); it != m_direct.cend(); ++it)
-        changes.emplace_back(it.key(), it.value());
-    clearMarks();
-    m_direct.clear();
-    m_mode = EditMode::None;
+    const QMap<int, QVariant> changes = takePendingChanges();
     // A change with no row to go into (the view at the end) has nowhere to be stored.
     if (changes.empty() || !m_row || !m_open)
         return true;
 
     QStringList assignments;
     QStringList unchanged;
-    for (const auto& change : changes) {
-        assignments << m_table.columns.at(change.first).name + QStringLiteral(" = ?");
-        unchanged << m_table.columns.at(change.first).name + QStringLiteral(" IS ?");
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        assignments << m_table.columns.at(it.key()).name + QStringLiteral(" = ?");
+        unchanged << m_table.columns.at(it.key()).name + QStringLiteral(" IS ?");
     }
     const Engine& engine = engineFor(m_path);
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
@@ -389,19 +380,19 @@ bool RecordView::save() {
     query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE RowKey = ? AND %3 AND %4")
                       .arg(m_table.table, assignments.join(QStringLiteral(", ")),
                            engine.lockCondition(LockRule::IfFreeOrHeldBy), unchanged.join(QStringLiteral(" AND "))));
-    for (const auto& change : changes)
-        query.addBindValue(change.second);
+    for (const QVariant& value : changes)
+        query.addBindValue(value);
     query.addBindValue(m_row->key);
     query.addBindValue(nonNull(m_thisLock));
-    for (const auto& change : changes)
-        query.addBindValue(m_row->values.at(change.first));
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        query.addBindValue(m_row->values.at(it.key()));
     if (!query.exec()) {
         tellEngine(query.lastError());
         return false;
     }
     if (query.numRowsAffected() == 1) {
-        for (const auto& change : changes)
-            m_row->values[change.first] = change.second;
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+            m_row->values[it.key()] = it.value();
         return true;
     }
     query.finish();
@@ -471,19 +462,25 @@ StoreProblem RecordView::whyRefused(const std::optional<Row>& now) const {
     return changedElsewhere(identityOf(*now));
 }
 
-bool RecordView::insertNew() {
-    m_mode = EditMode::None;
-    QStringList columns;
-    QVariantList values;
-    QHash<int, QVariant> row;
+QMap<int, QVariant> RecordView::takePendingChanges() {
+    QMap<int, QVariant> changes;
     for (const Binding& binding : m_bindings) {
         if (binding.changed)
-            row.insert(binding.column, storedFromText(binding.column, binding.text));
+            changes.insert(binding.column, storedFromText(binding.column, binding.text));
     }
+    // A direct store wins over the text of a bound field of the same column.
     for (auto it = m_direct.cbegin(); it != m_direct.cend(); ++it)
-        row.insert(it.key(), it.value());
+        changes.insert(it.key(), it.value());
     clearMarks();
     m_direct.clear();
+    m_mode = EditMode::None;
+    return changes;
+}
+
+bool RecordView::insertNew() {
+    const QMap<int, QVariant> row = takePendingChanges();
+    QStringList columns;
+    QVariantList values;
     if (!m_open) {
         fillFields();
         return true;

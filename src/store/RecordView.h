@@ -5,6 +5,7 @@
 #include "store/StoreProblem.h"
 
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -167,6 +168,8 @@ private:
     std::optional<Row> rowWithKey(qint64 key, bool* ok) const;
     LockWrite lockWritten(qint64 key, bool written, const QString& value);
 
+    // The changed bound fields and direct stores, as stored values by column; the marks are cleared.
+    QMap<int, QVariant> takePendingChanges();
     bool save();
     bool insertNew();
     QVariant storedFromText(int column, const QString& text) const;

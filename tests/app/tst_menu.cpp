@@ -342,14 +342,12 @@ void TestMenu::databasePath_cancelWritesNothing() {
 void TestMenu::lockNumber_change_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message"); // empty: stored
-    QTest::newRow("one character") << "7"
-                                   << "";
-    QTest::newRow("three characters") << "A12"
-                                      << "";
-    QTest::newRow("four characters") << "A123"
-                                     << "Lock Must be less than 4 characters";
-    QTest::newRow("empty") << ""
-                           << "Lock Must at least 1 character";
+    // clang-format off
+    QTest::newRow("one character") << "7" << "";
+    QTest::newRow("three characters") << "A12" << "";
+    QTest::newRow("four characters") << "A123" << "Lock Must be less than 4 characters";
+    QTest::newRow("empty") << "" << "Lock Must at least 1 character";
+    // clang-format on
 }
 
 void TestMenu::lockNumber_change() {

@@ -425,30 +425,14 @@ void TestGauges::increment_data() {
     QTest::addColumn<QString>("use");
     QTest::addColumn<QString>("clockAfter");
     QTest::addColumn<QString>("useAfter");
-    QTest::newRow("counts once and marks the clock number") << "4711"
-                                                            << "7"
-                                                            << "*4711"
-                                                            << "8";
-    QTest::newRow("already counted") << "*4711"
-                                     << "8"
-                                     << "*4711"
-                                     << "8";
-    QTest::newRow("mark anywhere") << "47*11"
-                                   << "8"
-                                   << "47*11"
-                                   << "8";
-    QTest::newRow("nobody has the gauge") << ""
-                                          << "7"
-                                          << ""
-                                          << "7";
-    QTest::newRow("empty use counts from 0") << "4711"
-                                             << ""
-                                             << "*4711"
-                                             << "1";
-    QTest::newRow("fractional use") << "4711"
-                                    << "7.5"
-                                    << "*4711"
-                                    << "8.5";
+    // clang-format off
+    QTest::newRow("counts once and marks the clock number") << "4711"  << "7"   << "*4711" << "8";
+    QTest::newRow("already counted")                        << "*4711" << "8"   << "*4711" << "8";
+    QTest::newRow("mark anywhere")                          << "47*11" << "8"   << "47*11" << "8";
+    QTest::newRow("nobody has the gauge")                   << ""      << "7"   << ""      << "7";
+    QTest::newRow("empty use counts from 0")                << "4711"  << ""    << "*4711" << "1";
+    QTest::newRow("fractional use")                         << "4711"  << "7.5" << "*4711" << "8.5";
+    // clang-format on
 }
 
 void TestGauges::increment() {
@@ -494,16 +478,13 @@ void TestGauges::increment_validatesUseFieldFirst() {
 void TestGauges::useField_notANumberBecomesZero_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letters") << "abc"
-                             << "0";
-    QTest::newRow("empty") << ""
-                           << "0";
-    QTest::newRow("too large for a count") << "99999999999999999999"
-                                           << "0";
-    QTest::newRow("blanks and sign kept as the number") << " +12 "
-                                                        << "12";
-    QTest::newRow("decimal") << "7.5"
-                             << "7.5";
+    // clang-format off
+    QTest::newRow("letters") << "abc" << "0";
+    QTest::newRow("empty") << "" << "0";
+    QTest::newRow("too large for a count") << "99999999999999999999" << "0";
+    QTest::newRow("blanks and sign kept as the number") << " +12 " << "12";
+    QTest::newRow("decimal") << "7.5" << "7.5";
+    // clang-format on
 }
 
 void TestGauges::useField_notANumberBecomesZero() {

@@ -30,19 +30,21 @@ void TestSettings::resolveDatabasePath_data() {
     QTest::addColumn<QByteArray>("fileBytes");
     QTest::addColumn<bool>("joined"); // joined to the home folder, else used unchanged
     QTest::addColumn<QString>("location");
+    // clang-format off
     QTest::newRow("relative default") << QByteArray("Corvane.mdb\r\n") << true << "Corvane.mdb";
     QTest::newRow("relative subfolder") << QByteArray("data/Corvane.mdb\r\n") << true << "data/Corvane.mdb";
     QTest::newRow("drive letter") << QByteArray("C:\\Shop\\Corvane.mdb\r\n") << false << "C:\\Shop\\Corvane.mdb";
     QTest::newRow("network path") << QByteArray("\\\\server\\share\\Corvane.mdb\r\n") << false
                                   << "\\\\server\\share\\Corvane.mdb";
-    QTest::newRow("network path, forward slashes")
-        << QByteArray("//server/share/Corvane.mdb\r\n") << false << "//server/share/Corvane.mdb";
+    QTest::newRow("network path, slashes") << QByteArray("//server/share/Corvane.mdb\r\n") << false
+                                           << "//server/share/Corvane.mdb";
     QTest::newRow("absolute unix path") << QByteArray("/srv/shop/Corvane.mdb\r\n") << false << "/srv/shop/Corvane.mdb";
     QTest::newRow("one character") << QByteArray("x\r\n") << true << "x";
     QTest::newRow("one colon") << QByteArray(":\r\n") << true << ":";
     QTest::newRow("empty line reads as default") << QByteArray("\r\n") << true << "Corvane.mdb";
     QTest::newRow("empty file reads as default") << QByteArray() << true << "Corvane.mdb";
     QTest::newRow("second line ignored") << QByteArray("Shop.mdb\r\nC:\\Other.mdb\r\n") << true << "Shop.mdb";
+    // clang-format on
 }
 
 void TestSettings::resolveDatabasePath() {

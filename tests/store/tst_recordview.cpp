@@ -253,22 +253,16 @@ void RecordViewTest::save_convertsFieldTextToStoredValue_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QVariant>("stored"); // an invalid QVariant stands for NULL
 
-    QTest::newRow("date, short form") << "CalDate1"
-                                      << "13/12/2026" << QVariant(QStringLiteral("2026-12-13"));
-    QTest::newRow("date, two-digit year") << "CalDate1"
-                                          << "13/12/29" << QVariant(QStringLiteral("2029-12-13"));
-    QTest::newRow("date, cleared") << "CalDate1"
-                                   << "" << QVariant();
-    QTest::newRow("date, not a date") << "CalDate1"
-                                      << "soon" << QVariant();
-    QTest::newRow("number, decimal") << "Use1"
-                                     << "7.5" << QVariant(7.5);
-    QTest::newRow("number, whole") << "Use1"
-                                   << "12" << QVariant(12.0);
-    QTest::newRow("number, cleared") << "Use1"
-                                     << "" << QVariant();
-    QTest::newRow("text, cleared") << "Loc1"
-                                   << "" << QVariant(QStringLiteral(""));
+    // clang-format off
+    QTest::newRow("date, short form") << "CalDate1" << "13/12/2026" << QVariant(QStringLiteral("2026-12-13"));
+    QTest::newRow("date, two-digit year") << "CalDate1" << "13/12/29" << QVariant(QStringLiteral("2029-12-13"));
+    QTest::newRow("date, cleared") << "CalDate1" << "" << QVariant();
+    QTest::newRow("date, not a date") << "CalDate1" << "soon" << QVariant();
+    QTest::newRow("number, decimal") << "Use1" << "7.5" << QVariant(7.5);
+    QTest::newRow("number, whole") << "Use1" << "12" << QVariant(12.0);
+    QTest::newRow("number, cleared") << "Use1" << "" << QVariant();
+    QTest::newRow("text, cleared") << "Loc1" << "" << QVariant(QStringLiteral(""));
+    // clang-format on
 }
 
 void RecordViewTest::save_convertsFieldTextToStoredValue() {
