@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/TextFile.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -16,6 +17,31 @@
 #include <QVBoxLayout>
 
 namespace corvane {
+
+namespace {
+
+// The text area's lines. toPlainText() would turn no-break spaces into plain ones, so an unchanged file would not
+// save as it was read: the raw text is split at the paragraph and line separators that stand for line ends.
+QStringList editorLines(const QPlainTextEdit* edit) {
+    QString text = edit->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text.split(QLatin1Char('\n'));
+}
+
+// Each character with its code, so that invisible ones can be named too: "→ (U+2192), 日 (U+65E5)".
+QString characterList(const QList<char32_t>& characters) {
+    constexpr qsizetype kShown = 10;
+    QStringList named;
+    for (qsizetype i = 0; i < characters.size() && i < kShown; ++i) {
+        const char32_t c = characters.at(i);
+        named << QString::fromUcs4(&c, 1) + QStringLiteral(" (U+%1)").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    }
+    if (characters.size() > kShown)
+        named << QCoreApplication::translate("CorvaneControlHelpEdit", "and %1 more").arg(characters.size() - kShown);
+    return named.join(QStringLiteral(", "));
+}
+
+} // namespace
 
 CorvaneControlHelpEdit::CorvaneControlHelpEdit(const QString& homeFolder, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), m_home(homeFolder), m_dialogs(dialogs) {
@@ -77,8 +103,9 @@ void CorvaneControlHelpEdit::activate() {
     if (TextDisplay->document()->isModified())
         return;
     // A missing help file starts the editor empty; "Save" then creates it.
-    const QStringList lines = textfile::readLines(path).value_or(QStringList());
-    TextDisplay->setPlainText(lines.join(QLatin1Char('\n')));
+    const textfile::Lines file = textfile::readText(path).value_or(textfile::Lines{});
+    m_codePage = file.codePage;
+    TextDisplay->setPlainText(file.lines.join(QLatin1Char('\n')));
 }
 
 void CorvaneControlHelpEdit::cmdSave_Click() {
@@ -91,11 +118,28 @@ void CorvaneControlHelpEdit::cmdSave_Click() {
                            .arg(kMaxHelpBytes));
         return;
     }
-    const Outcome written = textfile::writeLines(path, TextDisplay->toPlainText().split(QLatin1Char('\n')));
+    const QStringList lines = editorLines(TextDisplay);
+    textfile::CodePage codePage = m_codePage;
+    if (codePage == textfile::CodePage::Windows1252) {
+        // Text typed into a legacy file that Windows-1252 cannot hold is never written as "?": the user chooses.
+        const QList<char32_t> missing = textfile::unencodable(lines.join(QLatin1Char('\n')), codePage);
+        if (!missing.isEmpty()) {
+            const Answer answer = m_dialogs.message(Message{
+                tr("The help file is written in the Windows-1252 code page, which cannot hold these characters:\n"
+                   "%1\n\nSave the help file in the system code page (UTF-8) instead?")
+                    .arg(characterList(missing)),
+                Buttons::YesNo, Icon::Exclamation, Answer::No, tr("Help Edit")});
+            if (answer != Answer::Yes)
+                return;
+            codePage = textfile::CodePage::System;
+        }
+    }
+    const Outcome written = textfile::writeLines(path, lines, codePage);
     if (!written.ok()) {
         m_dialogs.tell(written.error);
         return;
     }
+    m_codePage = codePage;
     TextDisplay->document()->setModified(false);
     const QString time = QLocale::c().toString(QTime::currentTime(), QStringLiteral("hh:mm AP"));
     setWindowTitle(tr("Help Edit ") + path + tr(" - Saved ") + time);

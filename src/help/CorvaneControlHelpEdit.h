@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/HomeFiles.h"
+#include "platform/TextFile.h"
 #include "platform/WindowKit.h"
 
 #include <QWidget>
@@ -14,7 +15,8 @@ namespace corvane {
 
 class Dialogs;
 
-// The help editor: the whole help file in one text area, written back on "Save" or Escape.
+// The help editor: the whole help file in one text area, written back on "Save" or Escape in the code page it was
+// read in, so that an unchanged file saves byte for byte.
 class CorvaneControlHelpEdit : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +43,8 @@ private:
     ActivationGate m_gate;
     // Set when the last load refused the file: the text area does not hold it, so it must not be saved over it.
     bool m_loadRefused = false;
+    // The code page of the file as last loaded; a file missing then is created in the system code page.
+    textfile::CodePage m_codePage = textfile::CodePage::System;
 };
 
 } // namespace corvane

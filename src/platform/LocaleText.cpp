@@ -50,33 +50,71 @@ int centuryWindow(int yy) {
     return yy < 30 ? 2000 + yy : 1900 + yy;
 }
 
+// A date form to try: the format and its pieces, and where a two-digit year sits in them (-1: none).
+struct DateForm {
+    QString format;
+    QStringList formatPieces;
+    qsizetype twoDigitYear = -1;
+};
+
+DateForm dateForm(const QStringList& formatPieces) {
+    return DateForm{formatPieces.join(QString()), formatPieces, formatPieces.indexOf(QStringLiteral("yy"))};
+}
+
+// The forms a typed date is read in, built once: the short form with one- or two-digit days and months ("d" and
+// "M" read either) and a four- or two-digit year, then the long form and ISO.
+const QList<DateForm>& dateForms() {
+    static const QList<DateForm> forms = [] {
+        const QLocale locale = QLocale::system();
+        QStringList loose = pieces(locale.dateFormat(QLocale::ShortFormat));
+        for (QString& piece : loose) {
+            if (piece == QLatin1String("dd"))
+                piece = QStringLiteral("d");
+            else if (piece == QLatin1String("MM"))
+                piece = QStringLiteral("M");
+        }
+        QStringList fourDigits = loose;
+        QStringList twoDigits = loose;
+        for (qsizetype i = 0; i < loose.size(); ++i) {
+            if (loose.at(i) == QLatin1String("yy") || loose.at(i) == QLatin1String("yyyy")) {
+                fourDigits[i] = QStringLiteral("yyyy");
+                twoDigits[i] = QStringLiteral("yy");
+            }
+        }
+        QList<DateForm> list{dateForm(fourDigits)};
+        if (twoDigits != fourDigits)
+            list << dateForm(twoDigits);
+        list << dateForm(pieces(locale.dateFormat(QLocale::LongFormat)))
+             << dateForm(pieces(QStringLiteral("yyyy-MM-dd")));
+        return list;
+    }();
+    return forms;
+}
+
 // Qt reads a two-digit year as 19yy, which also refuses 29 February 2000 as "2/29/00". The shop's two-digit years
 // fall in 1930-2029: the year is written out in full before the text is read.
-std::optional<QDate> tryTwoDigitYear(const QString& text, const QString& format) {
-    QStringList formatPieces = pieces(format);
+std::optional<QDate> tryTwoDigitYear(const QLocale& locale, const QString& text, const DateForm& form) {
     QStringList textPieces = pieces(text);
-    if (formatPieces.size() != textPieces.size())
+    if (textPieces.size() != form.formatPieces.size())
         return std::nullopt;
-    for (qsizetype i = 0; i < formatPieces.size(); ++i) {
-        if (formatPieces.at(i) != QLatin1String("yy"))
-            continue;
-        bool ok = false;
-        const int yy = textPieces.at(i).toInt(&ok);
-        if (!ok || textPieces.at(i).size() != 2)
-            return std::nullopt;
-        textPieces[i] = QString::number(centuryWindow(yy));
-        formatPieces[i] = QStringLiteral("yyyy");
-    }
-    const QDate date = QLocale::system().toDate(textPieces.join(QString()), formatPieces.join(QString()));
+    QStringList formatPieces = form.formatPieces;
+    const qsizetype i = form.twoDigitYear;
+    bool ok = false;
+    const int yy = textPieces.at(i).toInt(&ok);
+    if (!ok || textPieces.at(i).size() != 2)
+        return std::nullopt;
+    textPieces[i] = QString::number(centuryWindow(yy));
+    formatPieces[i] = QStringLiteral("yyyy");
+    const QDate date = locale.toDate(textPieces.join(QString()), formatPieces.join(QString()));
     if (!date.isValid())
         return std::nullopt;
     return date;
 }
 
-std::optional<QDate> tryFormat(const QString& text, const QString& format) {
-    if (format.contains(QStringLiteral("yy")) && !format.contains(QStringLiteral("yyyy")))
-        return tryTwoDigitYear(text, format);
-    const QDate date = QLocale::system().toDate(text, format);
+std::optional<QDate> tryForm(const QLocale& locale, const QString& text, const DateForm& form) {
+    if (form.twoDigitYear >= 0)
+        return tryTwoDigitYear(locale, text, form);
+    const QDate date = locale.toDate(text, form.format);
     if (date.isValid())
         return date;
     return std::nullopt;
@@ -88,17 +126,9 @@ std::optional<QDate> parseDate(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    const QLocale locale = QLocale::system();
-    QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
-    QStringList formats{shortFormat};
-    // The short form with a four-digit year, and with a two-digit one, so that either way of typing the year reads.
-    if (shortFormat.contains(QStringLiteral("yyyy")))
-        formats << QString(shortFormat).replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
-    else if (shortFormat.contains(QStringLiteral("yy")))
-        formats << QString(shortFormat).replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    formats << locale.dateFormat(QLocale::LongFormat) << QStringLiteral("yyyy-MM-dd");
-    for (const QString& format : formats) {
-        if (auto date = tryFormat(trimmed, format))
+    static const QLocale locale = QLocale::system();
+    for (const DateForm& form : dateForms()) {
+        if (auto date = tryForm(locale, trimmed, form))
             return date;
     }
     return std::nullopt;

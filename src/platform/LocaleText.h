@@ -15,8 +15,9 @@ std::optional<double> parseNumber(const QString& text);
 // Plain decimal form: no group separators, no exponent, as few digits as show the value exactly ("8", "7.5").
 QString formatNumber(double value);
 
-// Any text that the locale's short or long date form reads, or ISO "yyyy-MM-dd". Two-digit years fall in
-// 1930-2029.
+// A date typed in the order of the locale's short form, with one- or two-digit days and months and a two- or
+// four-digit year ("1/2/25", "01/02/2025" under "dd/MM/yyyy"); the locale's long form; or ISO "yyyy-MM-dd".
+// Two-digit years fall in 1930-2029. The forms are taken from the system locale once, when first needed.
 std::optional<QDate> parseDate(const QString& text);
 // The system's short date form.
 QString formatDate(const QDate& date);

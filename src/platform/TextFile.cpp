@@ -13,7 +13,8 @@ namespace corvane::textfile {
 
 namespace {
 
-// Windows-1252 differs from Latin-1 only in 0x80..0x9F.
+// Windows-1252 differs from Latin-1 only in 0x80..0x9F. The five bytes it leaves undefined (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D) read as the C1 controls of the same value, so that every byte has a character and writes back as itself.
 constexpr std::array<char16_t, 32> kCp1252High = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
@@ -29,23 +30,82 @@ QString decodeCp1252(const QByteArray& bytes) {
     return text;
 }
 
+// The byte that stands for the character in Windows-1252, or nothing when it has none.
+std::optional<char> cp1252Byte(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<char>(c);
+    for (std::size_t i = 0; i < kCp1252High.size(); ++i) {
+        if (kCp1252High[i] == c)
+            return static_cast<char>(0x80 + i);
+    }
+    return std::nullopt;
+}
+
+// Calls f with each character of the text as a code point; a lone surrogate comes as itself.
+template <typename F> void forEachCodePoint(const QString& text, F f) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            f(QChar::surrogateToUcs4(c, text.at(i + 1).unicode()));
+            ++i;
+        } else {
+            f(char32_t(c));
+        }
+    }
+}
+
+QByteArray encodeCp1252(const QString& text) {
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    forEachCodePoint(text, [&bytes](char32_t c) { bytes += cp1252Byte(c).value_or('?'); });
+    return bytes;
+}
+
+bool systemHolds(char32_t c) {
+    QStringEncoder encoder(QStringEncoder::System, QStringEncoder::Flag::Stateless);
+    const QByteArray ignored = encoder.encode(QString::fromUcs4(&c, 1));
+    return !encoder.hasError();
+}
+
 QString tr(const char* text) {
     return QCoreApplication::translate("TextFile", text);
 }
 
 } // namespace
 
-QString decode(const QByteArray& bytes) {
+Decoded decodeText(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
-        return decodeCp1252(bytes);
-    return text;
+        return {decodeCp1252(bytes), CodePage::Windows1252};
+    return {std::move(text), CodePage::System};
 }
 
-QByteArray encode(const QString& text) {
+QByteArray encode(const QString& text, CodePage codePage) {
+    if (codePage == CodePage::Windows1252)
+        return encodeCp1252(text);
     QStringEncoder encoder(QStringEncoder::System);
     return encoder.encode(text);
+}
+
+QList<char32_t> unencodable(const QString& text, CodePage codePage) {
+    if (codePage == CodePage::System) {
+        // Nearly always a text the system code page holds whole: one pass tells.
+        QStringEncoder encoder(QStringEncoder::System, QStringEncoder::Flag::Stateless);
+        const QByteArray ignored = encoder.encode(text);
+        if (!encoder.hasError())
+            return {};
+    }
+    QList<char32_t> found;
+    forEachCodePoint(text, [&](char32_t c) {
+        if (c < 0x80)
+            return;
+        const bool held = codePage == CodePage::Windows1252 ? cp1252Byte(c).has_value() : systemHolds(c);
+        if (!held && !found.contains(c))
+            found.append(c);
+    });
+    return found;
 }
 
 QStringList splitLines(const QString& text) {
@@ -66,11 +126,18 @@ QStringList splitLines(const QString& text) {
     return lines;
 }
 
-std::optional<QStringList> readLines(const QString& path) {
+std::optional<Lines> readText(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return splitLines(decode(file.readAll()));
+    Decoded decoded = decodeText(file.readAll());
+    return Lines{splitLines(decoded.text), decoded.codePage};
+}
+
+std::optional<QStringList> readLines(const QString& path) {
+    if (auto text = readText(path))
+        return std::move(text->lines);
+    return std::nullopt;
 }
 
 QString readFirstLine(const QString& path) {
@@ -86,10 +153,15 @@ QString readFirstLine(const QString& path) {
     return decode(bytes.left(end));
 }
 
-Outcome writeLines(const QString& path, const QStringList& lines) {
+Outcome writeLines(const QString& path, const QStringList& lines, CodePage codePage) {
     QByteArray bytes;
     for (const QString& line : lines) {
-        bytes += encode(line);
+        if (!unencodable(line, codePage).isEmpty())
+            return Outcome::failure(tr("Could not write \"%1\": some of its characters cannot be written in %2.")
+                                        .arg(QDir::toNativeSeparators(path), codePage == CodePage::Windows1252
+                                                                                 ? QStringLiteral("Windows-1252")
+                                                                                 : tr("the system code page")));
+        bytes += encode(line, codePage);
         bytes += "\r\n";
     }
     QSaveFile file(path);

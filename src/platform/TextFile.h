@@ -4,6 +4,7 @@
 #include "platform/Outcome.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QStringList>
 #include <optional>
 
@@ -11,12 +12,32 @@ namespace corvane::textfile {
 
 // Text files are the system's 8-bit code page with CR LF line ends. Reading also takes LF-only or CR-only
 // line ends, and bytes that the system code page rejects are read as Windows-1252, so legacy files stay readable.
-QString decode(const QByteArray& bytes);
-QByteArray encode(const QString& text);
+// A file read as Windows-1252 can be written back in it byte for byte: every byte reads as its own character.
+enum class CodePage { System, Windows1252 };
+
+struct Decoded {
+    QString text;
+    CodePage codePage = CodePage::System; // the code page the bytes were read in
+};
+Decoded decodeText(const QByteArray& bytes);
+inline QString decode(const QByteArray& bytes) {
+    return decodeText(bytes).text;
+}
+
+// Characters that the code page cannot hold come out as "?": check with unencodable() first where that matters.
+QByteArray encode(const QString& text, CodePage codePage = CodePage::System);
+// The characters of the text that the code page cannot hold, each once, in the order they first appear.
+QList<char32_t> unencodable(const QString& text, CodePage codePage);
 
 // Splits at CR LF, LF or CR; a line end at the very end does not start another line.
 QStringList splitLines(const QString& text);
 
+struct Lines {
+    QStringList lines;
+    CodePage codePage = CodePage::System;
+};
+// The file's lines and the code page they were read in, or nothing when it is missing or cannot be read.
+std::optional<Lines> readText(const QString& path);
 // The file's lines, or nothing when it is missing or cannot be read.
 std::optional<QStringList> readLines(const QString& path);
 
@@ -24,8 +45,9 @@ std::optional<QStringList> readLines(const QString& path);
 // Only the start of the file is read, so a huge file costs no more than a small one.
 QString readFirstLine(const QString& path);
 
-// Replaces the file atomically with the given lines, each followed by CR LF. On failure the old file stays as it
-// was and the error names the file.
-Outcome writeLines(const QString& path, const QStringList& lines);
+// Replaces the file atomically with the given lines in the code page, each followed by CR LF. Text the code page
+// cannot hold is refused rather than written as "?". On failure the old file stays as it was and the error names
+// the file.
+Outcome writeLines(const QString& path, const QStringList& lines, CodePage codePage = CodePage::System);
 
 } // namespace corvane::textfile

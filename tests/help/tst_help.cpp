@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace corvane;
 using corvane::test::ScriptedDialogs;
@@ -43,6 +44,10 @@ private slots:
 
     void editor_roundTripIsByteForByte_data();
     void editor_roundTripIsByteForByte();
+    void editor_windows1252FileShowsItsLettersAndSavesByteForByte();
+    void editor_typedTextSavesInTheFileCodePage_data();
+    void editor_typedTextSavesInTheFileCodePage();
+    void editor_textWindows1252CannotHoldAsksBeforeSavingAsUtf8();
     void editor_sizeLimit_data();
     void editor_sizeLimit();
     void editor_escapeSaves();
@@ -126,6 +131,7 @@ void TestHelp::editor_roundTripIsByteForByte_data() {
     QTest::newRow("no final line end gains one") << QByteArray("a\r\nb") << QByteArray("a\r\nb\r\n");
     QTest::newRow("LF-only file is saved with CR LF") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
     QTest::newRow("empty file") << QByteArray() << QByteArray("\r\n");
+    QTest::newRow("no-break space stays one") << QByteArray("no\xc2\xa0space\r\n") << QByteArray("no\xc2\xa0space\r\n");
 }
 
 void TestHelp::editor_roundTripIsByteForByte() {
@@ -146,6 +152,115 @@ void TestHelp::editor_roundTripIsByteForByte() {
     const auto match = caption.match(editor.windowTitle());
     QVERIFY2(match.hasMatch(), qPrintable(editor.windowTitle()));
     QCOMPARE(match.captured(1), path);
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+namespace {
+
+// A legacy help file: accented letters, the euro sign, curly quotes, a no-break space and the five bytes that
+// Windows-1252 leaves undefined, each a single byte.
+const QByteArray kCp1252File("** Corvane Program Guide **\r\n"
+                             "Caf\xe9 cr\xe8me \x80 5\r\n"
+                             "\x93Gauges\x94 \x96 na\xefve\xa0text\r\n"
+                             "odd bytes \x81\x8d\x8f\x90\x9d\r\n");
+const QString kCp1252Text = QString::fromUtf16(u"** Corvane Program Guide **\n"
+                                               u"Caf\u00e9 cr\u00e8me \u20ac 5\n"
+                                               u"\u201cGauges\u201d \u2013 na\u00efve\u00a0text\n"
+                                               u"odd bytes \u0081\u008d\u008f\u0090\u009d");
+
+// The text area's text with its line ends as "\n", no-break spaces kept (toPlainText() turns them into spaces).
+QString shownText(const CorvaneControlHelpEdit& editor) {
+    return editor.TextDisplay->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+void typeAtEnd(CorvaneControlHelpEdit& editor, const QString& text) {
+    editor.TextDisplay->moveCursor(QTextCursor::End);
+    editor.TextDisplay->insertPlainText(text);
+}
+
+} // namespace
+
+void TestHelp::editor_windows1252FileShowsItsLettersAndSavesByteForByte() {
+    TestHome home;
+    home.write(homefile::kHelpText, kCp1252File);
+    ScriptedDialogs dialogs;
+    CorvaneControlHelpEdit editor(home.path(), dialogs);
+    editor.activate();
+    QCOMPARE(shownText(editor), kCp1252Text);
+    editor.cmdSave->click();
+    QCOMPARE(home.read(homefile::kHelpText), kCp1252File);
+    QVERIFY(editor.windowTitle().contains(QStringLiteral(" - Saved ")));
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void TestHelp::editor_typedTextSavesInTheFileCodePage_data() {
+    QTest::addColumn<QByteArray>("file"); // null: no help file yet
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("UTF-8 file stays UTF-8") << QByteArray("Caf\xc3\xa9\r\n") << QString::fromUtf16(u"\n\u20ac \u2192")
+                                            << QByteArray("Caf\xc3\xa9\r\n\xe2\x82\xac \xe2\x86\x92\r\n");
+    QTest::newRow("Windows-1252 file stays Windows-1252")
+        << QByteArray("Caf\xe9\r\n") << QString::fromUtf16(u"\n\u20ac \u00fc \u0178")
+        << QByteArray("Caf\xe9\r\n\x80 \xfc \x9f\r\n");
+    QTest::newRow("new file is UTF-8") << QByteArray() << QString::fromUtf16(u"Caf\u00e9")
+                                       << QByteArray("Caf\xc3\xa9\r\n");
+}
+
+void TestHelp::editor_typedTextSavesInTheFileCodePage() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, saved);
+    TestHome home;
+    if (!file.isNull())
+        home.write(homefile::kHelpText, file);
+    ScriptedDialogs dialogs;
+    CorvaneControlHelpEdit editor(home.path(), dialogs);
+    editor.activate();
+    typeAtEnd(editor, typed);
+    editor.cmdSave->click();
+    QCOMPARE(home.read(homefile::kHelpText), saved);
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void TestHelp::editor_textWindows1252CannotHoldAsksBeforeSavingAsUtf8() {
+    TestHome home;
+    home.write(homefile::kHelpText, kCp1252File);
+    ScriptedDialogs dialogs;
+    CorvaneControlHelpEdit editor(home.path(), dialogs);
+    editor.activate();
+    const QString typed = QString::fromUtf16(u"\n\u2192 \u65e5\u672c \u2192 \U0001F600 \u20ac");
+    typeAtEnd(editor, typed);
+
+    // No: nothing is written, and the text stays in the editor, still unsaved.
+    dialogs.answer(Answer::No);
+    editor.cmdSave->click();
+    const Message& asked = dialogs.lastMessage();
+    QCOMPARE(asked.buttons, Buttons::YesNo);
+    QCOMPARE(asked.icon, Icon::Exclamation);
+    QCOMPARE(asked.defaultButton, std::optional<Answer>(Answer::No));
+    QCOMPARE(asked.title, QStringLiteral("Help Edit"));
+    QVERIFY2(asked.text.contains(QString::fromUtf16(u"\u2192 (U+2192), \u65e5 (U+65E5), \u672c (U+672C), "
+                                                    u"\U0001F600 (U+1F600)\n")),
+             qPrintable(asked.text));
+    QVERIFY(asked.text.contains(QStringLiteral("Windows-1252")));
+    QVERIFY(asked.text.contains(QStringLiteral("UTF-8")));
+    QCOMPARE(home.read(homefile::kHelpText), kCp1252File);
+    QCOMPARE(shownText(editor), kCp1252Text + typed);
+    QVERIFY(editor.TextDisplay->document()->isModified());
+    QVERIFY(!editor.windowTitle().contains(QStringLiteral("Saved")));
+
+    // Yes: the whole file is written in UTF-8, and stays UTF-8 from then on without asking again.
+    dialogs.answer(Answer::Yes);
+    editor.cmdSave->click();
+    QCOMPARE(dialogs.messageTexts().size(), 2);
+    const QByteArray utf8 = QString(kCp1252Text + typed).replace(u'\n', QStringLiteral("\r\n")).toUtf8() + "\r\n";
+    QCOMPARE(home.read(homefile::kHelpText), utf8);
+    QVERIFY(!editor.TextDisplay->document()->isModified());
+    typeAtEnd(editor, QString::fromUtf16(u"\u2192"));
+    editor.cmdSave->click();
+    QCOMPARE(home.read(homefile::kHelpText), utf8.chopped(2) + "\xe2\x86\x92\r\n");
+    editor.activate();
+    QCOMPARE(shownText(editor), kCp1252Text + typed + QString::fromUtf16(u"\u2192"));
     CORVANE_VERIFY_DIALOGS(dialogs);
 }
 

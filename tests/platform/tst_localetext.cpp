@@ -71,7 +71,24 @@ private slots:
         QTest::newRow("29 February 2000, two-digit year") << (gb ? "29/02/00" : "2/29/00") << QDate(2000, 2, 29);
         QTest::newRow("four-digit year") << (gb ? "01/02/1999" : "2/1/1999") << QDate(1999, 2, 1);
         QTest::newRow("ISO") << "2026-12-13" << QDate(2026, 12, 13);
+        // Days and months as people type them, in the locale's order.
+        const QDate firstFeb(2025, 2, 1);
+        QTest::newRow("one-digit day and month, four-digit year") << (gb ? "1/2/2025" : "2/1/2025") << firstFeb;
+        QTest::newRow("one-digit day and month, two-digit year") << (gb ? "1/2/25" : "2/1/25") << firstFeb;
+        QTest::newRow("two-digit day and month, four-digit year") << (gb ? "01/02/2025" : "02/01/2025") << firstFeb;
+        QTest::newRow("two-digit day and month, two-digit year") << (gb ? "01/02/25" : "02/01/25") << firstFeb;
+        QTest::newRow("one digit and two digits mixed") << (gb ? "1/02/2025" : "02/1/2025") << firstFeb;
+        QTest::newRow("same text, the locale's order") << "1/2/25" << (gb ? firstFeb : QDate(2025, 1, 2));
+        QTest::newRow("blanks around") << (gb ? " 1/2/2025 " : " 2/1/2025 ") << firstFeb;
+        QTest::newRow("ISO, 1 February") << "2025-02-01" << firstFeb;
         QTest::newRow("no such day") << (gb ? "31/02/2026" : "2/31/26") << QDate();
+        QTest::newRow("no such day, four-digit year") << (gb ? "31/02/2025" : "2/31/2025") << QDate();
+        QTest::newRow("day 32") << (gb ? "32/1/2025" : "1/32/2025") << QDate();
+        QTest::newRow("month 13") << (gb ? "1/13/2025" : "13/1/2025") << QDate();
+        QTest::newRow("no year") << "1/2" << QDate();
+        QTest::newRow("three-digit year") << "1/2/225" << QDate();
+        QTest::newRow("five-digit year") << "1/2/20250" << QDate();
+        QTest::newRow("three-digit day") << (gb ? "001/2/2025" : "2/001/2025") << QDate();
         QTest::newRow("letters") << "soon" << QDate();
         QTest::newRow("empty") << "" << QDate();
     }
