@@ -35,6 +35,7 @@ SetCorvaneDatabasePath::SetCorvaneDatabasePath(Shell& shell, Dialogs& dialogs, Q
     layout->addWidget(cmdChange, 1, 2);
     layout->addWidget(cmdDefaultCorvaneDatabase, 1, 3);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    fitCaption(this);
 
     connect(cmdChange, &QPushButton::clicked, this, &SetCorvaneDatabasePath::cmdChange_Click);
     connect(cmdDefaultCorvaneDatabase, &QPushButton::clicked, this,
@@ -93,6 +94,7 @@ SetCorvaneControlLockNumber::SetCorvaneControlLockNumber(Shell& shell, Dialogs& 
     layout->addWidget(cmdChangeLock, 0, 2);
     layout->addWidget(lblHelp, 1, 0);
     layout->setColumnMinimumWidth(1, 120);
+    fitCaption(this);
 
     connect(cmdChangeLock, &QPushButton::clicked, this, &SetCorvaneControlLockNumber::cmdChangeLock_Click);
     connect(lblHelp, &HelpLabel::clicked, this, [this] { m_shell.showHelpTopic(helptopic::kSetLockCharacters); });
@@ -115,7 +117,7 @@ void SetCorvaneControlLockNumber::cmdChangeLock_Click() {
             Message{tr("Lock Must at least 1 character"), Buttons::OkCancel, Icon::None, std::nullopt, tr("Continue")});
         return;
     }
-    if (value.size() > 3) {
+    if (value.size() > HomeFiles::kMaxLockReference) {
         m_dialogs.message(Message{tr("Lock Must be less than 4 characters"), Buttons::OkCancel, Icon::None,
                                   std::nullopt, tr("Continue")});
         return;

@@ -10,7 +10,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,13 +38,6 @@ QLineEdit* field(QWidget* parent, const QString& name, const QString& tip) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setToolTip(tip);
-    return edit;
-}
-
-QLineEdit* hiddenField(QWidget* parent, const char* name) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->hide();
     return edit;
 }
 
@@ -85,18 +77,21 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
         plainLabel(tr("Gauge No           Location                Calibration Date    Use            Clock No"), this);
     lblHeading->setObjectName(QStringLiteral("lblHeading"));
 
-    txtGaugeID->setMinimumWidth(200);
-    comGauges->setMinimumWidth(200);
+    // The list takes the field's place when the field is clicked: one place, one size, nothing moves. Long
+    // identities show their start.
+    comGauges->view()->setTextElideMode(Qt::ElideRight);
     auto* identityRow = new QHBoxLayout;
     identityRow->addWidget(plainLabel(tr("Gauge Identity"), this));
-    identityRow->addWidget(txtGaugeID);
-    identityRow->addWidget(comGauges);
+    identityRow->addWidget(sharedPlace(txtGaugeID, comGauges, 220, this));
     identityRow->addWidget(plainLabel(tr("<<<< Click For List"), this));
     identityRow->addStretch();
     identityRow->addWidget(cmdUpdateList);
 
-    auto* grid = new QGridLayout;
-    grid->addWidget(lblHeading, 1, 0, 1, 6);
+    auto* slotRows =
+        new ColumnsUnderHeading(lblHeading,
+                                {QStringLiteral("Gauge No"), QStringLiteral("Location"),
+                                 QStringLiteral("Calibration Date"), QStringLiteral("Use"), QStringLiteral("Clock No")},
+                                14);
     for (int i = 0; i < kSlots; ++i) {
         txtGaugeNo[i] = field(this, arrayName("txtGaugeNo", i), tr("Individual Gauge Reference"));
         txtLocation[i] = field(this, arrayName("txtLocation", i), tr("Individual Gauge Location"));
@@ -107,18 +102,8 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
         cmdIncrement[i] = button(this, tr("Increment use"), arrayName("cmdIncrement", i),
                                  tr("Individual Gauge increment use by 1 sets asteresk against clock number to "
                                     "prevent further increments"));
-        txtGaugeNo[i]->setMinimumWidth(140);
-        txtLocation[i]->setMinimumWidth(150);
-        txtCalibrationDate[i]->setMinimumWidth(110);
-        txtUse[i]->setMinimumWidth(70);
-        txtClockNo[i]->setMinimumWidth(90);
-        const int row = i + 2;
-        grid->addWidget(txtGaugeNo[i], row, 0);
-        grid->addWidget(txtLocation[i], row, 1);
-        grid->addWidget(txtCalibrationDate[i], row, 2);
-        grid->addWidget(txtUse[i], row, 3);
-        grid->addWidget(txtClockNo[i], row, 4);
-        grid->addWidget(cmdIncrement[i], row, 5);
+        slotRows->addRow({txtGaugeNo[i], txtLocation[i], txtCalibrationDate[i], txtUse[i], txtClockNo[i]},
+                         cmdIncrement[i]);
 
         onClick(txtClockNo[i], [this, i] { txtClockNo_Click(i); });
         onClick(txtCalibrationDate[i], [this, i] { txtCalibrationDate_Click(i); });
@@ -141,10 +126,12 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(identityRow);
-    layout->addLayout(grid);
+    layout->addLayout(slotRows);
     layout->addLayout(commands);
+    // A larger window leaves its extra room below the rows, never between them.
+    layout->addStretch();
+    fitCaption(this);
 
-    txtThisLock = hiddenField(this, "txtThisLock");
     m_views = new RegisterViews(gaugesTable(), txtGaugeID, this,
                                 [this](const StoreProblem& problem) { tellProblem(m_dialogs, problem); });
     datGauges = m_views->display;
@@ -155,6 +142,7 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
     datGaugesLock->setObjectName(QStringLiteral("datGaugesLock"));
     txtLock = m_views->txtLock;
     txtLockedRecordID = m_views->txtLockedRecordID;
+    txtThisLock = m_views->txtThisLock;
     for (int i = 0; i < kSlots; ++i) {
         datGauges->bind(txtGaugeNo[i], column("GaugeNo", i));
         datGauges->bind(txtLocation[i], column("Loc", i));
@@ -182,16 +170,10 @@ void Gauges::changeEvent(QEvent* event) {
 }
 
 void Gauges::activate() {
-    const QString location = m_home.ResolveDatabasePath();
-    m_views->leaveFor(location);
-    if (!prepareRegister(location, m_dialogs)) {
-        // The window stays, without rows, until the location is usable.
-        m_views->close();
+    if (!m_views->activate(m_home, m_dialogs)) {
         m_identities->setStringList({});
         return;
     }
-    txtThisLock->setText(m_home.lockReference());
-    m_views->reopen(location, txtThisLock->text());
     fillIdentityList();
     zeroUses();
 }
@@ -266,6 +248,9 @@ void Gauges::cmdUpdateList_Click() {
 void Gauges::cmdAddFind_Click() {
     validateFocusedField();
     showIdentityField();
+    // Without a register there is nothing to add to or find in: the reason comes before any question.
+    if (!m_views->ensureAvailable(m_dialogs))
+        return;
     const QString identity = m_dialogs.input(tr("Please Enter Gauge ID Reference to Add or Find."),
                                              tr("Gauge ID Reference Add/Find"), QString());
     m_views->locks().OpenWithLock(identity);
@@ -274,6 +259,8 @@ void Gauges::cmdAddFind_Click() {
 
 void Gauges::cmdDelete_Click() {
     validateFocusedField();
+    if (!m_views->ensureAvailable(m_dialogs))
+        return;
     if (!txtGaugeID->text().isEmpty()) {
         const Answer answer =
             m_dialogs.message(Message{tr("Do you really want to Delete this Record"), Buttons::OkCancel, Icon::None,
@@ -338,10 +325,15 @@ void Gauges::txtCalibrationDate_Click(int i) {
 
 void Gauges::txtCalibrationDate_Validate(int i) {
     QLineEdit* date = txtCalibrationDate[i];
-    if (!localetext::parseDate(date->text()))
-        date->setText(QString());
-    if (!date->text().isEmpty())
+    const std::optional<QDate> typed = localetext::parseDate(date->text());
+    if (typed) {
+        // The date as it will be stored, in the short form: "1/2/25" shows as the day it was read as.
+        const QString shown = localetext::formatDate(*typed);
+        if (shown != date->text())
+            date->setText(shown);
         return;
+    }
+    date->setText(QString());
     // A cleared date is stored at once, as null; its empty text is never written into the date field.
     datGauges->setChanged(date, false);
     if (datGauges->eof())

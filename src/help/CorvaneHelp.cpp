@@ -33,6 +33,7 @@ CorvaneHelp::CorvaneHelp(const QString& homeFolder, Dialogs& dialogs, QWidget* p
     layout->addWidget(lstHelp);
     layout->addWidget(cmdEditHelp, 0, Qt::AlignLeft);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    fitCaption(this);
 }
 
 void CorvaneHelp::changeEvent(QEvent* event) {

@@ -3,6 +3,7 @@
 
 #include "platform/TextFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace corvane {
@@ -36,6 +37,22 @@ QString HomeFiles::databaseLocationLine() const {
 QString HomeFiles::lockReference() const {
     const QString line = ReadFirstLine(homefile::kLockReference);
     return line.isEmpty() ? homefile::kDefaultLockReference : line;
+}
+
+std::optional<QString> HomeFiles::checkedLockReference(QString* problem) const {
+    const QString reference = lockReference();
+    if (reference.size() <= kMaxLockReference)
+        return reference;
+    if (problem) {
+        // The line itself is not shown: it may be anything, of any length.
+        *problem = QCoreApplication::translate("corvane::HomeFiles",
+                                               "The lock reference in %1 is longer than %2 characters. Set it with "
+                                               "\"Set Lock Characters\" on the Utilities menu; until then no record "
+                                               "can be opened here.")
+                       .arg(pathOf(homefile::kLockReference))
+                       .arg(kMaxLockReference);
+    }
+    return std::nullopt;
 }
 
 bool HomeFiles::isAbsoluteLocation(const QString& location) {

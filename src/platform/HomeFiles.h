@@ -4,6 +4,7 @@
 #include "platform/Outcome.h"
 
 #include <QString>
+#include <optional>
 
 namespace corvane {
 
@@ -40,6 +41,10 @@ public:
     QString databaseLocationLine() const;
     // This workstation's lock reference, or "1" when the file is missing or empty.
     QString lockReference() const;
+    // The lock reference as the register windows stamp it into shared rows: 1 to 3 characters, as the lock
+    // reference window writes it. Anything longer is no reference; problem then says why, naming the file.
+    std::optional<QString> checkedLockReference(QString* problem) const;
+    static constexpr qsizetype kMaxLockReference = 3;
 
     // The database file's path: an absolute location as it stands, anything else joined to the home folder.
     QString ResolveDatabasePath() const;

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/QtDialogs.h"
 
+#include "platform/WindowKit.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -61,6 +64,10 @@ Answer QtDialogs::message(const Message& message) {
     }
     if (message.defaultButton)
         box.setDefaultButton(toStandard(*message.defaultButton));
+    // A box sizes itself to its text; a longer caption (the About box's) would be cut in its title bar.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(captionWidth(box.windowTitle()), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     switch (box.exec()) {
     case QMessageBox::Ok:
         return Answer::Ok;

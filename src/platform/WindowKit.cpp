@@ -2,12 +2,18 @@
 #include "platform/WindowKit.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDialog>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSpacerItem>
+#include <QStyle>
+#include <cmath>
 
 namespace corvane {
 
@@ -99,9 +105,11 @@ void bringForward(QWidget* window) {
     window->show();
     window->raise();
     window->activateWindow();
-    // Without a window manager (the offscreen platform) activateWindow() may do nothing once another top-level
-    // has been active; tell the application directly.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    // The window system activates a window when it gets round to it, and not at all while a menu of the program
+    // holds the input (the "Gauges" title opens its window with its drop-down still open); offscreen it may do
+    // nothing once another top-level has been active. The window is the active one from now on, and its
+    // activation runs at once: when the window system catches up, nothing changes.
+    if (!window->isActiveWindow())
         QApplication::setActiveWindow(window);
 }
 
@@ -129,6 +137,175 @@ QFont fixedFont(const QString& family, qreal pointSize, bool bold) {
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;
+}
+
+int captionWidth(const QString& caption) {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    // The title bar's icon, its buttons and the frame's margins: about four buttons' width in the usual themes.
+    const int decoration = 4 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) + 32;
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(caption))) + decoration;
+}
+
+void fitCaption(QWidget* window) {
+    QLayout* layout = window->layout();
+    if (!layout)
+        return;
+    const QMargins margins = layout->contentsMargins();
+    const int width = captionWidth(window->windowTitle()) - margins.left() - margins.right();
+    auto* spacer = new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        grid->addItem(spacer, grid->rowCount(), 0, 1, grid->columnCount());
+        return;
+    }
+    auto* box = qobject_cast<QBoxLayout*>(layout);
+    if (box && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop)) {
+        box->addSpacerItem(spacer);
+        return;
+    }
+    delete spacer;
+    qWarning("fitCaption: %s needs a vertical box or a grid layout", qPrintable(window->objectName()));
+}
+
+QWidget* sharedPlace(QWidget* first, QWidget* second, int width, QWidget* parent) {
+    auto* place = new QWidget(parent);
+    auto* grid = new QGridLayout(place);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const int height = qMax(first->sizeHint().height(), second->sizeHint().height());
+    for (QWidget* control : {first, second}) {
+        control->setParent(place);
+        control->setFixedSize(width, height);
+        QSizePolicy policy = control->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        control->setSizePolicy(policy);
+        grid->addWidget(control, 0, 0);
+    }
+    place->setFixedSize(width, height);
+    return place;
+}
+
+ColumnsUnderHeading::ColumnsUnderHeading(QLabel* heading, QStringList words, int lastColumnChars)
+    : m_heading(heading), m_words(std::move(words)), m_lastColumnChars(lastColumnChars) {
+    // The words are measured from the label's left edge: no indent or margin may move the text.
+    heading->setIndent(0);
+    heading->setMargin(0);
+    heading->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_entries.append({new QWidgetItem(heading), -1, 0});
+}
+
+ColumnsUnderHeading::~ColumnsUnderHeading() {
+    for (const Entry& entry : std::as_const(m_entries))
+        delete entry.item;
+}
+
+void ColumnsUnderHeading::addRow(const QList<QWidget*>& cells, QWidget* trailing) {
+    Q_ASSERT(cells.size() == m_words.size());
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        addChildWidget(cells.at(i));
+        m_entries.append({new QWidgetItem(cells.at(i)), m_rows, static_cast<int>(i)});
+    }
+    if (trailing) {
+        addChildWidget(trailing);
+        m_entries.append({new QWidgetItem(trailing), m_rows, static_cast<int>(m_words.size())});
+    }
+    ++m_rows;
+    invalidate();
+}
+
+void ColumnsUnderHeading::addItem(QLayoutItem* item) {
+    // Rows come through addRow; anything else goes below them as a row of its own.
+    m_entries.append({item, m_rows++, 0});
+}
+
+QLayoutItem* ColumnsUnderHeading::itemAt(int index) const {
+    return index >= 0 && index < m_entries.size() ? m_entries.at(index).item : nullptr;
+}
+
+QLayoutItem* ColumnsUnderHeading::takeAt(int index) {
+    if (index < 0 || index >= m_entries.size())
+        return nullptr;
+    return m_entries.takeAt(index).item;
+}
+
+int ColumnsUnderHeading::count() const {
+    return static_cast<int>(m_entries.size());
+}
+
+int ColumnsUnderHeading::wordOffset(int i) const {
+    const QString text = m_heading->text();
+    qsizetype from = 0;
+    qsizetype at = 0;
+    for (int w = 0; w <= i && w < m_words.size(); ++w) {
+        at = text.indexOf(m_words.at(w), from);
+        if (at < 0)
+            return 0;
+        from = at + m_words.at(w).size();
+    }
+    const QFontMetricsF metrics(m_heading->font());
+    return m_heading->contentsRect().left() + static_cast<int>(std::lround(metrics.horizontalAdvance(text.left(at))));
+}
+
+QSize ColumnsUnderHeading::measure(QList<int>* lefts, int* rowHeight) const {
+    const int columns = static_cast<int>(m_words.size());
+    QList<int> left;
+    for (int i = 0; i < columns; ++i)
+        left << wordOffset(i);
+    const int gap = 4;
+    const QFontMetrics metrics(m_heading->font());
+    // The last column ends where its own width ends; the trailing control follows it.
+    left << left.last() +
+                qMax(metrics.averageCharWidth() * m_lastColumnChars, metrics.horizontalAdvance(m_words.last()) + gap) +
+                gap;
+    int height = 0;
+    int trailingWidth = 0;
+    for (const Entry& entry : m_entries) {
+        if (entry.row < 0 || entry.item->isEmpty())
+            continue;
+        height = qMax(height, entry.item->sizeHint().height());
+        if (entry.column == columns)
+            trailingWidth = qMax(trailingWidth, entry.item->sizeHint().width());
+    }
+    const QSize headingSize = m_entries.first().item->sizeHint();
+    const int spacing = qMax(0, this->spacing());
+    if (lefts)
+        *lefts = left;
+    if (rowHeight)
+        *rowHeight = height;
+    const int width = qMax(headingSize.width(), left.last() + trailingWidth);
+    return {width, headingSize.height() + m_rows * (height + spacing)};
+}
+
+QSize ColumnsUnderHeading::sizeHint() const {
+    const QMargins margins = contentsMargins();
+    return measure() + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+}
+
+QSize ColumnsUnderHeading::minimumSize() const {
+    return sizeHint();
+}
+
+void ColumnsUnderHeading::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    QList<int> left;
+    int rowHeight = 0;
+    measure(&left, &rowHeight);
+    const int spacing = qMax(0, this->spacing());
+    const int gap = 4;
+    const QSize headingSize = m_entries.first().item->sizeHint();
+    m_entries.first().item->setGeometry(
+        QRect(area.topLeft(), QSize(qMax(headingSize.width(), area.width()), headingSize.height())));
+    const int top = area.top() + headingSize.height() + spacing;
+    const int columns = static_cast<int>(m_words.size());
+    for (const Entry& entry : m_entries) {
+        if (entry.row < 0)
+            continue;
+        const int y = top + entry.row * (rowHeight + spacing);
+        const int x = area.left() + left.at(entry.column);
+        const int width = entry.column < columns ? left.at(entry.column + 1) - left.at(entry.column) - gap
+                                                 : entry.item->sizeHint().width();
+        entry.item->setGeometry(QRect(x, y, width, rowHeight));
+    }
 }
 
 } // namespace corvane

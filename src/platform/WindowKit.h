@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QLabel>
+#include <QLayout>
+#include <QStringList>
 #include <functional>
+#include <vector>
 
 class QEvent;
 
@@ -56,5 +59,55 @@ void setFrame(QWidget* window, Frame frame);
 
 // A fixed-pitch font of the given family and size, falling back to the system's fixed font.
 QFont fixedFont(const QString& family, qreal pointSize, bool bold = false);
+
+// The width a window needs for its caption to show whole in the title bar: the caption in a bold system font
+// with room for the title bar's icon and buttons.
+int captionWidth(const QString& caption);
+// Makes the window at least captionWidth() wide; its layout (a vertical box or a grid) keeps that minimum.
+void fitCaption(QWidget* window);
+
+// Two controls that take turns in one place (an identity field and the list that replaces it): one width and one
+// height for both, so that switching between them moves nothing.
+QWidget* sharedPlace(QWidget* first, QWidget* second, int width, QWidget* parent);
+
+// Rows of controls under a heading label whose words name the columns: each column's left edge stands under its
+// word, measured in the label's own font, so the heading stays true at any window or font size. The rows keep
+// their natural height; extra space is left to the enclosing layout (nothing opens up between rows).
+class ColumnsUnderHeading : public QLayout {
+public:
+    // words: the column names in the order they stand in the heading's text. The last column, which has no word
+    // after it to end it, is lastColumnChars average characters of the label's font wide.
+    ColumnsUnderHeading(QLabel* heading, QStringList words, int lastColumnChars);
+    ~ColumnsUnderHeading() override;
+
+    // One row: a control per word, then an optional trailing control after the last column.
+    void addRow(const QList<QWidget*>& cells, QWidget* trailing = nullptr);
+    // The left edge of word i in the heading, relative to the heading label's left edge.
+    int wordOffset(int i) const;
+
+    void addItem(QLayoutItem* item) override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    int count() const override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    void setGeometry(const QRect& rect) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+
+private:
+    // Where an item goes: row -1 is the heading; column == number of words is a row's trailing control.
+    struct Entry {
+        QLayoutItem* item;
+        int row;
+        int column;
+    };
+    QSize measure(QList<int>* lefts = nullptr, int* rowHeight = nullptr) const;
+
+    QLabel* m_heading;
+    QStringList m_words;
+    int m_lastColumnChars;
+    int m_rows = 0;
+    QList<Entry> m_entries;
+};
 
 } // namespace corvane

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace corvane {
 
@@ -30,10 +31,13 @@ CorvaneControlClearLocks::CorvaneControlClearLocks(Shell& shell, Dialogs& dialog
     txtJigsLock->setObjectName(QStringLiteral("txtJigsLock"));
     txtJigsLock->hide();
 
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(lblHelp);
-    layout->addStretch();
-    layout->addWidget(Command1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(lblHelp);
+    row->addStretch();
+    row->addWidget(Command1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    fitCaption(this);
 
     datGauges = new RecordView(gaugesTable(), this);
     datGauges->setObjectName(QStringLiteral("datGauges"));

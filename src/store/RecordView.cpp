@@ -362,10 +362,21 @@ bool RecordView::settle() {
 bool RecordView::save() {
     if (m_mode == EditMode::Adding)
         return insertNew();
-    const QMap<int, QVariant> changes = takePendingChanges();
+    QMap<int, QVariant> changes = takePendingChanges();
     // A change with no row to go into (the view at the end) has nowhere to be stored.
     if (changes.empty() || !m_row || !m_open)
         return true;
+    // A row without an identity could be neither chosen nor deleted: the stored identity stays, and shows again.
+    bool refused = false;
+    const int idColumn = m_table.columnIndex(m_table.idField);
+    if (const auto id = changes.constFind(idColumn); id != changes.cend() && id->toString().trimmed().isEmpty()) {
+        changes.remove(idColumn);
+        showStored(idColumn);
+        tell(emptyIdentity(identityOf(*m_row)));
+        refused = true;
+        if (changes.empty())
+            return false;
+    }
 
     QStringList assignments;
     QStringList unchanged;
@@ -393,7 +404,7 @@ bool RecordView::save() {
     if (query.numRowsAffected() == 1) {
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
             m_row->values[it.key()] = it.value();
-        return true;
+        return !refused;
     }
     query.finish();
     bool ok = false;
@@ -438,19 +449,23 @@ bool RecordView::fillNulls(const QStringList& columns, const QVariant& value) {
     const std::optional<Row> now = rowWithKey(m_row->key, &ok);
     if (!ok || !now)
         return false;
-    m_filling = true;
     for (int index : indexes) {
         m_row->values[index] = now->values.at(index);
-        for (Binding& binding : m_bindings) {
-            if (binding.column != index || binding.changed)
-                continue;
-            binding.text = shownText(index, now->values.at(index));
-            if (binding.field)
-                setFieldText(binding.field, binding.text);
-        }
+        showStored(index);
+    }
+    return true;
+}
+
+void RecordView::showStored(int column) {
+    m_filling = true;
+    for (Binding& binding : m_bindings) {
+        if (binding.column != column || binding.changed)
+            continue;
+        binding.text = shownText(column, m_row->values.at(column));
+        if (binding.field)
+            setFieldText(binding.field, binding.text);
     }
     m_filling = false;
-    return true;
 }
 
 StoreProblem RecordView::whyRefused(const std::optional<Row>& now) const {

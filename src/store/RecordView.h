@@ -175,6 +175,8 @@ private:
     QVariant storedFromText(int column, const QString& text) const;
     QVariant storedFromValue(int column, const QVariant& value) const;
     QString shownText(int column, const QVariant& stored) const;
+    // The bound fields of the column that the user has not changed show what the current row stores.
+    void showStored(int column);
     QString identityOf(const Row& row) const;
     // Why a guarded write into the current row found nothing to write, from the row as it is now.
     StoreProblem whyRefused(const std::optional<Row>& now) const;

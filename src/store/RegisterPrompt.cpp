@@ -13,8 +13,13 @@ QString tr(const char* text) {
 }
 } // namespace
 
-bool prepareRegister(const QString& path, Dialogs& dialogs) {
+bool prepareRegister(const QString& path, Dialogs& dialogs, QString* whyNot) {
     const LocationCheck found = checkLocation(path);
+    const auto refuse = [whyNot](const QString& why) {
+        if (whyNot)
+            *whyNot = why;
+        return false;
+    };
     switch (found.kind) {
     case Location::Register:
         return true;
@@ -23,11 +28,11 @@ bool prepareRegister(const QString& path, Dialogs& dialogs) {
             Message{found.message + QLatin1Char('\n') + tr("Do you want to create a new, empty register there?"),
                     Buttons::YesNo, Icon::Exclamation, Answer::No, tr("Register Database")});
         if (answer != Answer::Yes)
-            return false;
+            return refuse(found.message);
         const Outcome created = createRegister(path);
         if (!created.ok()) {
             dialogs.tell(created.error, tr("Register Database"), Icon::Stop);
-            return false;
+            return refuse(created.error);
         }
         return true;
     }
@@ -36,12 +41,13 @@ bool prepareRegister(const QString& path, Dialogs& dialogs) {
         break;
     }
     dialogs.tell(found.message, tr("Register Database"), Icon::Stop);
-    return false;
+    return refuse(found.message);
 }
 
 void tellProblem(Dialogs& dialogs, const StoreProblem& problem) {
     const bool expected = problem.kind == StoreProblem::Kind::HeldByOther ||
-                          problem.kind == StoreProblem::Kind::RowGone || problem.kind == StoreProblem::Kind::Changed;
+                          problem.kind == StoreProblem::Kind::RowGone || problem.kind == StoreProblem::Kind::Changed ||
+                          problem.kind == StoreProblem::Kind::NoIdentity;
     const Icon icon = expected ? Icon::Exclamation : Icon::Stop;
     dialogs.tell(problem.text, problem.title, icon);
 }

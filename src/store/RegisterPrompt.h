@@ -12,7 +12,9 @@ namespace corvane {
 // The step every window that opens the register runs at activation: true when the location holds a register the
 // views can open. Where no file exists the user is asked before a new, empty register is created there; any
 // other unusable location is told in one message naming it, and nothing is written.
-bool prepareRegister(const QString& path, Dialogs& dialogs);
+// whyNot, when given, receives what the user was told (or, when the user declined a new register, that it does
+// not exist).
+bool prepareRegister(const QString& path, Dialogs& dialogs, QString* whyNot = nullptr);
 
 // Shows a store problem: a held row with the exclamation icon, anything else that went wrong with the stop icon.
 void tellProblem(Dialogs& dialogs, const StoreProblem& problem);

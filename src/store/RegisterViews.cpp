@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "store/RegisterViews.h"
 
+#include "platform/Dialogs.h"
+#include "platform/HomeFiles.h"
+#include "store/RegisterPrompt.h"
+
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -26,11 +31,45 @@ RegisterViews::RegisterViews(const TableInfo& table, QLineEdit* displayIdField, 
     display->bind(displayIdField, table.idField);
     txtLock = invisibleField(owner, "txtLock");
     txtLockedRecordID = invisibleField(owner, "txtLockedRecordID");
+    txtThisLock = invisibleField(owner, "txtThisLock");
     m_locks = std::make_unique<RecordLocks>(*display, *finder, *lock, displayIdField, txtLock, txtLockedRecordID,
                                             std::move(tell));
 }
 
 RegisterViews::~RegisterViews() = default;
+
+bool RegisterViews::activate(const HomeFiles& home, Dialogs& dialogs) {
+    const QString location = home.ResolveDatabasePath();
+    leaveFor(location);
+    // The reference first: a register is not created for a window that could not stamp a row in it.
+    QString problem;
+    const std::optional<QString> reference = home.checkedLockReference(&problem);
+    if (!reference) {
+        m_unavailable = StoreProblem{StoreProblem::Kind::CannotOpen, problem,
+                                     QCoreApplication::translate("corvane::RegisterViews", "Lock Reference")};
+        tellProblem(dialogs, *m_unavailable);
+    } else if (!prepareRegister(location, dialogs, &problem)) {
+        m_unavailable = StoreProblem{StoreProblem::Kind::CannotOpen, problem,
+                                     QCoreApplication::translate("corvane::RegisterPrompt", "Register Database")};
+    } else {
+        m_unavailable.reset();
+    }
+    if (m_unavailable) {
+        // The window stays, without rows, until the next activation finds everything usable.
+        close();
+        return false;
+    }
+    txtThisLock->setText(*reference);
+    reopen(location, *reference);
+    return true;
+}
+
+bool RegisterViews::ensureAvailable(Dialogs& dialogs) const {
+    if (!m_unavailable)
+        return true;
+    tellProblem(dialogs, *m_unavailable);
+    return false;
+}
 
 void RegisterViews::leaveFor(const QString& location) {
     display->settle();

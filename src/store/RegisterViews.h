@@ -6,11 +6,15 @@
 
 #include <QObject>
 #include <memory>
+#include <optional>
 
 class QLineEdit;
 class QWidget;
 
 namespace corvane {
+
+class Dialogs;
+class HomeFiles;
 
 // What a register window holds over its table: the display view (the row shown), the finder view (existence
 // tests), the lock view (the row whose Lock this workstation writes) with its invisible fields, and the lock
@@ -23,6 +27,16 @@ public:
     RegisterViews(const TableInfo& table, QLineEdit* displayIdField, QWidget* owner,
                   std::function<void(const StoreProblem&)> tell);
     ~RegisterViews() override;
+
+    // The register window's activation up to its lists: the shown row stored where it was read, this
+    // workstation's lock reference read and checked, the location checked (a new register is created only after
+    // asking), then every view re-opened and the lock view put back on the row this workstation holds. False,
+    // after telling the user why, when the window must stay without rows; the reason is kept for the window's
+    // commands (ensureAvailable).
+    bool activate(const HomeFiles& home, Dialogs& dialogs);
+    // True when the views are on a usable register; otherwise tells the reason the last activation found, naming
+    // the location or the settings file, before the command asks anything.
+    bool ensureAvailable(Dialogs& dialogs) const;
 
     // The first step of each activation, before the location is checked: the shown row's changes are stored
     // where they were read, and when the location is another register than the views are on, this
@@ -39,10 +53,13 @@ public:
     RecordView* lock = nullptr;
     QLineEdit* txtLock = nullptr;
     QLineEdit* txtLockedRecordID = nullptr;
+    QLineEdit* txtThisLock = nullptr; // this workstation's lock reference, as the last activation read it
     RecordLocks& locks() { return *m_locks; }
 
 private:
     std::unique_ptr<RecordLocks> m_locks;
+    // Why the views have no register, as told at the last activation.
+    std::optional<StoreProblem> m_unavailable;
 };
 
 } // namespace corvane

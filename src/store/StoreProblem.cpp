@@ -33,4 +33,13 @@ StoreProblem changedElsewhere(const QString& identity) {
             QCoreApplication::translate("corvane::RecordView", "Record Changed")};
 }
 
+StoreProblem emptyIdentity(const QString& kept) {
+    return {StoreProblem::Kind::NoIdentity,
+            QCoreApplication::translate("corvane::RecordView",
+                                        "A record needs an identity: the empty identity was not stored, and the "
+                                        "record keeps its identity %1.")
+                .arg(kept),
+            QCoreApplication::translate("corvane::RecordView", "Record Identity")};
+}
+
 } // namespace corvane

@@ -5,6 +5,7 @@
 #include "common/ScriptedDialogs.h"
 #include "common/TestHome.h"
 #include "help/CorvaneHelp.h"
+#include "platform/WindowKit.h"
 #include "store/Register.h"
 
 #include <QApplication>
@@ -248,6 +249,9 @@ void TestMenu::utilityItems_openTheirWindows() {
         action->trigger();
         QWidget* window = f.window(name);
         QVERIFY2(window && window->isVisible(), qPrintable(name));
+        // Wide enough to show its caption whole.
+        QVERIFY2(captionWidth(window->windowTitle()) <= window->width(),
+                 qPrintable(QStringLiteral("%1: %2 wide").arg(name).arg(window->width())));
         // Opening it again brings the same window forward.
         action->trigger();
         QCOMPARE(f.menu.findChildren<QWidget*>(name).size(), 1);

@@ -7,10 +7,12 @@
 #include "platform/LocaleText.h"
 #include "store/Register.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -108,6 +110,9 @@ private slots:
     void cleanup();
 
     void window_hasItsCaptionsNamesAndTips();
+    void layout_columnsStandUnderTheirHeadingWords_data();
+    void layout_columnsStandUnderTheirHeadingWords();
+    void layout_identityListTakesTheFieldsPlaceAndShowsTheStartOfLongIdentities();
     void activation_showsFirstSetWithZerosThatAreStored();
     void choosing_opensAndStampsTheSet();
     void choosing_setHeldByOtherKeepsShownSet();
@@ -127,10 +132,16 @@ private slots:
     void clockField_clickEmptiesIt();
     void dateField_clickStampsTodayOnlyWithReference();
     void dateField_invalidOrEmptiedIsStoredAsNullAtOnce();
+    void dateField_validDateIsStoredWithRow_data();
     void dateField_validDateIsStoredWithRow();
     void close_releasesStampAndEnablesTitle();
     void windowSystemClose_actsAsClose();
     void missingRegister_askedBeforeCreating();
+    void unusableRegister_commandsSayWhyBeforeAskingAnything_data();
+    void unusableRegister_commandsSayWhyBeforeAskingAnything();
+    void lockReference_longerThanThreeIsToldAndNeverStamped_data();
+    void lockReference_longerThanThreeIsToldAndNeverStamped();
+    void identity_clearedIsRefusedAndTheSetKeepsItsIdentity();
     void locationChanged_storesShownSetAndLetsStampGoInOldRegister();
     void helpLabel_asksForGaugesTopic();
 
@@ -186,6 +197,76 @@ void TestGauges::window_hasItsCaptionsNamesAndTips() {
     QCOMPARE(w.cmdAddFind->toolTip(), QStringLiteral("Add new Gauge Identity of find existing"));
     QCOMPARE(w.cmdDelete->toolTip(), QStringLiteral("Delete Current Record"));
     QVERIFY(w.findChild<QLabel*>(QStringLiteral("lblHelp")));
+}
+
+void TestGauges::layout_columnsStandUnderTheirHeadingWords_data() {
+    QTest::addColumn<qreal>("fontScale");
+    QTest::newRow("default font") << 1.0;
+    QTest::newRow("larger font") << 1.6;
+}
+
+void TestGauges::layout_columnsStandUnderTheirHeadingWords() {
+    QFETCH(qreal, fontScale);
+    const QFont systemFont = QApplication::font();
+    QFont font = systemFont;
+    font.setPointSizeF(systemFont.pointSizeF() * fontScale);
+    QApplication::setFont(font);
+    Station a(QStringLiteral("A"), m_db);
+    QApplication::setFont(systemFont);
+    a.open();
+    Gauges& w = *a.window;
+    const QLabel* heading = w.lblHeading;
+    const QString text = heading->text();
+    const QFontMetricsF metrics(heading->font());
+    const auto leftOf = [&w](const QWidget* control) { return control->mapTo(&w, QPoint(0, 0)).x(); };
+    const auto rowStep = [&w] { return w.txtGaugeNo[1]->y() - w.txtGaugeNo[0]->y(); };
+    const int naturalStep = rowStep();
+
+    for (const QSize grow : {QSize(0, 0), QSize(500, 400)}) {
+        w.resize(w.sizeHint() + grow);
+        w.layout()->activate();
+        const QList<QPair<QString, std::array<QLineEdit*, Gauges::kSlots>*>> columns = {
+            {QStringLiteral("Gauge No"), &w.txtGaugeNo},
+            {QStringLiteral("Location"), &w.txtLocation},
+            {QStringLiteral("Calibration Date"), &w.txtCalibrationDate},
+            {QStringLiteral("Use"), &w.txtUse},
+            {QStringLiteral("Clock No"), &w.txtClockNo}};
+        for (const auto& [word, fields] : columns) {
+            const int wordLeft = leftOf(heading) + qRound(metrics.horizontalAdvance(text.left(text.indexOf(word))));
+            for (QLineEdit* field : *fields) {
+                QVERIFY2(qAbs(leftOf(field) - wordLeft) <= 3,
+                         qPrintable(QStringLiteral("%1 at %2, its word at %3 (window %4x%5)")
+                                        .arg(field->objectName())
+                                        .arg(leftOf(field))
+                                        .arg(wordLeft)
+                                        .arg(w.width())
+                                        .arg(w.height())));
+            }
+        }
+        // Each field ends before the next column begins; extra room never spreads the rows.
+        for (int i = 0; i < Gauges::kSlots; ++i) {
+            QVERIFY(leftOf(w.txtLocation[i]) >= leftOf(w.txtGaugeNo[i]) + w.txtGaugeNo[i]->width());
+            QVERIFY(leftOf(w.txtUse[i]) >= leftOf(w.txtCalibrationDate[i]) + w.txtCalibrationDate[i]->width());
+            if (i + 1 < Gauges::kSlots)
+                QCOMPARE(w.txtGaugeNo[i + 1]->y() - w.txtGaugeNo[i]->y(), naturalStep);
+        }
+    }
+}
+
+void TestGauges::layout_identityListTakesTheFieldsPlaceAndShowsTheStartOfLongIdentities() {
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    Gauges& w = *a.window;
+    const QRect field = w.txtGaugeID->geometry();
+    const QSize window = w.size();
+    const QPoint label = w.findChild<QPushButton*>(QStringLiteral("cmdUpdateList"))->pos();
+    QTest::mouseClick(w.txtGaugeID, Qt::LeftButton);
+    QVERIFY(w.comGauges->isVisible());
+    QCOMPARE(w.comGauges->geometry(), field);
+    QCOMPARE(w.size(), window);
+    QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("cmdUpdateList"))->pos(), label);
+    QCOMPARE(w.comGauges->view()->textElideMode(), Qt::ElideRight);
+    QVERIFY(captionWidth(w.windowTitle()) <= w.width());
 }
 
 void TestGauges::activation_showsFirstSetWithZerosThatAreStored() {
@@ -554,16 +635,37 @@ void TestGauges::dateField_invalidOrEmptiedIsStoredAsNullAtOnce() {
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
+void TestGauges::dateField_validDateIsStoredWithRow_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("dayFirst");   // as a day-month locale reads it
+    QTest::addColumn<QDate>("monthFirst"); // as a month-day locale reads it
+    QTest::newRow("short form") << localetext::formatDate(QDate(2027, 1, 9)) << QDate(2027, 1, 9) << QDate(2027, 1, 9);
+    QTest::newRow("one-digit day and month, four-digit year")
+        << QStringLiteral("1/2/2025") << QDate(2025, 2, 1) << QDate(2025, 1, 2);
+    QTest::newRow("one-digit day and month, two-digit year")
+        << QStringLiteral("1/2/25") << QDate(2025, 2, 1) << QDate(2025, 1, 2);
+    QTest::newRow("two-digit year 30 is 1930") << QStringLiteral("7/7/30") << QDate(1930, 7, 7) << QDate(1930, 7, 7);
+    QTest::newRow("ISO") << QStringLiteral("2025-03-04") << QDate(2025, 3, 4) << QDate(2025, 3, 4);
+}
+
 void TestGauges::dateField_validDateIsStoredWithRow() {
+    QFETCH(QString, typed);
+    QFETCH(QDate, dayFirst);
+    QFETCH(QDate, monthFirst);
+    const bool dayFirstLocale = QLocale::system().dateFormat(QLocale::ShortFormat).indexOf(u'd') <
+                                QLocale::system().dateFormat(QLocale::ShortFormat).indexOf(u'M');
+    const QDate expected = dayFirstLocale ? dayFirst : monthFirst;
     RegisterFile db(m_db);
     db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"));
     db.addSet(QStringLiteral("G-2"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
-    a.type(a.window->txtCalibrationDate[3], localetext::formatDate(QDate(2027, 1, 9)));
+    a.type(a.window->txtCalibrationDate[3], typed);
     a.leave(a.window->txtCalibrationDate[3]);
+    // What will be stored shows at once, in the short form.
+    QCOMPARE(a.window->txtCalibrationDate[3]->text(), localetext::formatDate(expected));
     a.choose(QStringLiteral("G-2"));
-    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate4")).toString(), QStringLiteral("2027-01-09"));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate4")).toString(), expected.toString(Qt::ISODate));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
@@ -622,6 +724,109 @@ void TestGauges::missingRegister_askedBeforeCreating() {
     a.window->cmdAddFind->click();
     RegisterFile db(missing);
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::unusableRegister_commandsSayWhyBeforeAskingAnything_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("creation declined") << "declined"
+                                       << "does not exist";
+    QTest::newRow("folder missing") << "nofolder"
+                                    << "folder does not exist";
+    QTest::newRow("not a register") << "foreign"
+                                    << "not a Corvane Control register";
+}
+
+void TestGauges::unusableRegister_commandsSayWhyBeforeAskingAnything() {
+    QFETCH(QString, setup);
+    QFETCH(QString, reason);
+    TestHome elsewhere;
+    QString location = elsewhere.filePath(QStringLiteral("Shop.mdb"));
+    if (setup == QLatin1String("nofolder"))
+        location = elsewhere.path() + QStringLiteral("/gone/Shop.mdb");
+    else if (setup == QLatin1String("foreign"))
+        elsewhere.write(QStringLiteral("Shop.mdb"), QByteArray(4096, 'x'));
+    Station a(QStringLiteral("A"), location);
+    if (setup == QLatin1String("declined"))
+        a.dialogs.answer(Answer::No);
+    else
+        a.dialogs.answerOk();
+    a.open();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    a.dialogs.clearShown();
+
+    // The real reason, naming the location, and no question first.
+    for (QPushButton* command : {a.window->cmdAddFind, a.window->cmdDelete}) {
+        a.dialogs.answerOk();
+        command->click();
+        CORVANE_VERIFY_DIALOGS(a.dialogs);
+        QCOMPARE(a.dialogs.shown().size(), 1);
+        const Message& told = a.dialogs.lastMessage();
+        QVERIFY2(told.text.contains(location) && told.text.contains(reason), qPrintable(told.text));
+        QCOMPARE(told.icon, Icon::Stop);
+        a.dialogs.clearShown();
+    }
+    QVERIFY(!QFile::exists(location) || setup == QLatin1String("foreign"));
+}
+
+void TestGauges::lockReference_longerThanThreeIsToldAndNeverStamped_data() {
+    QTest::addColumn<QString>("reference");
+    QTest::newRow("four characters") << "ABCD";
+    QTest::newRow("a 100,000-character line") << QString(100000, u'Z');
+}
+
+void TestGauges::lockReference_longerThanThreeIsToldAndNeverStamped() {
+    QFETCH(QString, reference);
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"));
+    Station a(reference, m_db);
+    a.dialogs.answerOk();
+    a.open();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    const Message& told = a.dialogs.lastMessage();
+    QVERIFY2(told.text.contains(a.ws.home.filePath(QStringLiteral("CorvaneLock.ini"))), qPrintable(told.text));
+    QVERIFY(told.text.contains(QStringLiteral("longer than 3 characters")));
+    QVERIFY(told.text.size() < 1000); // the line itself is never shown
+    // No rows, nothing stamped, and Add Find says why before asking for an identity.
+    QCOMPARE(a.window->txtGaugeID->text(), QString());
+    QVERIFY(a.listed().isEmpty());
+    a.dialogs.answerOk();
+    a.window->cmdAddFind->click();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    QCOMPARE(a.dialogs.lastMessage().text, told.text);
+    QCOMPARE(RawDb(m_db).scalar(QStringLiteral("SELECT count(*) FROM Gauges WHERE Lock <> ''")).toInt(), 0);
+
+    // Set right, the next activation works as usual.
+    a.ws.home.write(QStringLiteral("CorvaneLock.ini"), "ABC\r\n");
+    a.window->activate();
+    a.choose(QStringLiteral("G-1"));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Lock")).toString(), QStringLiteral("ABC"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::identity_clearedIsRefusedAndTheSetKeepsItsIdentity() {
+    RegisterFile db(m_db);
+    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"));
+    db.addSet(QStringLiteral("G-2"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("G-1"));
+    a.type(a.window->txtGaugeID, QString());
+    a.type(a.window->txtLocation[0], QStringLiteral("Bay 9"));
+    a.dialogs.answerOk();
+    a.choose(QStringLiteral("G-2"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    QCOMPARE(a.dialogs.lastMessage().title, QStringLiteral("Record Identity"));
+    QVERIFY(a.dialogs.lastMessage().text.contains(QStringLiteral("G-1")));
+    QCOMPARE(a.dialogs.lastMessage().icon, Icon::Exclamation);
+    // The set keeps its identity, takes its other changes, and can be chosen again.
+    QCOMPARE(db.count(), 2);
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 9"));
+    a.window->cmdUpdateList->click();
+    QCOMPARE(a.listed(), (QStringList{QStringLiteral("G-1"), QStringLiteral("G-2")}));
+    a.choose(QStringLiteral("G-1"));
+    QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-1"));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // When a window's activation sequence runs.
+#include "platform/QtDialogs.h"
 #include "platform/WindowKit.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 using namespace corvane;
 
@@ -30,6 +33,21 @@ private:
 class TestWindowKit : public QObject {
     Q_OBJECT
 private slots:
+    void messageBox_isWideEnoughForItsCaption() {
+        // The About box: a short text under a long caption.
+        const QString caption =
+            QStringLiteral("This Software Title=\"Corvane Control - Gauge and Jig Register of the Shop\"");
+        QtDialogs dialogs;
+        int width = 0;
+        QTimer::singleShot(0, [&width] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            width = box->width();
+            box->accept();
+        });
+        dialogs.message(Message{QStringLiteral("MajorVer=1"), Buttons::Ok, Icon::None, std::nullopt, caption});
+        QVERIFY2(width >= captionWidth(caption), qPrintable(QString::number(width)));
+    }
     void activation_runsOnReturnFromWindowsNotFromDialogs() {
         CountingWindow window;
         QWidget other;
