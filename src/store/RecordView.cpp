@@ -43,10 +43,13 @@ QString fieldText(const QWidget* field) {
 }
 
 void setFieldText(QWidget* field, const QString& text) {
-    if (auto* line = qobject_cast<QLineEdit*>(field))
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
         line->setText(text);
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        // A value longer than its field shows its start, as it is read.
+        line->setCursorPosition(0);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
         plain->setPlainText(text);
+    }
 }
 
 } // namespace
