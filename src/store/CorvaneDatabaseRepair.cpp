@@ -50,6 +50,7 @@ CorvaneDatabaseRepair::CorvaneDatabaseRepair(Shell& shell, Dialogs& dialogs, QWi
     layout->addLayout(buttons);
     // A fixed border: the window keeps the size of its contents.
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    fitCaption(this);
 
     connect(cmdActionRepair, &QPushButton::clicked, this, &CorvaneDatabaseRepair::cmdActionRepair_Click);
     connect(lblHelp, &HelpLabel::clicked, this, &CorvaneDatabaseRepair::lblHelp_Click);
@@ -72,7 +73,10 @@ void CorvaneDatabaseRepair::cmdActionRepair_Click() {
         m_dialogs.tell(*report.refusal, tr("Repair DataBases"), Icon::Stop);
         return;
     }
-    m_dialogs.message(Message{path + tr(" End of repair procedure!"), Buttons::Ok, Icon::None, std::nullopt, {}});
+    QString closing = path + tr(" End of repair procedure!");
+    if (!report.summary.isEmpty())
+        closing += QStringLiteral("\n\n") + report.summary;
+    m_dialogs.message(Message{closing, Buttons::Ok, Icon::None, std::nullopt, {}});
     for (const RepairProblem& problem : report.problems) {
         m_dialogs.message(Message{tr("Repair unsuccessful!") + QLatin1Char('\r') + tr("Error number: ") +
                                       QString::number(problem.number) + QLatin1Char('\r') + problem.description,

@@ -14,8 +14,10 @@ namespace corvane {
 class Dialogs;
 class Shell;
 
-// Runs the engine's own repair on the register file: a backup copy beside it first, then a check, a re-index and
-// a compaction in place. It does not check whether other workstations are using the register at that moment.
+// Runs the engine's own repair on the register file: a sound register is re-indexed and compacted in place, a
+// damaged one is rebuilt from every row that can still be read; either way a copy of the register as it was is kept
+// beside it, and the closing message says where. It does not check whether other workstations are using the
+// register at that moment.
 class CorvaneDatabaseRepair : public QWidget {
     Q_OBJECT
 public:

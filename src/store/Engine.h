@@ -26,6 +26,9 @@ struct RepairReport {
     // Set when the file was not touched (not a register, missing, backup impossible): what to tell the user.
     std::optional<QString> refusal;
     QString backupPath;
+    // Lines the closing message carries after "End of repair procedure!": what came back of each table when the
+    // register was rebuilt, and where the copy of the register as it was is kept.
+    QString summary;
     QList<RepairProblem> problems; // in the order found; empty after a successful repair
 };
 
@@ -58,7 +61,8 @@ public:
     // The engine's error as the user is told it, naming the location.
     virtual StoreProblem problem(const QSqlError& error, const QString& location) const = 0;
 
-    // Backup copy beside the file, then the engine's own repair in place.
+    // The engine's own repair, keeping the register as it was in a backup copy beside it. A sound register is
+    // re-indexed and compacted in place; a damaged one is rebuilt from every row that can still be read.
     virtual RepairReport repair(const QString& location) const = 0;
 };
 

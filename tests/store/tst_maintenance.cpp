@@ -9,9 +9,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -23,14 +29,20 @@ QStringList backupsBeside(const QString& path) {
     return QDir(info.absolutePath()).entryList({info.fileName() + QStringLiteral(".backup-*")}, QDir::Files);
 }
 
-// Garbage over one page in the middle of the file: the header and the schema page stay readable.
-void damagePage(const QString& path) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    const qint64 pages = file.size() / 4096;
-    QVERIFY(pages > 4);
-    file.seek((pages / 2) * 4096);
-    file.write(QByteArray(4096, '\xA5'));
+QString besidePath(const QString& path, const QString& name) {
+    return QFileInfo(path).absolutePath() + QLatin1Char('/') + name;
+}
+
+// The closing message of a repair: the counts of a rebuilt register, if any, and where the backup copy is.
+QString closingText(const QString& path, const QString& backup, const QStringList& counts = {}) {
+    QStringList lines = counts;
+    lines << QStringLiteral("The register as it was before the repair is kept as %1.").arg(backup)
+          << QStringLiteral("Only the newest 3 such copies are kept; older ones are removed.");
+    return path + QStringLiteral(" End of repair procedure!\n\n") + lines.join(QLatin1Char('\n'));
+}
+
+QString problemText(const QString& description) {
+    return QStringLiteral("Repair unsuccessful!\rError number: 11\r") + description;
 }
 
 void fillGauges(const QString& path, int rows) {
@@ -45,6 +57,189 @@ void fillGauges(const QString& path, int rows) {
     raw.exec(QStringLiteral("COMMIT"));
 }
 
+constexpr int kShopSets = 3000;
+constexpr int kShopJigs = 40;
+
+// A shop's register: the jigs first, so that they lie at the start of the file, then gauge sets with the first
+// `filled` slots filled. With all six the Gauges table has interior pages below its root, with one it is a root over
+// leaves. Ten more sets were added and deleted again, so the key sequence stands above the highest key.
+void fillShop(const QString& path, int filled) {
+    RawDb raw(path);
+    raw.exec(QStringLiteral("BEGIN"));
+    for (int i = 0; i < kShopJigs; ++i) {
+        raw.exec(QStringLiteral("INSERT INTO Jigs (JigID, Location, Description, PartNumber, Comments, Lock) "
+                                "VALUES (?, 'Tool Room', ?, ?, ?, ?)"),
+                 {QStringLiteral("JIG-%1").arg(i, 3, 10, QLatin1Char('0')),
+                  QStringLiteral("Drill jig for P%1-07").arg(40000 + i),
+                  QStringLiteral("P%1-07 P%2-11").arg(40000 + i).arg(50000 + i),
+                  i % 3 ? QVariant() : QVariant(QStringLiteral("Check clamps before use")),
+                  i % 7 ? QVariant() : QVariant(QStringLiteral("2"))});
+    }
+    QStringList columns{QStringLiteral("GaugeID")};
+    for (const char* prefix : {"GaugeNo", "Loc", "CalDate", "Use", "ClockNo"}) {
+        for (int slot = 1; slot <= 6; ++slot)
+            columns << QLatin1String(prefix) + QString::number(slot);
+    }
+    columns << QStringLiteral("Lock");
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), columns.size());
+    QSqlQuery insert(raw.db());
+    QVERIFY(insert.prepare(QStringLiteral("INSERT INTO Gauges (%1) VALUES (%2)")
+                               .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))));
+    for (int i = 1; i <= kShopSets + 10; ++i) {
+        insert.addBindValue(QStringLiteral("GS-%1").arg(i, 5, 10, QLatin1Char('0')));
+        for (int slot = 1; slot <= 6; ++slot)
+            insert.addBindValue(slot > filled ? QVariant()
+                                              : QVariant(QStringLiteral("PG-%1.%2-%3 thread plug gauge M%4 x 1.5 6H, "
+                                                                        "go and no-go ends, for the drawing 4711-%1")
+                                                             .arg(i)
+                                                             .arg(slot)
+                                                             .arg(QChar(u'A' + slot))
+                                                             .arg(slot * 4)));
+        for (int slot = 1; slot <= 6; ++slot)
+            insert.addBindValue(slot > filled ? QVariant()
+                                              : QVariant(QStringLiteral("Stores B%1").arg((i + slot) % 9)));
+        for (int slot = 1; slot <= 6; ++slot)
+            insert.addBindValue(slot > filled || (i + slot) % 5 == 0
+                                    ? QVariant()
+                                    : QVariant(QStringLiteral("2026-%1-%2")
+                                                   .arg(slot, 2, 10, QLatin1Char('0'))
+                                                   .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))));
+        for (int slot = 1; slot <= 6; ++slot)
+            insert.addBindValue(slot > filled || (i + slot) % 4 == 0 ? QVariant() : QVariant(i % 40 + slot * 0.25));
+        for (int slot = 1; slot <= 6; ++slot)
+            insert.addBindValue(slot > filled ? QVariant()
+                                              : QVariant(QStringLiteral("*%1").arg(1000 + (i * slot) % 9000)));
+        insert.addBindValue(i % 20 ? QVariant() : QVariant(QStringLiteral("1")));
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+    }
+    insert.finish();
+    raw.exec(QStringLiteral("DELETE FROM Gauges WHERE RowKey > ?"), {kShopSets});
+    raw.exec(QStringLiteral("COMMIT"));
+}
+
+// Every row of the table by its key, each value with its type, as the file holds it.
+QMap<qint64, QString> rowsOf(const QString& path, const QString& table) {
+    RawDb raw(path);
+    QSqlQuery query(raw.db());
+    query.exec(QStringLiteral("SELECT * FROM %1").arg(table));
+    QMap<qint64, QString> rows;
+    while (query.next()) {
+        QStringList values;
+        for (int i = 0; i < query.record().count(); ++i) {
+            const QVariant value = query.value(i);
+            values << (value.isNull() ? QStringLiteral("null")
+                                      : QLatin1String(value.typeName()) + QLatin1Char(':') + value.toString());
+        }
+        rows.insert(query.value(QStringLiteral("RowKey")).toLongLong(), values.join(QLatin1Char('|')));
+    }
+    return rows;
+}
+
+// A page of a table's or index's tree as SQLite's dbstat table shows it; path gives its place in the tree ("/" for
+// the root, "/000/" for its first child, ...).
+struct TreePage {
+    qint64 number;
+    QString path;
+    QString type; // "internal" or "leaf"
+    int cells;
+};
+
+QList<TreePage> treePages(const QString& file, const QString& name) {
+    RawDb raw(file);
+    QSqlQuery query(raw.db());
+    query.prepare(QStringLiteral("SELECT pageno, path, pagetype, ncell FROM dbstat WHERE name = ? ORDER BY path"));
+    query.addBindValue(name);
+    query.exec();
+    QList<TreePage> pages;
+    while (query.next())
+        pages << TreePage{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                          query.value(3).toInt()};
+    return pages;
+}
+
+QList<TreePage> pagesOfType(const QList<TreePage>& pages, const QString& type) {
+    QList<TreePage> found;
+    for (const TreePage& page : pages) {
+        if (page.type == type && page.path != QLatin1String("/"))
+            found << page;
+    }
+    return found;
+}
+
+// The rows on leaves that can no longer be reached: the leaf itself or a page above it is damaged.
+int rowsBelow(const QList<TreePage>& pages, const QSet<qint64>& damaged) {
+    QStringList damagedPaths;
+    for (const TreePage& page : pages) {
+        if (damaged.contains(page.number))
+            damagedPaths << page.path;
+    }
+    int rows = 0;
+    for (const TreePage& page : pages) {
+        if (page.type != QLatin1String("leaf"))
+            continue;
+        if (std::any_of(damagedPaths.begin(), damagedPaths.end(),
+                        [&](const QString& path) { return page.path.startsWith(path); }))
+            rows += page.cells;
+    }
+    return rows;
+}
+
+constexpr qint64 kPageSize = 4096;
+
+// Garbage over whole pages; the header and the schema page stay readable.
+void overwritePages(const QString& path, const QSet<qint64>& pages) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    for (qint64 page : pages) {
+        QVERIFY(page > 1);
+        QVERIFY(file.seek((page - 1) * kPageSize));
+        QCOMPARE(file.write(QByteArray(kPageSize, '\xA5')), kPageSize);
+    }
+}
+
+// How many of these rows the sqlite3 shell's .dump gets out of the file, by their keys (it also writes out rows of
+// zeros where a page was cut short); -1 without the shell. It reads a copy, since the shell may write to the file
+// it opens.
+int dumpedRows(const QString& path, const QString& table, const QMap<qint64, QString>& rows) {
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("copy.db"));
+    if (!QFile::copy(path, copy))
+        return -1;
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {copy, QStringLiteral(".dump")});
+    if (!shell.waitForFinished(60000))
+        return -1;
+    const QRegularExpression insert(QStringLiteral("^INSERT INTO %1 VALUES\\((\\d+),").arg(table));
+    QSet<qint64> keys;
+    for (const QByteArray& line : shell.readAllStandardOutput().split('\n')) {
+        const QRegularExpressionMatch match = insert.match(QString::fromUtf8(line));
+        if (match.hasMatch() && rows.contains(match.captured(1).toLongLong()))
+            keys << match.captured(1).toLongLong();
+    }
+    return static_cast<int>(keys.size());
+}
+
+QString integrityOf(const QString& path) {
+    return RawDb(path).column(QStringLiteral("PRAGMA integrity_check")).join(QLatin1Char(' '));
+}
+
+// A repair run from the window, answering each message it shows.
+QStringList repairThroughWindow(const TestHome& home, int messages) {
+    FakeShell shell(home.path());
+    ScriptedDialogs dialogs;
+    dialogs.answerOk(messages);
+    CorvaneDatabaseRepair window(shell, dialogs);
+    window.activate();
+    QTest::mouseClick(window.cmdActionRepair, Qt::LeftButton);
+    // A message too many or too few shows in the texts the caller compares.
+    const QStringList told = dialogs.messageTexts();
+    dialogs.reset();
+    return told;
+}
+
+enum Damage { LeafPages, InteriorPage, Truncated, IndexPages, LeafAndIndexPages };
+
 } // namespace
 
 class MaintenanceTest : public QObject {
@@ -55,7 +250,11 @@ private slots:
     void clearLocks_missingRegister_askedAndNothingCreatedOnNo();
     void clearLocks_captionAndHelp();
     void repair_goodFile_backupThenOnlyClosingMessage();
-    void repair_damagedFile_eachProblemReported();
+    void repair_damagedRegister_readableRowsRebuiltAndDamagedFileKept_data();
+    void repair_damagedRegister_readableRowsRebuiltAndDamagedFileKept();
+    void repair_damagedRegisterWithInterruptedCommit_commitRolledBackFirst();
+    void repair_damagedRegisterWithStaleJournal_journalGoesWithBackup();
+    void repair_repeated_keepsNewestThreeBackupsOnly();
     void repair_notARegister_toldAndFileUntouched_data();
     void repair_notARegister_toldAndFileUntouched();
     void repair_captionWarningAndHelp();
@@ -143,64 +342,269 @@ void MaintenanceTest::repair_goodFile_backupThenOnlyClosingMessage() {
     QCOMPARE(window.txtDatabase->text(), path);
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdActionRepair")), Qt::LeftButton);
     CORVANE_VERIFY_DIALOGS(dialogs);
-    QCOMPARE(dialogs.messageTexts(), QStringList{path + QStringLiteral(" End of repair procedure!")});
-    QCOMPARE(dialogs.lastMessage().buttons, Buttons::Ok);
 
     const QStringList backups = backupsBeside(path);
     QCOMPARE(backups.size(), 1);
     QVERIFY2(
         QRegularExpression(QStringLiteral("^Corvane\\.mdb\\.backup-\\d{8}-\\d{6}$")).match(backups.first()).hasMatch(),
         qPrintable(backups.first()));
-    QCOMPARE(fileBytes(QFileInfo(path).absolutePath() + QLatin1Char('/') + backups.first()), before);
+    QCOMPARE(dialogs.messageTexts(), QStringList{closingText(path, besidePath(path, backups.first()))});
+    QCOMPARE(dialogs.lastMessage().buttons, Buttons::Ok);
+    QCOMPARE(fileBytes(besidePath(path, backups.first())), before);
     QVERIFY(fileBytes(path).size() <= before.size());
     QCOMPARE(RawDb(path).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 20);
     QCOMPARE(checkLocation(path).kind, Location::Register);
 }
 
-void MaintenanceTest::repair_damagedFile_eachProblemReported() {
+void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKept_data() {
+    QTest::addColumn<int>("damage");
+    QTest::addColumn<int>("filled"); // slots of each set
+    QTest::newRow("six leaves of the table, the last one among them") << int(LeafPages) << 6;
+    QTest::newRow("an interior page of the table and its first leaf") << int(InteriorPage) << 6;
+    // Where the table has interior pages below its root, they were added as it grew and lie past the cut.
+    QTest::newRow("truncated to two thirds") << int(Truncated) << 1;
+    QTest::newRow("pages of the identity index only") << int(IndexPages) << 6;
+    QTest::newRow("six leaves of the table and pages of its identity index") << int(LeafAndIndexPages) << 6;
+}
+
+void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKept() {
+    QFETCH(int, damage);
+    QFETCH(int, filled);
+    TestHome home;
+    const QString path = newRegister(home);
+    fillShop(path, filled);
+    const QMap<qint64, QString> gauges = rowsOf(path, QStringLiteral("Gauges"));
+    const QMap<qint64, QString> jigs = rowsOf(path, QStringLiteral("Jigs"));
+    QCOMPARE(gauges.size(), kShopSets);
+    const QList<TreePage> pages = treePages(path, QStringLiteral("Gauges"));
+    const QList<TreePage> leaves = pagesOfType(pages, QStringLiteral("leaf"));
+    const QList<TreePage> interior = pagesOfType(pages, QStringLiteral("internal"));
+    QCOMPARE(interior.size() >= 2, filled == 6); // the fixture is as deep as meant
+
+    QSet<qint64> damaged;
+    int mayComeBack = 0; // sets on a page the cut runs through: those before the cut can be read
+    bool lostKnown = true;
+    switch (damage) {
+    case LeafPages:
+    case LeafAndIndexPages: {
+        const qsizetype n = leaves.size();
+        for (qsizetype i : {n / 8, 3 * n / 8, n / 2, n / 2 + 1, 7 * n / 8, n - 1})
+            damaged << leaves.at(i).number;
+        overwritePages(path, damaged);
+        if (damage == LeafAndIndexPages) {
+            const QList<TreePage> index =
+                pagesOfType(treePages(path, QStringLiteral("GaugeID")), QStringLiteral("leaf"));
+            overwritePages(path, {index.at(index.size() / 3).number, index.at(2 * index.size() / 3).number});
+            lostKnown = false;
+        }
+        break;
+    }
+    case InteriorPage:
+        damaged << interior.at(interior.size() / 2).number << leaves.first().number;
+        overwritePages(path, damaged);
+        break;
+    case Truncated: {
+        const qint64 cut = fileBytes(path).size() * 2 / 3;
+        QVERIFY(QFile::resize(path, cut));
+        for (const TreePage& page : pages) {
+            if (page.number * kPageSize > cut)
+                damaged << page.number;
+            if (page.number * kPageSize > cut && (page.number - 1) * kPageSize < cut &&
+                page.type == QLatin1String("leaf"))
+                mayComeBack = page.cells;
+        }
+        lostKnown = false; // the identity index is cut short too
+        break;
+    }
+    case IndexPages: {
+        const QList<TreePage> index = pagesOfType(treePages(path, QStringLiteral("GaugeID")), QStringLiteral("leaf"));
+        overwritePages(path, {index.at(index.size() / 3).number, index.at(2 * index.size() / 3).number});
+        break;
+    }
+    }
+    const int unreachable = rowsBelow(pages, damaged);
+    const QByteArray damagedBytes = fileBytes(path);
+    const int dumped = dumpedRows(path, QStringLiteral("Gauges"), gauges);
+    QVERIFY2(dumped >= 0, "the sqlite3 shell is needed (scripts/setup installs it)");
+
+    const bool problem = unreachable > 0 || !lostKnown;
+    const QStringList told = repairThroughWindow(home, problem ? 2 : 1);
+    QVERIFY2(told.size() == (problem ? 2 : 1), qPrintable(told.join(QStringLiteral("\n--\n"))));
+
+    // The new register: sound, every set not on a damaged page back with its values and key, every jig.
+    QCOMPARE(integrityOf(path), QStringLiteral("ok"));
+    QCOMPARE(checkLocation(path).kind, Location::Register);
+    const QMap<qint64, QString> recovered = rowsOf(path, QStringLiteral("Gauges"));
+    for (auto row = recovered.cbegin(); row != recovered.cend(); ++row)
+        QCOMPARE(row.value(), gauges.value(row.key()));
+    QVERIFY2(recovered.size() >= kShopSets - unreachable && recovered.size() <= kShopSets - unreachable + mayComeBack,
+             qPrintable(QString::number(recovered.size())));
+    QVERIFY2(recovered.size() >= dumped, qPrintable(QStringLiteral("%1 < %2").arg(recovered.size()).arg(dumped)));
+    QCOMPARE(rowsOf(path, QStringLiteral("Jigs")), jigs);
+    QVERIFY(RawDb(path).scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Gauges'")).toInt() >=
+            kShopSets + 10);
+
+    // The damaged file, as it was, is the backup copy the closing message names; nothing else is left behind.
+    const QStringList backups = backupsBeside(path);
+    QVERIFY2(backups.size() == 1, qPrintable(backups.join(QLatin1Char(' '))));
+    QCOMPARE(fileBytes(besidePath(path, backups.first())), damagedBytes);
+    QCOMPARE(QDir(home.path()).entryList({QStringLiteral("Corvane.mdb*")}, QDir::Files),
+             (QStringList{QStringLiteral("Corvane.mdb"), backups.first()}));
+
+    const qint64 lost = kShopSets - recovered.size();
+    QCOMPARE(told.first(), closingText(path, besidePath(path, backups.first()),
+                                       {QStringLiteral("Gauge sets recovered: %1, lost: %2.")
+                                            .arg(recovered.size())
+                                            .arg(lostKnown ? QString::number(lost) : QStringLiteral("not known")),
+                                        QStringLiteral("Jigs recovered: 40, lost: 0.")}));
+    if (!lostKnown)
+        QCOMPARE(told.last(), problemText(QStringLiteral("Some gauge sets could not be read and are lost; how many "
+                                                         "is not known.")));
+    else if (problem)
+        QCOMPARE(told.last(),
+                 problemText(QStringLiteral("%1 of 3000 gauge sets could not be recovered and are lost.").arg(lost)));
+}
+
+void MaintenanceTest::repair_damagedRegisterWithInterruptedCommit_commitRolledBackFirst() {
+    TestHome workstation;
+    const QString original = newRegister(workstation);
+    fillGauges(original, 1500);
+    const QMap<qint64, QString> gauges = rowsOf(original, QStringLiteral("Gauges"));
+    const QList<TreePage> pages = treePages(original, QStringLiteral("Gauges"));
+
+    // A workstation stops in the middle of a commit too large for its cache: the file holds changed pages, the
+    // journal beside it the pages as they were.
+    TestHome home;
+    const QString path = home.files().ResolveDatabasePath();
+    {
+        RawDb raw(original);
+        raw.exec(QStringLiteral("PRAGMA cache_size = 10"));
+        raw.exec(QStringLiteral("BEGIN"));
+        raw.exec(QStringLiteral("UPDATE Gauges SET Loc1 = 'Moved' WHERE RowKey <= 1000"));
+        QVERIFY(QFile::copy(original + QStringLiteral("-journal"), path + QStringLiteral("-journal")));
+        QVERIFY(QFile::copy(original, path));
+        raw.exec(QStringLiteral("ROLLBACK"));
+    }
+    QVERIFY2(fileBytes(path) != fileBytes(original), "the unfinished commit has reached the file");
+    const TreePage lastLeaf = pagesOfType(pages, QStringLiteral("leaf")).last(); // not among the changed pages
+    overwritePages(path, {lastLeaf.number});
+
+    const QStringList told = repairThroughWindow(home, 2);
+    QCOMPARE(told.size(), 2);
+    QVERIFY2(told.first().startsWith(path + QStringLiteral(" End of repair procedure!\n\nGauge sets recovered: %1, "
+                                                           "lost: %2.\n")
+                                                .arg(1500 - lastLeaf.cells)
+                                                .arg(lastLeaf.cells)),
+             qPrintable(told.first()));
+    QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+    QCOMPARE(integrityOf(path), QStringLiteral("ok"));
+    const QMap<qint64, QString> recovered = rowsOf(path, QStringLiteral("Gauges"));
+    QCOMPARE(recovered.size(), 1500 - lastLeaf.cells);
+    for (auto row = recovered.cbegin(); row != recovered.cend(); ++row)
+        QCOMPARE(row.value(), gauges.value(row.key()));
+}
+
+void MaintenanceTest::repair_damagedRegisterWithStaleJournal_journalGoesWithBackup() {
     TestHome home;
     const QString path = newRegister(home);
     fillGauges(path, 400);
-    damagePage(path);
-    const QByteArray damaged = fileBytes(path);
-    QCOMPARE(checkLocation(path).kind, Location::Register); // it still looks like a register from outside
+    const TreePage leaf = pagesOfType(treePages(path, QStringLiteral("Gauges")), QStringLiteral("leaf")).at(3);
+    overwritePages(path, {leaf.number});
+    // A journal whose header was blanked: SQLite does not roll it back, and leaves it where it is.
+    const QByteArray journal(1024, '\0');
+    home.write(QStringLiteral("Corvane.mdb-journal"), journal);
 
-    FakeShell shell(home.path());
-    ScriptedDialogs dialogs;
-    dialogs.answerOk(20); // the closing message and at most a handful of problems
-    CorvaneDatabaseRepair window(shell, dialogs);
-    window.activate();
-    QTest::mouseClick(window.cmdActionRepair, Qt::LeftButton);
-    const QStringList told = dialogs.messageTexts();
-    QVERIFY(told.size() >= 2);
-    dialogs.reset();
-    QCOMPARE(told.first(), path + QStringLiteral(" End of repair procedure!"));
-    const QRegularExpression problem(QStringLiteral("^Repair unsuccessful!\rError number: \\d+\r.+$"),
-                                     QRegularExpression::DotMatchesEverythingOption);
-    for (const QString& text : told.mid(1))
-        QVERIFY2(problem.match(text).hasMatch(), qPrintable(text));
-    // The damaged file as it was is kept beside it.
-    const QStringList backups = backupsBeside(path);
+    const QStringList told = repairThroughWindow(home, 2);
+    QCOMPARE(told.size(), 2);
+    const QStringList backups = backupsBeside(path).filter(QRegularExpression(QStringLiteral("\\d$")));
     QCOMPARE(backups.size(), 1);
-    QCOMPARE(fileBytes(QFileInfo(path).absolutePath() + QLatin1Char('/') + backups.first()), damaged);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+    QCOMPARE(fileBytes(besidePath(path, backups.first() + QStringLiteral("-journal"))), journal);
+    QCOMPARE(integrityOf(path), QStringLiteral("ok"));
+    QCOMPARE(RawDb(path).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 400 - leaf.cells);
+}
+
+void MaintenanceTest::repair_repeated_keepsNewestThreeBackupsOnly() {
+    TestHome home;
+    const QString path = newRegister(home);
+    fillGauges(path, 20);
+    // An older copy of this register with its journal, and files that are not copies of this register.
+    const QStringList old{QStringLiteral("Corvane.mdb.backup-20190101-000000"),
+                          QStringLiteral("Corvane.mdb.backup-20190101-000000-journal")};
+    const QStringList others{QStringLiteral("Corvane.mdb.backup-notes.txt"),
+                             QStringLiteral("Other.mdb.backup-20190101-000000"),
+                             QStringLiteral("corvane.mdb.backup-20190101-000001")};
+    for (const QString& name : old + others)
+        home.write(name, "x");
+
+    QStringList named;
+    for (int repair = 0; repair < 4; ++repair) {
+        const QStringList told = repairThroughWindow(home, 1);
+        QCOMPARE(told.size(), 1);
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("kept as (.*/(Corvane\\.mdb\\.backup-[0-9-]+))\\.\\n"))
+                .match(told.first());
+        QVERIFY2(match.hasMatch(), qPrintable(told.first()));
+        QVERIFY(QFile::exists(match.captured(1)));
+        named << match.captured(2);
+    }
+    QCOMPARE(named.size(), 4);
+    QCOMPARE(QSet<QString>(named.begin(), named.end()).size(), 4);
+    const QStringList left = backupsBeside(path).filter(
+        QRegularExpression(QStringLiteral("^Corvane\\.mdb\\.backup-\\d{8}-\\d{6}(-\\d+)?$")));
+    QStringList newest = named.mid(1);
+    newest.sort();
+    QCOMPARE(left, newest);
+    for (const QString& name : old)
+        QVERIFY2(!home.exists(name), qPrintable(name));
+    for (const QString& name : others)
+        QVERIFY2(home.exists(name), qPrintable(name));
+    QCOMPARE(RawDb(path).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 20);
 }
 
 void MaintenanceTest::repair_notARegister_toldAndFileUntouched_data() {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("present");
     QTest::addColumn<QString>("says");
     QByteArray random(6000, '\0');
     for (int i = 0; i < random.size(); ++i)
         random[i] = static_cast<char>((i * 31 + 7) % 253);
-    QTest::newRow("random bytes") << random << "not a Corvane Control register";
-    QTest::newRow("missing") << QByteArray() << "does not exist";
+    QTest::newRow("random bytes") << random << true << "not a Corvane Control register";
+    QTest::newRow("missing") << QByteArray() << false << "does not exist";
+    QTest::newRow("empty") << QByteArray() << true << "the file is empty";
+
+    QByteArray jet(4096, '\0');
+    jet.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB", 19));
+    QTest::newRow("Jet database") << jet << true << "older format (Jet .mdb)";
+
+    QTemporaryDir folder;
+    const QString foreign = folder.filePath(QStringLiteral("foreign.db"));
+    {
+        RawDb raw(foreign);
+        raw.exec(QStringLiteral("CREATE TABLE Gauges (GaugeID TEXT)"));
+        raw.exec(QStringLiteral("INSERT INTO Gauges VALUES ('G-1')"));
+    }
+    QTest::newRow("another program's database") << fileBytes(foreign) << true << "a database of another program";
+
+    const QString made = folder.filePath(QStringLiteral("register.mdb"));
+    QVERIFY(createRegister(made).ok());
+    fillGauges(made, 200);
+    const QByteArray register_ = fileBytes(made);
+    QTest::newRow("shorter than the header") << register_.left(60) << true << "truncated";
+    QByteArray badPageSize = register_;
+    qToBigEndian<quint16>(1000, badPageSize.data() + 16);
+    QTest::newRow("register with a header SQLite cannot read") << badPageSize << true << "has not been changed";
+    RawDb(made).exec(QStringLiteral("PRAGMA user_version = 99"));
+    QTest::newRow("register of a newer version") << fileBytes(made) << true << "newer version";
 }
 
 void MaintenanceTest::repair_notARegister_toldAndFileUntouched() {
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, present);
     QFETCH(QString, says);
     TestHome home;
     const QString path = home.files().ResolveDatabasePath();
-    if (!bytes.isEmpty())
+    if (present)
         home.write(QStringLiteral("Corvane.mdb"), bytes);
     FakeShell shell(home.path());
     ScriptedDialogs dialogs;
@@ -214,8 +618,8 @@ void MaintenanceTest::repair_notARegister_toldAndFileUntouched() {
     QVERIFY2(dialogs.lastMessage().text.contains(says), qPrintable(dialogs.lastMessage().text));
     QCOMPARE(dialogs.lastMessage().icon, Icon::Stop);
     QCOMPARE(fileBytes(path), bytes);
-    QCOMPARE(QFile::exists(path), !bytes.isEmpty());
-    QVERIFY(backupsBeside(path).isEmpty());
+    QCOMPARE(QFile::exists(path), present);
+    QCOMPARE(QDir(home.path()).entryList({QStringLiteral("Corvane.mdb?*")}, QDir::Files), QStringList());
 }
 
 void MaintenanceTest::repair_captionWarningAndHelp() {

@@ -153,6 +153,9 @@ void RegisterTest::unusableLocation_toldByNameAndNothingWritten_data() {
     QTest::newRow("a folder") << "folder" << notARegister << "folder, not a file";
     QTest::newRow("folder missing") << "nofolder" << unreadable << "folder does not exist";
     QTest::newRow("read-only file") << "readonly" << unreadable << "read-only";
+    // Nobody is asked to create a register where it cannot be created.
+    QTest::newRow("control characters in the name") << "control" << unreadable << "control characters";
+    QTest::newRow("missing, in a read-only folder") << "readonlyfolder" << unreadable << "folder is read-only";
 }
 
 void RegisterTest::unusableLocation_toldByNameAndNothingWritten() {
@@ -184,13 +187,24 @@ void RegisterTest::unusableLocation_toldByNameAndNothingWritten() {
     } else if (setup == QLatin1String("readonly")) {
         newRegister(home);
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    } else if (setup == QLatin1String("control")) {
+        path = home.path() + QStringLiteral("/Corvane\n.mdb");
+    } else if (setup == QLatin1String("readonlyfolder")) {
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("shared")));
+        const QString folder = home.path() + QStringLiteral("/shared");
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                  QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
+        path = folder + QStringLiteral("/Corvane.mdb");
     }
     const QByteArray before = fileBytes(path);
     const QStringList filesBefore = filesIn(home.path());
 
     const LocationCheck found = checkLocation(path);
     QCOMPARE(static_cast<int>(found.kind), kind);
-    QVERIFY2(found.message.contains(path), qPrintable(found.message));
+    // A control character is named by its code, where the message would otherwise hide it.
+    const QString named = QString(path).replace(QLatin1Char('\n'), QStringLiteral("<U+000A>"));
+    QVERIFY2(found.message.contains(named), qPrintable(found.message));
     QVERIFY2(found.message.contains(says), qPrintable(found.message));
 
     // A window's activation: one message naming the location, then views without rows.
