@@ -67,11 +67,11 @@ Outcome generateRegister(const QString& path, int sets, quint32 seed) {
         query.exec(QStringLiteral("BEGIN"));
 
         QStringList columns{QStringLiteral("GaugeID")};
-        for (const char* prefix : {"GaugeNo", "Loc", "CalDate", "Use", "ClockNo"}) {
-            for (int slot = 1; slot <= 6; ++slot)
-                columns << QLatin1String(prefix) + QString::number(slot);
+        for (const char* stem : {"GaugeNo", "Loc", "CalDate", "Use", "ClockNo"}) {
+            for (int slot = 0; slot < kGaugeSlots; ++slot)
+                columns << gaugeSlotColumn(stem, slot);
         }
-        columns << QStringLiteral("Lock");
+        columns << kLockField;
         QStringList marks;
         marks.fill(QStringLiteral("?"), columns.size());
         QSqlQuery gauges(db);
@@ -79,9 +79,9 @@ Outcome generateRegister(const QString& path, int sets, quint32 seed) {
                            .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
         const QDate first(2021, 1, 1);
         for (int number : source.shuffled(sets)) {
-            const int used = source.between(1, 6);
+            const int used = source.between(1, kGaugeSlots);
             QVariantList gaugeNo, loc, calDate, use, clockNo;
-            for (int slot = 0; slot < 6; ++slot) {
+            for (int slot = 0; slot < kGaugeSlots; ++slot) {
                 const bool filled = slot < used;
                 gaugeNo << (filled ? QVariant(QStringLiteral("%1-%2.%3-%4")
                                                   .arg(source.pick(kKinds).left(3).toUpper())

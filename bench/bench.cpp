@@ -6,23 +6,20 @@
 // entries() below is one line of the table; add a line by adding an entry.
 
 #include "BenchData.h"
+#include "common/RawDb.h"
+#include "common/ScriptedDialogs.h"
+#include "common/TestHome.h"
+#include "common/WindowViews.h"
 #include "gauges/Gauges.h"
-#include "platform/Dialogs.h"
 #include "platform/HomeFiles.h"
-#include "platform/Shell.h"
 #include "store/CorvaneControlClearLocks.h"
-#include "store/RegisterPrompt.h"
-#include "store/RegisterViews.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -31,62 +28,22 @@
 #include <memory>
 
 using namespace corvane;
+using corvane::test::FakeShell;
+using corvane::test::RawDb;
+using corvane::test::ScriptedDialogs;
+using corvane::test::WindowViews;
 
 namespace {
-
-// No prompt is expected during a run; any that comes is counted and printed at the end.
-class QuietDialogs final : public Dialogs {
-public:
-    Answer message(const Message& message) override {
-        told << message.text;
-        return message.buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
-    }
-    QString input(const QString&, const QString&, const QString&) override { return {}; }
-    QString openFile(const FileRequest&) override { return {}; }
-    QStringList told;
-};
-
-class BenchShell final : public Shell {
-public:
-    explicit BenchShell(QString home) : m_home(std::move(home)) {}
-    QString homeFolder() const override { return m_home; }
-    void setTitleEnabled(MenuTitle, bool) override {}
-    bool isTitleEnabled(MenuTitle) const override { return true; }
-    void showHelpTopic(const QString&) override {}
-
-private:
-    QString m_home;
-};
-
-// The views of one register window, without its other controls.
-struct RegisterWindow {
-    RegisterWindow(const TableInfo& table, const QString& path, Dialogs& dialogs) : path(path) {
-        txtId = new QLineEdit(&window);
-        views = new RegisterViews(table, txtId, &window, problemTeller(dialogs));
-        display = views->display;
-        finder = views->finder;
-        locks = &views->locks();
-    }
-    void activate() {
-        views->leaveFor(path);
-        views->reopen(path, QStringLiteral("B"));
-    }
-    QString path;
-    QWidget window;
-    QLineEdit* txtId;
-    RegisterViews* views;
-    RecordView* display;
-    RecordView* finder;
-    RecordLocks* locks;
-};
 
 // What every entry can use.
 struct Bench {
     QString path;
     QString home;
-    QuietDialogs dialogs;
-    std::unique_ptr<BenchShell> shell;
-    std::unique_ptr<RegisterWindow> gauges;
+    // No prompt is expected during a run: none is scripted, and any that comes is printed at the end.
+    ScriptedDialogs dialogs;
+    std::unique_ptr<RawDb> raw;
+    std::unique_ptr<FakeShell> shell;
+    std::unique_ptr<WindowViews> gauges; // the Gauges window's views, on this workstation with lock reference "B"
     std::unique_ptr<CorvaneControlClearLocks> clearLocks;
     std::unique_ptr<Gauges> gaugesWindow;
     QStringList freeIds; // gauge identities that nobody holds, in random order
@@ -94,12 +51,7 @@ struct Bench {
     QList<qint64> keys;  // surrogate keys of the first rows in stored order
     qint64 sink = 0;     // keeps walk results alive
 
-    void sql(const QString& statement) {
-        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench-raw"));
-        QSqlQuery query(db);
-        if (!query.exec(statement))
-            std::fprintf(stderr, "bench setup failed: %s\n", qPrintable(statement));
-    }
+    void sql(const QString& statement) { raw->exec(statement); }
 };
 
 // The resident memory of this process, in megabytes.
@@ -325,23 +277,13 @@ int main(int argc, char** argv) {
         std::printf("The register stays at %s\n", qPrintable(b.path));
     if (!HomeFiles(b.home).WriteSingleLine(homefile::kDatabaseLocation, b.path).ok())
         return 1;
-    b.shell = std::make_unique<BenchShell>(b.home);
-    b.gauges = std::make_unique<RegisterWindow>(gaugesTable(), b.path, b.dialogs);
-
-    {
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-raw"));
-        raw.setDatabaseName(b.path);
-        raw.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        raw.open();
-        QSqlQuery query(raw);
-        query.exec(
-            QStringLiteral("SELECT GaugeID FROM Gauges WHERE Lock IS NULL OR Lock = '' ORDER BY random() LIMIT 2500"));
-        while (query.next())
-            b.freeIds << query.value(0).toString();
-        query.exec(QStringLiteral("SELECT RowKey FROM Gauges ORDER BY RowKey LIMIT 2500"));
-        while (query.next())
-            b.keys << query.value(0).toLongLong();
-    }
+    b.shell = std::make_unique<FakeShell>(b.home);
+    b.gauges = std::make_unique<WindowViews>(gaugesTable(), b.path, QStringLiteral("B"), b.dialogs);
+    b.raw = std::make_unique<RawDb>(b.path);
+    b.freeIds = b.raw->column(
+        QStringLiteral("SELECT GaugeID FROM Gauges WHERE Lock IS NULL OR Lock = '' ORDER BY random() LIMIT 2500"));
+    for (const QString& key : b.raw->column(QStringLiteral("SELECT RowKey FROM Gauges ORDER BY RowKey LIMIT 2500")))
+        b.keys << key.toLongLong();
 
     const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     // Starting the shell and opening the file, which the shell's times below leave out.
@@ -387,10 +329,9 @@ int main(int argc, char** argv) {
     std::printf("\nResident memory with the Gauges window open on %d sets: %.1f MB\n", rows, residentMb());
     b.gaugesWindow.reset();
 
-    if (!b.dialogs.told.isEmpty()) {
-        std::printf("\nUnexpected messages during the run:\n");
-        for (const QString& text : b.dialogs.told)
-            std::printf("  %s\n", qPrintable(text));
+    if (const QString problems = b.dialogs.problems(); !problems.isEmpty()) {
+        std::printf("\nUnexpected messages during the run:\n%s\n", qPrintable(problems));
+        b.dialogs.reset();
         return 1;
     }
     return 0;

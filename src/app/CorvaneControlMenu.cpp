@@ -5,6 +5,7 @@
 #include "app/SettingsWindows.h"
 #include "gauges/Gauges.h"
 #include "help/CorvaneHelp.h"
+#include "jigs/Jigs.h"
 #include "platform/Dialogs.h"
 #include "platform/TextFile.h"
 #include "store/CorvaneControlClearLocks.h"
@@ -28,6 +29,7 @@ CorvaneControlMenu::CorvaneControlMenu(Dialogs& dialogs, const QString& homeFold
                                        QWidget* parent)
     : QMainWindow(parent), m_dialogs(dialogs), m_home(homeFolder), m_quit(std::move(quit)) {
     setObjectName(QStringLiteral("CorvaneControlMenu"));
+    onActivation(this, [this] { activate(); });
     setWindowTitle(tr("Corvane Control"));
     setFrame(this, Frame::TitleOnly);
 
@@ -71,12 +73,6 @@ CorvaneControlMenu::CorvaneControlMenu(Dialogs& dialogs, const QString& homeFold
 }
 
 CorvaneControlMenu::~CorvaneControlMenu() = default;
-
-void CorvaneControlMenu::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    if (m_gate.shouldActivate(this, event))
-        activate();
-}
 
 void CorvaneControlMenu::activate() {
     txtThisPath->setText(m_home.homeFolder());
@@ -126,8 +122,7 @@ void CorvaneControlMenu::mnuGaugesUseReport_Click() {
 
 void CorvaneControlMenu::mnuJigs_Click() {
     setTitleEnabled(MenuTitle::Jigs, false);
-    showWindow(m_jigs,
-               [this] { return new PendingWindow(QStringLiteral("Jigs"), tr("Jigs"), MenuTitle::Jigs, *this, this); });
+    showWindow(m_jigs, [this] { return new Jigs(*this, m_dialogs, this); });
 }
 
 void CorvaneControlMenu::mnuHelp_Click() {

@@ -69,7 +69,6 @@ public:
     AboutText aboutText() const;
 
 protected:
-    void changeEvent(QEvent* event) override;
     // The window has no close button; if the window system closes it anyway, the exit rule decides.
     void closeEvent(QCloseEvent* event) override;
 
@@ -80,7 +79,6 @@ private:
     Dialogs& m_dialogs;
     HomeFiles m_home;
     std::function<void()> m_quit;
-    ActivationGate m_gate;
 
     QPointer<QWidget> m_gauges;
     QPointer<QWidget> m_jigs;

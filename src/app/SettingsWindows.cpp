@@ -16,6 +16,7 @@ namespace corvane {
 SetCorvaneDatabasePath::SetCorvaneDatabasePath(Shell& shell, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), m_shell(shell), m_dialogs(dialogs), m_home(shell.homeFolder()) {
     setObjectName(QStringLiteral("SetCorvaneDatabasePath"));
+    onActivation(this, [this] { activate(); });
     setWindowTitle(tr("Set Database Path"));
     setFrame(this, Frame::CloseOnly);
 
@@ -41,12 +42,6 @@ SetCorvaneDatabasePath::SetCorvaneDatabasePath(Shell& shell, Dialogs& dialogs, Q
     connect(cmdDefaultCorvaneDatabase, &QPushButton::clicked, this,
             &SetCorvaneDatabasePath::cmdDefaultCorvaneDatabase_Click);
     connect(lblHelp, &HelpLabel::clicked, this, [this] { m_shell.showHelpTopic(helptopic::kSetDatabasePath); });
-}
-
-void SetCorvaneDatabasePath::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (m_gate.shouldActivate(this, event))
-        activate();
 }
 
 void SetCorvaneDatabasePath::activate() {
@@ -79,6 +74,7 @@ void SetCorvaneDatabasePath::cmdChange_Click() {
 SetCorvaneControlLockNumber::SetCorvaneControlLockNumber(Shell& shell, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), m_shell(shell), m_dialogs(dialogs), m_home(shell.homeFolder()) {
     setObjectName(QStringLiteral("SetCorvaneControlLockNumber"));
+    onActivation(this, [this] { activate(); });
     setWindowTitle(tr("Set this Computer Lock Reference Number"));
     setFrame(this, Frame::CloseOnly);
 
@@ -98,12 +94,6 @@ SetCorvaneControlLockNumber::SetCorvaneControlLockNumber(Shell& shell, Dialogs& 
 
     connect(cmdChangeLock, &QPushButton::clicked, this, &SetCorvaneControlLockNumber::cmdChangeLock_Click);
     connect(lblHelp, &HelpLabel::clicked, this, [this] { m_shell.showHelpTopic(helptopic::kSetLockCharacters); });
-}
-
-void SetCorvaneControlLockNumber::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (m_gate.shouldActivate(this, event))
-        activate();
 }
 
 void SetCorvaneControlLockNumber::activate() {

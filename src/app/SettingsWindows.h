@@ -29,16 +29,12 @@ public:
     void cmdChange_Click();
     void cmdDefaultCorvaneDatabase_Click();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void store(const QString& location);
 
     Shell& m_shell;
     Dialogs& m_dialogs;
     HomeFiles m_home;
-    ActivationGate m_gate;
 };
 
 // Sets this workstation's lock reference, 1 to 3 characters, in "CorvaneLock.ini".
@@ -54,14 +50,10 @@ public:
 
     void cmdChangeLock_Click();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     Shell& m_shell;
     Dialogs& m_dialogs;
     HomeFiles m_home;
-    ActivationGate m_gate;
 };
 
 } // namespace corvane

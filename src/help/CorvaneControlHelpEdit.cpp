@@ -46,6 +46,7 @@ QString characterList(const QList<char32_t>& characters) {
 CorvaneControlHelpEdit::CorvaneControlHelpEdit(const QString& homeFolder, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), m_home(homeFolder), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("CorvaneControlHelpEdit"));
+    onActivation(this, [this] { activate(); });
     setWindowFlag(Qt::Window);
     setWindowTitle(tr("Help Edit"));
 
@@ -73,12 +74,6 @@ CorvaneControlHelpEdit::CorvaneControlHelpEdit(const QString& homeFolder, Dialog
     layout->addStretch();
 }
 
-void CorvaneControlHelpEdit::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (m_gate.shouldActivate(this, event))
-        activate();
-}
-
 void CorvaneControlHelpEdit::keyPressEvent(QKeyEvent* event) {
     // "Save" is the window's cancel button: Escape saves.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
@@ -91,7 +86,7 @@ void CorvaneControlHelpEdit::keyPressEvent(QKeyEvent* event) {
 void CorvaneControlHelpEdit::activate() {
     const QString path = m_home.pathOf(homefile::kHelpText);
     lblCurrentFile->setText(path);
-    setWindowTitle(tr("Help Edit  ") + path);
+    setWindowTitle(tr("Help Edit  %1").arg(path));
     const QFileInfo info(path);
     if (info.exists() && info.size() > kMaxHelpBytes) {
         m_loadRefused = true;
@@ -142,7 +137,7 @@ void CorvaneControlHelpEdit::cmdSave_Click() {
     m_codePage = codePage;
     TextDisplay->document()->setModified(false);
     const QString time = QLocale::c().toString(QTime::currentTime(), QStringLiteral("hh:mm AP"));
-    setWindowTitle(tr("Help Edit ") + path + tr(" - Saved ") + time);
+    setWindowTitle(tr("Help Edit %1 - Saved %2").arg(path, time));
 }
 
 } // namespace corvane

@@ -34,13 +34,11 @@ public:
     void cmdSave_Click();
 
 protected:
-    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     HomeFiles m_home;
     Dialogs& m_dialogs;
-    ActivationGate m_gate;
     // Set when the last load refused the file: the text area does not hold it, so it must not be saved over it.
     bool m_loadRefused = false;
     // The code page of the file as last loaded; a file missing then is created in the system code page.

@@ -15,6 +15,7 @@ namespace corvane {
 CorvaneHelp::CorvaneHelp(const QString& homeFolder, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), m_home(homeFolder), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("CorvaneHelp"));
+    onActivation(this, [this] { activate(); });
     setWindowTitle(tr("Corvane Help"));
     setFrame(this, Frame::CloseOnly);
 
@@ -34,12 +35,6 @@ CorvaneHelp::CorvaneHelp(const QString& homeFolder, Dialogs& dialogs, QWidget* p
     layout->addWidget(cmdEditHelp, 0, Qt::AlignLeft);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     fitCaption(this);
-}
-
-void CorvaneHelp::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (m_gate.shouldActivate(this, event))
-        activate();
 }
 
 void CorvaneHelp::activate() {

@@ -32,13 +32,9 @@ public:
 
     void cmdEditHelp_Click();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     HomeFiles m_home;
     Dialogs& m_dialogs;
-    ActivationGate m_gate;
     int m_top = 0;
     QPointer<CorvaneControlHelpEdit> m_editor;
 };

@@ -9,10 +9,14 @@
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QTextCursor>
 #include <cmath>
 
 namespace corvane {
@@ -67,6 +71,72 @@ private:
 };
 
 } // namespace
+
+QString arrayName(const char* name, int index) {
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
+}
+
+QLineEdit* lineField(QWidget* parent, const QString& name, const QString& tip) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setToolTip(tip);
+    return edit;
+}
+
+QLineEdit* hiddenField(QWidget* parent, const QString& name) {
+    QLineEdit* edit = lineField(parent, name);
+    edit->hide();
+    return edit;
+}
+
+QPushButton* commandButton(QWidget* parent, const QString& text, const QString& name, const QString& tip) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setToolTip(tip);
+    return button;
+}
+
+void limitLength(QPlainTextEdit* field, int maxLength) {
+    QObject::connect(field, &QPlainTextEdit::textChanged, field, [field, maxLength] {
+        const QString text = field->toPlainText();
+        if (text.size() <= maxLength)
+            return;
+        QTextCursor cursor = field->textCursor();
+        const int position = qMin(cursor.position(), maxLength);
+        field->setPlainText(text.left(maxLength));
+        cursor = field->textCursor();
+        cursor.setPosition(position);
+        field->setTextCursor(cursor);
+    });
+}
+
+namespace {
+
+class ActivationHook : public QObject {
+public:
+    ActivationHook(QWidget* window, std::function<void()> activate)
+        : QObject(window), m_window(window), m_activate(std::move(activate)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_window && m_gate.shouldActivate(m_window, event))
+            m_activate();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_window;
+    std::function<void()> m_activate;
+    ActivationGate m_gate;
+};
+
+} // namespace
+
+void onActivation(QWidget* window, std::function<void()> activate) {
+    new ActivationHook(window, std::move(activate));
+}
 
 void onClick(QWidget* widget, std::function<void()> action) {
     new EventHook(widget, QEvent::MouseButtonRelease, std::move(action));

@@ -8,6 +8,9 @@
 #include <vector>
 
 class QEvent;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 
 namespace corvane {
 
@@ -33,13 +36,27 @@ void onClick(QWidget* widget, std::function<void()> action);
 // Calls action when keyboard focus leaves the widget: the field's validation.
 void onFocusOut(QWidget* widget, std::function<void()> action);
 
+// Controls as the windows build them: named (array members as "txtUse(0)"), with their tooltips.
+QString arrayName(const char* name, int index);
+QLineEdit* lineField(QWidget* parent, const QString& name, const QString& tip = {});
+QLineEdit* hiddenField(QWidget* parent, const QString& name);
+QPushButton* commandButton(QWidget* parent, const QString& text, const QString& name, const QString& tip = {});
+
+// A multi-line field that takes at most maxLength characters, as a single-line field's maxLength does: typed or
+// pasted text beyond it is cut off.
+void limitLength(QPlainTextEdit* field, int maxLength);
+
+// Runs activate whenever the window's activation sequence is due (see ActivationGate): the first time the window
+// becomes active and each time the user comes back to it. The window keeps the hook as a child.
+void onActivation(QWidget* window, std::function<void()> activate);
+
 // Decides whether a window's activation sequence runs. It runs when the window becomes active for the first time
 // whenever it becomes active again, except when it comes back from one of the program's own message boxes or
 // dialogs: that is not a return to the window (otherwise a message shown during activation would bring itself back
 // for ever). A window the program brings forward always runs it.
 class ActivationGate {
 public:
-    // Call from changeEvent; true when the activation sequence should run now.
+    // Call with each event the window receives; true when the activation sequence should run now.
     bool shouldActivate(const QWidget* window, const QEvent* event);
 
 private:

@@ -18,6 +18,7 @@ namespace corvane {
 CorvaneControlClearLocks::CorvaneControlClearLocks(Shell& shell, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), m_shell(shell), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("CorvaneControlClearLocks"));
+    onActivation(this, [this] { activate(); });
     setWindowTitle(tr("Corvane Control Clear All Locks"));
     setFrame(this, Frame::CloseOnly);
 
@@ -53,12 +54,6 @@ CorvaneControlClearLocks::CorvaneControlClearLocks(Shell& shell, Dialogs& dialog
 }
 
 CorvaneControlClearLocks::~CorvaneControlClearLocks() = default;
-
-void CorvaneControlClearLocks::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (m_gate.shouldActivate(this, event))
-        activate();
-}
 
 void CorvaneControlClearLocks::activate() {
     const QString location = HomeFiles(m_shell.homeFolder()).ResolveDatabasePath();

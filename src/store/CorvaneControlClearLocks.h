@@ -35,16 +35,12 @@ public:
     RecordView* datGauges;
     RecordView* datJigs;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     // Every row's Lock becomes empty, in one transaction; the view ends on its first row.
     void ClearTableLocks(RecordView& view);
 
     Shell& m_shell;
     Dialogs& m_dialogs;
-    ActivationGate m_gate;
 };
 
 } // namespace corvane

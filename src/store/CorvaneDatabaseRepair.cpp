@@ -19,6 +19,7 @@ namespace corvane {
 CorvaneDatabaseRepair::CorvaneDatabaseRepair(Shell& shell, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), m_shell(shell), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("CorvaneDatabaseRepair"));
+    onActivation(this, [this] { activate(); });
     setWindowTitle(tr("Repair DataBases"));
     setFrame(this, Frame::CloseOnly);
 
@@ -56,12 +57,6 @@ CorvaneDatabaseRepair::CorvaneDatabaseRepair(Shell& shell, Dialogs& dialogs, QWi
     connect(lblHelp, &HelpLabel::clicked, this, &CorvaneDatabaseRepair::lblHelp_Click);
 }
 
-void CorvaneDatabaseRepair::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (m_gate.shouldActivate(this, event))
-        activate();
-}
-
 void CorvaneDatabaseRepair::activate() {
     txtDatabase->setText(HomeFiles(m_shell.homeFolder()).ResolveDatabasePath());
 }
@@ -73,17 +68,18 @@ void CorvaneDatabaseRepair::cmdActionRepair_Click() {
         m_dialogs.tell(*report.refusal, tr("Repair DataBases"), Icon::Stop);
         return;
     }
-    QString closing = path + tr(" End of repair procedure!");
-    if (!report.summary.isEmpty())
-        closing += QStringLiteral("\n\n") + report.summary;
+    // What the repair found out follows the closing line: where the backup is, and what came back.
+    const QString closing = report.summary.isEmpty()
+                                ? tr("%1 End of repair procedure!").arg(path)
+                                : tr("%1 End of repair procedure!\n\n%2").arg(path, report.summary);
     m_dialogs.message(Message{closing, Buttons::Ok, Icon::None, std::nullopt, {}});
     for (const RepairProblem& problem : report.problems) {
-        m_dialogs.message(Message{tr("Repair unsuccessful!") + QLatin1Char('\r') + tr("Error number: ") +
-                                      QString::number(problem.number) + QLatin1Char('\r') + problem.description,
-                                  Buttons::Ok,
-                                  Icon::None,
-                                  std::nullopt,
-                                  {}});
+        m_dialogs.message(Message{
+            tr("Repair unsuccessful!\rError number: %1\r%2").arg(QString::number(problem.number), problem.description),
+            Buttons::Ok,
+            Icon::None,
+            std::nullopt,
+            {}});
     }
 }
 

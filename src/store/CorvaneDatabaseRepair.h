@@ -34,13 +34,9 @@ public:
     HelpLabel* lblHelp;
     QLineEdit* txtDatabase; // invisible
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     Shell& m_shell;
     Dialogs& m_dialogs;
-    ActivationGate m_gate;
 };
 
 } // namespace corvane

@@ -57,6 +57,9 @@ public:
     virtual QString insertSql(const TableInfo& table, const QStringList& columns) const = 0;
     // A condition on Lock for the rule; IfFreeOrHeldBy and OnlyIfHeldBy take the reference as one placeholder.
     virtual QString lockCondition(LockRule rule) const = 0;
+    // A condition true when the column holds the value of its one placeholder, a null matching a null (SQLite's
+    // "IS ?"; a server engine's "IS NOT DISTINCT FROM ?").
+    virtual QString nullSafeEqual(const QString& column) const = 0;
 
     // The engine's error as the user is told it, naming the location.
     virtual StoreProblem problem(const QSqlError& error, const QString& location) const = 0;

@@ -11,7 +11,7 @@ RecordLocks::RecordLocks(RecordView& display, RecordView& finder, RecordView& lo
                          QLineEdit* txtLock, QLineEdit* txtLockedRecordID,
                          std::function<void(const StoreProblem&)> tell)
     : m_display(display), m_finder(finder), m_lock(lock), m_displayId(displayIdField), m_txtLock(txtLock),
-      m_txtLockedRecordID(txtLockedRecordID), m_tell(std::move(tell)) {
+      m_txtLockedRecordID(txtLockedRecordID), m_tell(std::move(tell)), m_writer(lock, m_tell) {
     m_lock.bind(m_txtLock, kLockField);
     m_lock.bind(m_txtLockedRecordID, m_lock.tableInfo().idField);
 }
@@ -33,13 +33,13 @@ void RecordLocks::release() {
     if (!m_lock.isOpen() || m_lock.databaseName() != m_stampedIn)
         return;
     // Blanks the stamp only while it is this workstation's own: never another's.
-    const RecordView::LockWrite released = m_lock.writeLock(*m_stamped, QString(), LockRule::OnlyIfHeldBy, m_thisLock);
-    if (released.result != RecordView::LockWrite::Result::Failed)
+    const LockWrite released = m_writer.write(*m_stamped, QString(), LockRule::OnlyIfHeldBy, m_thisLock);
+    if (released.result != LockWrite::Result::Failed)
         m_stamped.reset();
 }
 
-RecordView::LockWrite RecordLocks::stampCurrent() {
-    using Result = RecordView::LockWrite::Result;
+LockWrite RecordLocks::stampCurrent() {
+    using Result = LockWrite::Result;
     const std::optional<qint64> row = m_lock.currentKey();
     if (!row || m_thisLock.isEmpty())
         return {Result::Failed, {}};
@@ -48,14 +48,14 @@ RecordView::LockWrite RecordLocks::stampCurrent() {
         m_releaseDue = false;
         if (m_lock.value(kLockField).toString() == m_thisLock)
             return {Result::Written, {}};
-        const RecordView::LockWrite kept = m_lock.writeLock(*row, m_thisLock, LockRule::IfFreeOrHeldBy, m_thisLock);
+        const LockWrite kept = m_writer.write(*row, m_thisLock, LockRule::IfFreeOrHeldBy, m_thisLock);
         if (kept.result != Result::Written)
             m_stamped.reset();
         return kept;
     }
     // Any other row only if it is free; the row held so far is let go in the same commit.
     const bool sameRegister = m_stampedIn == m_lock.databaseName();
-    const RecordView::LockWrite taken = m_lock.takeLock(*row, m_thisLock, sameRegister ? m_stamped : std::nullopt);
+    const LockWrite taken = m_writer.take(*row, m_thisLock, sameRegister ? m_stamped : std::nullopt);
     if (taken.result == Result::Written) {
         m_stamped = row;
         m_stampedIn = m_lock.databaseName();
@@ -86,7 +86,7 @@ void RecordLocks::OpenWithLock(const QString& identity) {
 }
 
 void RecordLocks::openRow(const QString& identity) {
-    using Result = RecordView::LockWrite::Result;
+    using Result = LockWrite::Result;
     const QString& indexName = m_display.tableInfo().indexName;
 
     m_finder.setIndex(indexName);
@@ -95,7 +95,7 @@ void RecordLocks::openRow(const QString& identity) {
         m_lock.setIndex(indexName);
         m_lock.Seek(identity);
         if (!m_lock.eof()) {
-            const RecordView::LockWrite taken = stampCurrent();
+            const LockWrite taken = stampCurrent();
             if (taken.result == Result::Written) {
                 m_display.setIndex(indexName);
                 m_display.Seek(identity);
@@ -130,7 +130,7 @@ void RecordLocks::openRow(const QString& identity) {
     m_lock.Seek(stored);
     if (m_lock.eof())
         return;
-    const RecordView::LockWrite taken = stampCurrent();
+    const LockWrite taken = stampCurrent();
     // Another workstation added the same identity at the same moment and holds it.
     if (taken.result == Result::Held)
         m_tell(heldByOther(taken.holder));

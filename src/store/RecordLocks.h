@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "store/LockWriter.h"
 #include "store/RecordView.h"
 #include "store/StoreProblem.h"
 
@@ -51,7 +52,7 @@ public:
 private:
     // Stamps the lock view's current row only if it is free (or is the row this workstation holds already); a
     // release that is due goes into the same commit.
-    RecordView::LockWrite stampCurrent();
+    LockWrite stampCurrent();
     void release();
     void openRow(const QString& identity);
 
@@ -62,6 +63,7 @@ private:
     QLineEdit* m_txtLock;
     QLineEdit* m_txtLockedRecordID;
     std::function<void(const StoreProblem&)> m_tell;
+    LockWriter m_writer; // on the lock view
     QString m_thisLock;
     std::optional<qint64> m_stamped;
     QString m_stampedIn; // the register file that holds the stamp

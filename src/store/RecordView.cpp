@@ -3,22 +3,20 @@
 
 #include "platform/LocaleText.h"
 #include "store/Engine.h"
+#include "store/Statement.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
 
 namespace corvane {
 
 namespace {
-
-// QSQLITE binds a null QString as NULL; a text column gets the empty text.
-QString nonNull(const QString& text) {
-    return text.isNull() ? QStringLiteral("") : text;
-}
 
 bool isNumeric(const QVariant& value) {
     switch (value.typeId()) {
@@ -152,7 +150,7 @@ void RecordView::clearMarks() {
 QVariant RecordView::storedFromText(int column, const QString& text) const {
     switch (m_table.columns.at(column).kind) {
     case ColumnKind::Text:
-        return nonNull(text);
+        return nonNullText(text);
     case ColumnKind::Date:
         if (const auto date = localetext::parseDate(text))
             return date->toString(Qt::ISODate);
@@ -170,7 +168,7 @@ QVariant RecordView::storedFromValue(int column, const QVariant& value) const {
         return QVariant();
     switch (m_table.columns.at(column).kind) {
     case ColumnKind::Text:
-        return nonNull(value.toString());
+        return nonNullText(value.toString());
     case ColumnKind::Date:
         if (value.typeId() == QMetaType::QDate)
             return value.toDate().toString(Qt::ISODate);
@@ -281,6 +279,14 @@ void RecordView::tellEngine(const QSqlError& error) const {
     tell(engineFor(m_path).problem(error, m_path));
 }
 
+QSqlDatabase RecordView::connection() const {
+    return QSqlDatabase::database(m_connection, false);
+}
+
+std::optional<QSqlQuery> RecordView::run(const QString& sql, const QVariantList& values) const {
+    return runStatement(connection(), sql, values, [this](const QSqlError& error) { tellEngine(error); });
+}
+
 QString RecordView::selectList() const {
     QStringList names{kRowKey};
     for (const Column& column : m_table.columns)
@@ -291,51 +297,46 @@ QString RecordView::selectList() const {
 QString RecordView::orderBy() const {
     // The identity index holds the surrogate key after the identity, so both orders are index scans.
     if (indexed())
-        return QStringLiteral("ORDER BY %1, RowKey").arg(m_table.idField);
-    return QStringLiteral("ORDER BY RowKey");
+        return QStringLiteral("ORDER BY %1, %2").arg(m_table.idField, kRowKey);
+    return QStringLiteral("ORDER BY %1").arg(kRowKey);
 }
 
-RecordView::Fetch RecordView::fetch(const QString& tail, const QVariantList& values) const {
-    Fetch fetched;
-    if (!m_open) {
-        fetched.emplace();
-        return fetched;
-    }
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1 FROM %2 %3").arg(selectList(), m_table.table, tail));
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        tellEngine(query.lastError());
-        return fetched;
-    }
-    if (!query.next()) {
-        if (query.lastError().isValid()) {
-            tellEngine(query.lastError());
-            return fetched;
+RecordView::Fetched RecordView::fetch(const QString& tail, const QVariantList& values) const {
+    if (!m_open)
+        return {true, std::nullopt};
+    std::optional<QSqlQuery> query =
+        run(QStringLiteral("SELECT %1 FROM %2 %3").arg(selectList(), m_table.table, tail), values);
+    if (!query)
+        return {};
+    if (!query->next()) {
+        if (query->lastError().isValid()) {
+            tellEngine(query->lastError());
+            return {};
         }
-        fetched.emplace();
-        return fetched;
+        return {true, std::nullopt};
     }
     Row row;
-    row.key = query.value(0).toLongLong();
+    row.key = query->value(0).toLongLong();
     row.values.reserve(m_table.columns.size());
     for (int i = 0; i < m_table.columns.size(); ++i)
-        row.values.append(query.value(i + 1));
-    fetched.emplace(std::move(row));
-    return fetched;
+        row.values.append(query->value(i + 1));
+    return {true, std::move(row)};
 }
 
-std::optional<RecordView::Row> RecordView::rowWithKey(qint64 key, bool* ok) const {
-    const Fetch fetched = fetch(QStringLiteral("WHERE RowKey = ?"), {key});
-    *ok = fetched.has_value();
-    return fetched ? *fetched : std::nullopt;
+RecordView::Fetched RecordView::fetchKey(qint64 key) const {
+    return fetch(QStringLiteral("WHERE %1 = ?").arg(kRowKey), {key});
 }
 
-bool RecordView::standOnFetched(const Fetch& fetched) {
-    standOn(fetched ? *fetched : std::nullopt);
-    return fetched.has_value();
+bool RecordView::standOnFetched(const Fetched& fetched) {
+    standOn(fetched.row);
+    return fetched.ok;
+}
+
+void RecordView::showStoredLock(qint64 key, const QVariant& lock) {
+    if (!m_row || m_row->key != key)
+        return;
+    m_row->values[m_table.columnIndex(kLockField)] = lock;
+    fillFields();
 }
 
 void RecordView::standOn(std::optional<Row> row) {
@@ -381,40 +382,39 @@ bool RecordView::save() {
             return false;
     }
 
+    const Engine& engine = engineFor(m_path);
     QStringList assignments;
     QStringList unchanged;
+    QVariantList values = changes.values();
+    values << m_row->key << nonNullText(m_thisLock);
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        assignments << m_table.columns.at(it.key()).name + QStringLiteral(" = ?");
-        unchanged << m_table.columns.at(it.key()).name + QStringLiteral(" IS ?");
+        const QString& name = m_table.columns.at(it.key()).name;
+        assignments << name + QStringLiteral(" = ?");
+        unchanged << engine.nullSafeEqual(name);
+        values << m_row->values.at(it.key());
     }
-    const Engine& engine = engineFor(m_path);
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
     // The guards are part of the statement that writes: no other workstation can stamp the row in between, and a
     // field another workstation has changed since it was read here is never written over with older news.
-    query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE RowKey = ? AND %3 AND %4")
-                      .arg(m_table.table, assignments.join(QStringLiteral(", ")),
-                           engine.lockCondition(LockRule::IfFreeOrHeldBy), unchanged.join(QStringLiteral(" AND "))));
-    for (const QVariant& value : changes)
-        query.addBindValue(value);
-    query.addBindValue(m_row->key);
-    query.addBindValue(nonNull(m_thisLock));
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
-        query.addBindValue(m_row->values.at(it.key()));
-    if (!query.exec()) {
-        tellEngine(query.lastError());
-        return false;
+    bool written = false;
+    {
+        const std::optional<QSqlQuery> query =
+            run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4 AND %5")
+                    .arg(m_table.table, assignments.join(QStringLiteral(", ")), kRowKey,
+                         engine.lockCondition(LockRule::IfFreeOrHeldBy), unchanged.join(QStringLiteral(" AND "))),
+                values);
+        if (!query)
+            return false;
+        written = query->numRowsAffected() == 1;
     }
-    if (query.numRowsAffected() == 1) {
+    if (written) {
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
             m_row->values[it.key()] = it.value();
         return !refused;
     }
-    query.finish();
-    bool ok = false;
-    const std::optional<Row> now = rowWithKey(m_row->key, &ok);
-    if (!ok)
+    const Fetched now = fetchKey(m_row->key);
+    if (!now.ok)
         return false;
-    tell(whyRefused(now));
+    tell(whyRefused(now.row));
     return false;
 }
 
@@ -432,28 +432,25 @@ bool RecordView::fillNulls(const QStringList& columns, const QVariant& value) {
     }
     if (indexes.isEmpty())
         return true;
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE RowKey = ? AND %3")
-                      .arg(m_table.table, assignments.join(QStringLiteral(", ")),
-                           engineFor(m_path).lockCondition(LockRule::IfFreeOrHeldBy)));
+    QVariantList values;
     for (int index : indexes)
-        query.addBindValue(storedFromValue(index, value));
-    query.addBindValue(m_row->key);
-    query.addBindValue(nonNull(m_thisLock));
-    if (!query.exec()) {
-        tellEngine(query.lastError());
-        return false;
+        values << storedFromValue(index, value);
+    values << m_row->key << nonNullText(m_thisLock);
+    {
+        const std::optional<QSqlQuery> query =
+            run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4")
+                    .arg(m_table.table, assignments.join(QStringLiteral(", ")), kRowKey,
+                         engineFor(m_path).lockCondition(LockRule::IfFreeOrHeldBy)),
+                values);
+        if (!query || query->numRowsAffected() != 1)
+            return false;
     }
-    if (query.numRowsAffected() != 1)
-        return false;
-    query.finish();
     // What another workstation stored in those columns meanwhile stays; read back what the row holds now.
-    bool ok = false;
-    const std::optional<Row> now = rowWithKey(m_row->key, &ok);
-    if (!ok || !now)
+    const Fetched now = fetchKey(m_row->key);
+    if (!now.row)
         return false;
     for (int index : indexes) {
-        m_row->values[index] = now->values.at(index);
+        m_row->values[index] = now.row->values.at(index);
         showStored(index);
     }
     return true;
@@ -507,25 +504,24 @@ bool RecordView::insertNew() {
         columns << m_table.columns.at(it.key()).name;
         values << it.value();
     }
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(engineFor(m_path).insertSql(m_table, columns));
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        tellEngine(query.lastError());
-        fillFields();
-        return false;
+    bool inserted = false;
+    QVariant key;
+    {
+        const std::optional<QSqlQuery> query = run(engineFor(m_path).insertSql(m_table, columns), values);
+        if (!query) {
+            fillFields();
+            return false;
+        }
+        inserted = query->numRowsAffected() == 1;
+        key = query->lastInsertId();
     }
+    if (inserted)
+        return standOnFetched(fetchKey(key.toLongLong()));
     // Nothing inserted: another workstation added the same identity a moment ago. Stand on that row; the lock
     // step that follows decides whether this workstation may have it.
     const int idColumn = m_table.columnIndex(m_table.idField);
-    const bool inserted = query.numRowsAffected() == 1;
-    const QVariant key = query.lastInsertId();
-    query.finish();
-    if (inserted)
-        return standOnFetched(fetch(QStringLiteral("WHERE RowKey = ?"), {key}));
-    return standOnFetched(
-        fetch(QStringLiteral("WHERE %1 = ? ORDER BY %1, RowKey LIMIT 1").arg(m_table.idField), {row.value(idColumn)}));
+    return standOnFetched(fetch(QStringLiteral("WHERE %1 = ? ORDER BY %1, %2 LIMIT 1").arg(m_table.idField, kRowKey),
+                                {row.value(idColumn)}));
 }
 
 // ---- operations ----
@@ -544,7 +540,7 @@ bool RecordView::Refresh() {
         return false;
     }
     m_open = true;
-    return standOnFetched(fetch(QStringLiteral("ORDER BY RowKey LIMIT 1"), {}));
+    return standOnFetched(fetch(orderBy() + QStringLiteral(" LIMIT 1"), {}));
 }
 
 void RecordView::close() {
@@ -569,18 +565,18 @@ bool RecordView::MoveNext() {
         standOn(std::nullopt);
         return saved;
     }
-    Fetch next;
+    const QString afterKey = QStringLiteral("%1 > ? ORDER BY %1 LIMIT 1").arg(kRowKey);
+    Fetched next;
     if (!indexed()) {
-        next = fetch(QStringLiteral("WHERE RowKey > ? ORDER BY RowKey LIMIT 1"), {from->key});
+        next = fetch(QStringLiteral("WHERE ") + afterKey, {from->key});
     } else {
         // Identities are unique, so the identity alone says where the next row is; rows without an identity come
         // first, in key order among themselves.
         const QVariant id = from->values.at(m_table.columnIndex(m_table.idField));
         const QString& field = m_table.idField;
         if (id.isNull()) {
-            next = fetch(QStringLiteral("WHERE %1 IS NULL AND RowKey > ? ORDER BY RowKey LIMIT 1").arg(field),
-                         {from->key});
-            if (next && !*next)
+            next = fetch(QStringLiteral("WHERE %1 IS NULL AND %2").arg(field, afterKey), {from->key});
+            if (next.ok && !next.row)
                 next = fetch(QStringLiteral("WHERE %1 IS NOT NULL %2 LIMIT 1").arg(field, orderBy()), {});
         } else {
             next = fetch(QStringLiteral("WHERE %1 > ? %2 LIMIT 1").arg(field, orderBy()), {id});
@@ -608,8 +604,8 @@ bool RecordView::Seek(const QString& key) {
         return false;
     }
     // The identity column compares ignoring ASCII case (its collation), so "g-12" finds "G-12".
-    const Fetch found =
-        fetch(QStringLiteral("WHERE %1 = ? %2 LIMIT 1").arg(m_table.idField, orderBy()), {nonNull(key)});
+    const Fetched found =
+        fetch(QStringLiteral("WHERE %1 = ? %2 LIMIT 1").arg(m_table.idField, orderBy()), {nonNullText(key)});
     standOnFetched(found);
     m_noMatch = !m_row.has_value();
     return !m_noMatch && saved;
@@ -617,8 +613,7 @@ bool RecordView::Seek(const QString& key) {
 
 bool RecordView::seekKey(qint64 key) {
     save();
-    const Fetch found = fetch(QStringLiteral("WHERE RowKey = ?"), {key});
-    standOnFetched(found);
+    standOnFetched(fetchKey(key));
     return m_row.has_value();
 }
 
@@ -636,7 +631,7 @@ bool RecordView::Update() {
     if (m_row) {
         // Show what is stored now: a refused change disappears, a date or number shows in its usual form.
         const qint64 key = m_row->key;
-        standOnFetched(fetch(QStringLiteral("WHERE RowKey = ?"), {key}));
+        standOnFetched(fetchKey(key));
     }
     return saved;
 }
@@ -661,26 +656,23 @@ bool RecordView::Delete() {
     clearMarks();
     if (!m_row || !m_open)
         return false;
-    const Engine& engine = engineFor(m_path);
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral("DELETE FROM %1 WHERE RowKey = ? AND %2")
-                      .arg(m_table.table, engine.lockCondition(LockRule::IfFreeOrHeldBy)));
-    query.addBindValue(m_row->key);
-    query.addBindValue(nonNull(m_thisLock));
-    if (!query.exec()) {
-        tellEngine(query.lastError());
-        return false;
-    }
-    const bool deleted = query.numRowsAffected() == 1;
-    query.finish();
-    if (!deleted) {
-        bool ok = false;
-        const std::optional<Row> now = rowWithKey(m_row->key, &ok);
-        if (!ok)
+    bool deleted = false;
+    {
+        const std::optional<QSqlQuery> query =
+            run(QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3")
+                    .arg(m_table.table, kRowKey, engineFor(m_path).lockCondition(LockRule::IfFreeOrHeldBy)),
+                {m_row->key, nonNullText(m_thisLock)});
+        if (!query)
             return false;
-        if (now) {
-            tell(heldByOther(now->values.at(m_table.columnIndex(kLockField)).toString()));
-            standOn(now);
+        deleted = query->numRowsAffected() == 1;
+    }
+    if (!deleted) {
+        const Fetched now = fetchKey(m_row->key);
+        if (!now.ok)
+            return false;
+        if (now.row) {
+            tell(heldByOther(now.row->values.at(m_table.columnIndex(kLockField)).toString()));
+            standOn(now.row);
             return false;
         }
         // Deleted by another workstation already: the row is gone either way.
@@ -712,24 +704,23 @@ bool RecordView::walk(const QStringList& columns, const std::function<void(const
         names << m_table.columns.at(index).name;
     bool ok = true;
     {
-        QSqlQuery query(QSqlDatabase::database(m_connection, false));
-        query.setForwardOnly(true);
-        const QString sorted =
-            order == WalkOrder::IdentityIndex ? QStringLiteral("ORDER BY %1, RowKey").arg(m_table.idField) : orderBy();
-        if (!query.exec(
-                QStringLiteral("SELECT %1 FROM %2 %3").arg(names.join(QStringLiteral(", ")), m_table.table, sorted))) {
-            tellEngine(query.lastError());
+        const QString sorted = order == WalkOrder::IdentityIndex
+                                   ? QStringLiteral("ORDER BY %1, %2").arg(m_table.idField, kRowKey)
+                                   : orderBy();
+        std::optional<QSqlQuery> query =
+            run(QStringLiteral("SELECT %1 FROM %2 %3").arg(names.join(QStringLiteral(", ")), m_table.table, sorted));
+        if (!query) {
             ok = false;
         } else {
             QStringList shown;
-            while (query.next()) {
+            while (query->next()) {
                 shown.clear();
                 for (int i = 0; i < indexes.size(); ++i)
-                    shown << shownText(indexes.at(i), query.value(i));
+                    shown << shownText(indexes.at(i), query->value(i));
                 visit(shown);
             }
-            if (query.lastError().isValid()) {
-                tellEngine(query.lastError());
+            if (query->lastError().isValid()) {
+                tellEngine(query->lastError());
                 ok = false;
             }
         }
@@ -748,115 +739,15 @@ bool RecordView::clearAllLocks() {
     const bool saved = save();
     if (!m_open)
         return saved;
-    const Engine& engine = engineFor(m_path);
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        // One transaction for the whole table: one disk flush, not one per row.
-        Transaction transaction(db, engine);
-        if (!transaction.active()) {
-            tellEngine(transaction.error());
-        } else {
-            QSqlQuery query(db);
-            if (!query.exec(QStringLiteral("UPDATE %1 SET Lock = '' WHERE Lock <> ''").arg(m_table.table)))
-                tellEngine(query.lastError());
-            else if (!transaction.commit())
-                tellEngine(transaction.error());
-            else
-                ok = true;
-        }
-    }
+    // One transaction for the whole table: one disk flush, not one per row.
+    const bool ok = inWriteTransaction(
+        connection(), engineFor(m_path),
+        [this] {
+            return run(QStringLiteral("UPDATE %1 SET %2 = '' WHERE %2 <> ''").arg(m_table.table, kLockField))
+                .has_value();
+        },
+        [this](const QSqlError& error) { tellEngine(error); });
     return MoveFirst() && ok && saved;
-}
-
-RecordView::LockWrite RecordView::writeLock(qint64 key, const QString& value, LockRule rule, const QString& reference) {
-    if (!m_open)
-        return {LockWrite::Result::Failed, {}};
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral("UPDATE %1 SET Lock = ? WHERE RowKey = ? AND %2")
-                      .arg(m_table.table, engineFor(m_path).lockCondition(rule)));
-    query.addBindValue(nonNull(value));
-    query.addBindValue(key);
-    if (rule != LockRule::OnlyIfFree)
-        query.addBindValue(nonNull(reference));
-    if (!query.exec()) {
-        tellEngine(query.lastError());
-        return {LockWrite::Result::Failed, {}};
-    }
-    const bool written = query.numRowsAffected() == 1;
-    query.finish();
-    return lockWritten(key, written, value);
-}
-
-RecordView::LockWrite RecordView::takeLock(qint64 key, const QString& reference, std::optional<qint64> releaseKey) {
-    if (!m_open)
-        return {LockWrite::Result::Failed, {}};
-    const Engine& engine = engineFor(m_path);
-    bool written = false;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        Transaction transaction(db, engine);
-        if (!transaction.active()) {
-            tellEngine(transaction.error());
-            return {LockWrite::Result::Failed, {}};
-        }
-        // The test and the stamp are this one statement: of two workstations only one can find the Lock empty.
-        QSqlQuery stamp(db);
-        stamp.prepare(QStringLiteral("UPDATE %1 SET Lock = ? WHERE RowKey = ? AND %2")
-                          .arg(m_table.table, engine.lockCondition(LockRule::OnlyIfFree)));
-        stamp.addBindValue(nonNull(reference));
-        stamp.addBindValue(key);
-        if (!stamp.exec()) {
-            tellEngine(stamp.lastError());
-            return {LockWrite::Result::Failed, {}};
-        }
-        written = stamp.numRowsAffected() == 1;
-        stamp.finish();
-        if (written && releaseKey && *releaseKey != key) {
-            QSqlQuery release(db);
-            release.prepare(QStringLiteral("UPDATE %1 SET Lock = '' WHERE RowKey = ? AND %2")
-                                .arg(m_table.table, engine.lockCondition(LockRule::OnlyIfHeldBy)));
-            release.addBindValue(*releaseKey);
-            release.addBindValue(nonNull(reference));
-            if (!release.exec()) {
-                tellEngine(release.lastError());
-                return {LockWrite::Result::Failed, {}};
-            }
-        }
-        if (!transaction.commit()) {
-            tellEngine(transaction.error());
-            return {LockWrite::Result::Failed, {}};
-        }
-    }
-    if (written && releaseKey && m_row && m_row->key == *releaseKey && *releaseKey != key &&
-        m_row->values.at(m_table.columnIndex(kLockField)).toString() == reference) {
-        m_row->values[m_table.columnIndex(kLockField)] = QStringLiteral("");
-        fillFields();
-    }
-    return lockWritten(key, written, reference);
-}
-
-RecordView::LockWrite RecordView::lockWritten(qint64 key, bool written, const QString& value) {
-    const int lockColumn = m_table.columnIndex(kLockField);
-    const auto showLock = [&](const QVariant& lock) {
-        if (m_row && m_row->key == key) {
-            m_row->values[lockColumn] = lock;
-            fillFields();
-        }
-    };
-    if (written) {
-        showLock(nonNull(value));
-        return {LockWrite::Result::Written, {}};
-    }
-    bool ok = false;
-    const std::optional<Row> now = rowWithKey(key, &ok);
-    if (!ok)
-        return {LockWrite::Result::Failed, {}};
-    if (!now)
-        return {LockWrite::Result::RowGone, {}};
-    const QVariant holder = now->values.at(lockColumn);
-    showLock(holder);
-    return {LockWrite::Result::Held, holder.toString()};
 }
 
 } // namespace corvane

@@ -17,12 +17,12 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class QSqlDatabase;
 class QSqlError;
+class QSqlQuery;
 class QWidget;
 
 namespace corvane {
-
-enum class LockRule;
 
 // A cursor over one register table with a current row held in memory and window fields bound to its columns.
 //
@@ -123,15 +123,11 @@ public:
     // Blanks every stamp in the table in one transaction (whoever holds the rows), then stands on the first row.
     bool clearAllLocks();
 
-    // One conditional write of Lock on the row with this key; the current row is re-read when it is that row.
-    struct LockWrite {
-        enum class Result { Written, Held, RowGone, Failed } result;
-        QString holder; // the Lock found when the write was refused
-    };
-    LockWrite writeLock(qint64 key, const QString& value, LockRule rule, const QString& reference);
-    // Stamps the row with this key with reference if its Lock is empty, and only then, in the same transaction,
-    // blanks the stamp on releaseKey if that still is reference: a workstation moves its stamp in one commit.
-    LockWrite takeLock(qint64 key, const QString& reference, std::optional<qint64> releaseKey);
+    // For the lock writer, which writes beside the view: the connection the view is open on (not valid while it is
+    // closed), and the Lock it has stored, or found, in the row with this key. When the view stands on that row it
+    // shows that Lock without reading the row again; marks of changed fields are dropped, as after a move.
+    QSqlDatabase connection() const;
+    void showStoredLock(qint64 key, const QVariant& lock);
 
 private:
     struct Row {
@@ -145,28 +141,33 @@ private:
         QString text; // the field's text when it was last changed, so a field deleted before the view still saves
     };
     enum class EditMode { None, Editing, Adding };
-    using Fetch = std::optional<std::optional<Row>>; // outer empty: the query failed (told)
+    // What one query for a row found.
+    struct Fetched {
+        bool ok = false;        // false: the query failed, and the problem was told
+        std::optional<Row> row; // empty: no row matched
+    };
 
     void bindField(QWidget* field, int column);
     void fieldEdited(QWidget* field, const QString& text);
     Binding* bindingOf(const QWidget* field);
     const Binding* bindingOf(const QWidget* field) const;
 
-    QString connectionName() const { return m_connection; }
     void closeConnection();
     void tell(const StoreProblem& problem) const;
     void tellEngine(const QSqlError& error) const;
+    // One statement on the view's connection (see runStatement); a failure is told.
+    std::optional<QSqlQuery> run(const QString& sql, const QVariantList& values = {}) const;
 
     QString selectList() const;
     QString orderBy() const;
     bool indexed() const { return !m_index.isEmpty(); }
-    Fetch fetch(const QString& tail, const QVariantList& values) const;
-    bool standOnFetched(const Fetch& fetched);
+    // The first row of "SELECT <every column> FROM <table> <tail>".
+    Fetched fetch(const QString& tail, const QVariantList& values) const;
+    Fetched fetchKey(qint64 key) const;
+    bool standOnFetched(const Fetched& fetched);
     void standOn(std::optional<Row> row);
     void fillFields();
     void clearMarks();
-    std::optional<Row> rowWithKey(qint64 key, bool* ok) const;
-    LockWrite lockWritten(qint64 key, bool written, const QString& value);
 
     // The changed bound fields and direct stores, as stored values by column; the marks are cleared.
     QMap<int, QVariant> takePendingChanges();

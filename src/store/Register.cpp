@@ -15,9 +15,9 @@ TableInfo makeGauges() {
                                                              {"CalDate", ColumnKind::Date},
                                                              {"Use", ColumnKind::Number},
                                                              {"ClockNo", ColumnKind::Text}};
-    for (const auto& [prefix, kind] : slotFields) {
-        for (int slot = 1; slot <= 6; ++slot)
-            info.columns << Column{QLatin1String(prefix) + QString::number(slot), kind};
+    for (const auto& [stem, kind] : slotFields) {
+        for (int slot = 0; slot < kGaugeSlots; ++slot)
+            info.columns << Column{gaugeSlotColumn(stem, slot), kind};
     }
     info.columns << Column{kLockField, ColumnKind::Text};
     return info;
@@ -34,6 +34,10 @@ TableInfo makeJigs() {
 std::chrono::milliseconds g_busyTimeout{10000};
 
 } // namespace
+
+QString gaugeSlotColumn(const char* stem, int slot) {
+    return QLatin1String(stem) + QString::number(slot + 1);
+}
 
 int TableInfo::columnIndex(const QString& name) const {
     for (int i = 0; i < columns.size(); ++i) {

@@ -38,6 +38,11 @@ inline const QString kLockField = QStringLiteral("Lock");
 // The hidden surrogate key that gives each table its stored order. Never reused after a delete.
 inline const QString kRowKey = QStringLiteral("RowKey");
 
+// The individual gauges of a gauge set, each a column of every slot field.
+inline constexpr int kGaugeSlots = 6;
+// The column of a slot field for slot 0 .. kGaugeSlots - 1: ("Loc", 0) is "Loc1", ("ClockNo", 5) is "ClockNo6".
+QString gaugeSlotColumn(const char* stem, int slot);
+
 const TableInfo& gaugesTable(); // {"Gauges", "GaugeID", "GaugeID"}
 const TableInfo& jigsTable();   // {"Jigs", "JigID", "JigID"}
 

@@ -24,9 +24,9 @@ bool prepareRegister(const QString& path, Dialogs& dialogs, QString* whyNot) {
     case Location::Register:
         return true;
     case Location::Missing: {
-        const Answer answer = dialogs.message(
-            Message{found.message + QLatin1Char('\n') + tr("Do you want to create a new, empty register there?"),
-                    Buttons::YesNo, Icon::Exclamation, Answer::No, tr("Register Database")});
+        const Answer answer =
+            dialogs.message(Message{tr("%1\nDo you want to create a new, empty register there?").arg(found.message),
+                                    Buttons::YesNo, Icon::Exclamation, Answer::No, tr("Register Database")});
         if (answer != Answer::Yes)
             return refuse(found.message);
         const Outcome created = createRegister(path);

@@ -53,19 +53,19 @@ struct UpgradeStep {
 
 QString slotColumns() {
     QStringList columns;
-    for (int slot = 1; slot <= 6; ++slot)
-        columns << QStringLiteral("GaugeNo%1 TEXT").arg(slot);
-    for (int slot = 1; slot <= 6; ++slot)
-        columns << QStringLiteral("Loc%1 TEXT").arg(slot);
+    for (int slot = 0; slot < kGaugeSlots; ++slot)
+        columns << gaugeSlotColumn("GaugeNo", slot) + QStringLiteral(" TEXT");
+    for (int slot = 0; slot < kGaugeSlots; ++slot)
+        columns << gaugeSlotColumn("Loc", slot) + QStringLiteral(" TEXT");
     // Dates are ISO text, never display text.
-    for (int slot = 1; slot <= 6; ++slot)
-        columns << QStringLiteral("CalDate%1 DATE CHECK (CalDate%1 IS NULL OR (typeof(CalDate%1) = 'text' AND "
-                                  "CalDate%1 GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]'))")
-                       .arg(slot);
-    for (int slot = 1; slot <= 6; ++slot)
-        columns << QStringLiteral("Use%1 REAL").arg(slot);
-    for (int slot = 1; slot <= 6; ++slot)
-        columns << QStringLiteral("ClockNo%1 TEXT").arg(slot);
+    for (int slot = 0; slot < kGaugeSlots; ++slot)
+        columns << QStringLiteral("%1 DATE CHECK (%1 IS NULL OR (typeof(%1) = 'text' AND "
+                                  "%1 GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]'))")
+                       .arg(gaugeSlotColumn("CalDate", slot));
+    for (int slot = 0; slot < kGaugeSlots; ++slot)
+        columns << gaugeSlotColumn("Use", slot) + QStringLiteral(" REAL");
+    for (int slot = 0; slot < kGaugeSlots; ++slot)
+        columns << gaugeSlotColumn("ClockNo", slot) + QStringLiteral(" TEXT");
     return columns.join(QStringLiteral(", "));
 }
 
@@ -77,13 +77,14 @@ const std::vector<UpgradeStep>& upgradeSteps() {
              // a newer row that took a deleted row's key. Identities compare ignoring ASCII letter case and are
              // unique on that comparison.
              return QStringList{
-                 QStringLiteral("CREATE TABLE Gauges (RowKey INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                "GaugeID TEXT COLLATE NOCASE, %1, Lock TEXT)")
-                     .arg(slotColumns()),
+                 QStringLiteral("CREATE TABLE Gauges (%1 INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                "GaugeID TEXT COLLATE NOCASE, %2, %3 TEXT)")
+                     .arg(kRowKey, slotColumns(), kLockField),
                  QStringLiteral("CREATE UNIQUE INDEX GaugeID ON Gauges (GaugeID COLLATE NOCASE)"),
-                 QStringLiteral("CREATE TABLE Jigs (RowKey INTEGER PRIMARY KEY AUTOINCREMENT, "
+                 QStringLiteral("CREATE TABLE Jigs (%1 INTEGER PRIMARY KEY AUTOINCREMENT, "
                                 "JigID TEXT COLLATE NOCASE, Location TEXT, Description TEXT, PartNumber TEXT, "
-                                "Comments TEXT, Lock TEXT)"),
+                                "Comments TEXT, %2 TEXT)")
+                     .arg(kRowKey, kLockField),
                  QStringLiteral("CREATE UNIQUE INDEX JigID ON Jigs (JigID COLLATE NOCASE)"),
              };
          }},
@@ -144,8 +145,7 @@ std::optional<QVariant> scalar(QSqlDatabase& db, const QString& sql, QSqlError* 
 QString lockedText(const QString& location) {
     return tr("The register database %1 is locked by another workstation or program and stayed locked for %2 "
               "seconds. Please try again later.")
-        .arg(location)
-        .arg(static_cast<double>(busyTimeout().count()) / 1000.0);
+        .arg(location, QString::number(static_cast<double>(busyTimeout().count()) / 1000.0));
 }
 
 // The location with its control characters shown as their codes, so that a message can name what is wrong.
@@ -303,8 +303,7 @@ Probe probe(QSqlDatabase& db, const QString& location) {
         return Probe{LocationCheck{Location::NotARegister,
                                    tr("Cannot open the register database %1: it was made by a newer version of "
                                       "Corvane Control (register version %2).")
-                                       .arg(location)
-                                       .arg(version->toInt())},
+                                       .arg(location, QString::number(version->toInt()))},
                      0};
     if (const auto whole = wholeFile(db, location); !whole)
         return Probe{LocationCheck{Location::NotARegister,
@@ -404,8 +403,9 @@ void pruneBackups(const QString& location) {
 }
 
 QString backupLines(const QString& backup) {
-    return tr("The register as it was before the repair is kept as %1.").arg(backup) + QLatin1Char('\n') +
-           tr("Only the newest %1 such copies are kept; older ones are removed.").arg(kBackupsKept);
+    return tr("The register as it was before the repair is kept as %1.\nOnly the newest %2 such copies are kept; "
+              "older ones are removed.")
+        .arg(backup, QString::number(kBackupsKept));
 }
 
 std::filesystem::path filePath(const QString& path) {
@@ -553,14 +553,16 @@ public:
     QString lockCondition(LockRule rule) const override {
         switch (rule) {
         case LockRule::OnlyIfFree:
-            return QStringLiteral("(Lock IS NULL OR Lock = '')");
+            return QStringLiteral("(%1 IS NULL OR %1 = '')").arg(kLockField);
         case LockRule::IfFreeOrHeldBy:
-            return QStringLiteral("(Lock IS NULL OR Lock = '' OR Lock = ?)");
+            return QStringLiteral("(%1 IS NULL OR %1 = '' OR %1 = ?)").arg(kLockField);
         case LockRule::OnlyIfHeldBy:
-            return QStringLiteral("Lock = ?");
+            return QStringLiteral("%1 = ?").arg(kLockField);
         }
         return {};
     }
+
+    QString nullSafeEqual(const QString& column) const override { return column + QStringLiteral(" IS ?"); }
 
     StoreProblem problem(const QSqlError& error, const QString& location) const override {
         const QString title = tr("Register Database");
@@ -605,8 +607,7 @@ public:
         if (header.version > registerVersion()) {
             report.refusal = tr("Cannot open the register database %1: it was made by a newer version of Corvane "
                                 "Control (register version %2).")
-                                 .arg(location)
-                                 .arg(header.version);
+                                 .arg(location, QString::number(header.version));
             return report;
         }
         const LocationCheck found = check(location);

@@ -6,8 +6,7 @@
 namespace corvane {
 
 QString recordInUseText(const QString& reference) {
-    return QCoreApplication::translate("corvane::RecordLocks", "Record In Use by ") + reference +
-           QCoreApplication::translate("corvane::RecordLocks", " Please try Later ");
+    return QCoreApplication::translate("corvane::RecordLocks", "Record In Use by %1 Please try Later ").arg(reference);
 }
 
 StoreProblem heldByOther(const QString& reference) {

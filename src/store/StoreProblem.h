@@ -20,7 +20,7 @@ struct StoreProblem {
     QString title;
 };
 
-// "Record In Use by " + reference + " Please try Later ", exactly.
+// "Record In Use by <reference> Please try Later ", to the last space.
 QString recordInUseText(const QString& reference);
 
 StoreProblem heldByOther(const QString& reference);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "common/ScriptedDialogs.h"
 
+#include <QTest>
+
 namespace corvane::test {
 
 namespace {
@@ -15,9 +17,32 @@ const char* kindName(ScriptedDialogs::Kind kind) {
     }
     return "?";
 }
+
+// A test function (with its init and cleanup) is running: a failure now is that test's.
+bool inTest() {
+    return QTest::currentTestFunction() != nullptr;
+}
 } // namespace
 
-ScriptedDialogs::~ScriptedDialogs() = default;
+ScriptedDialogs::~ScriptedDialogs() {
+    const QString left = unreportedProblems();
+    if (left.isEmpty())
+        return;
+    // Nobody could see the problems otherwise: end the program with them.
+    if (!inTest())
+        qFatal("Scripted dialogs left with problems nobody checked:\n%s", qPrintable(left));
+    // A test that has failed already ends early and leaves answers unused; that tells nothing new.
+    if (!QTest::currentTestFailed())
+        QTest::qFail(qPrintable(QStringLiteral("Scripted dialogs: ") + left), __FILE__, __LINE__);
+}
+
+void ScriptedDialogs::fail(const QString& problem) {
+    m_problems << problem;
+    if (!inTest())
+        return;
+    QTest::qFail(qPrintable(QStringLiteral("Scripted dialogs: ") + problem), __FILE__, __LINE__);
+    m_reported = m_problems.size();
+}
 
 ScriptedDialogs& ScriptedDialogs::answer(Answer answer) {
     m_queue.push_back({Kind::Message, answer, {}});
@@ -42,15 +67,14 @@ ScriptedDialogs& ScriptedDialogs::answerFile(const QString& path) {
 
 std::optional<ScriptedDialogs::Queued> ScriptedDialogs::take(Kind kind, const QString& what) {
     if (m_queue.empty()) {
-        m_problems
-            << QStringLiteral("unexpected %1 with no answer queued: %2").arg(QLatin1String(kindName(kind)), what);
+        fail(QStringLiteral("unexpected %1 with no answer queued: %2").arg(QLatin1String(kindName(kind)), what));
         return std::nullopt;
     }
     Queued next = m_queue.front();
     m_queue.pop_front();
     if (next.kind != kind) {
-        m_problems << QStringLiteral("a %1 was shown (%2) where a %3 was expected")
-                          .arg(QLatin1String(kindName(kind)), what, QLatin1String(kindName(next.kind)));
+        fail(QStringLiteral("a %1 was shown (%2) where a %3 was expected")
+                 .arg(QLatin1String(kindName(kind)), what, QLatin1String(kindName(next.kind))));
         return std::nullopt;
     }
     return next;
@@ -66,7 +90,7 @@ Answer ScriptedDialogs::message(const Message& message) {
         (message.buttons == Buttons::OkCancel && (next->answer == Answer::Ok || next->answer == Answer::Cancel)) ||
         (message.buttons == Buttons::YesNo && (next->answer == Answer::Yes || next->answer == Answer::No));
     if (!fits)
-        m_problems << QStringLiteral("the queued answer does not fit the buttons of: %1").arg(message.text);
+        fail(QStringLiteral("the queued answer does not fit the buttons of: %1").arg(message.text));
     return next->answer;
 }
 
@@ -100,16 +124,25 @@ const Message& ScriptedDialogs::lastMessage() const {
     return none;
 }
 
-QString ScriptedDialogs::problems() const {
-    QStringList all = m_problems;
+QStringList ScriptedDialogs::unusedAnswers() const {
+    QStringList unused;
     for (const Queued& q : m_queue)
-        all << QStringLiteral("a queued %1 answer was never used").arg(QLatin1String(kindName(q.kind)));
-    return all.join(QLatin1Char('\n'));
+        unused << QStringLiteral("a queued %1 answer was never used").arg(QLatin1String(kindName(q.kind)));
+    return unused;
+}
+
+QString ScriptedDialogs::problems() const {
+    return (m_problems + unusedAnswers()).join(QLatin1Char('\n'));
+}
+
+QString ScriptedDialogs::unreportedProblems() const {
+    return (m_problems.mid(m_reported) + unusedAnswers()).join(QLatin1Char('\n'));
 }
 
 void ScriptedDialogs::reset() {
     m_queue.clear();
     m_problems.clear();
+    m_reported = 0;
     m_shown.clear();
 }
 

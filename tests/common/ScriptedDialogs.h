@@ -11,8 +11,11 @@
 namespace corvane::test {
 
 // Strict scripted prompts: every prompt the program shows needs an answer queued beforehand, and every queued
-// answer must be used. A prompt with no answer never opens a real window; it is recorded as a problem that
-// verify() reports. Tests check what the user was told through shown().
+// answer must be used. A prompt with no answer (or an answer of the wrong kind) never opens a real window: it fails
+// the running test there and then, and an answer still queued when the dialogs go away fails it at that point, so a
+// test cannot pass while a window shows something it did not expect. Outside a running test (the benchmarks) the
+// problems are only recorded, for problems(); whoever runs without a test checks them and calls reset(). Tests check
+// what the user was told through shown().
 class ScriptedDialogs final : public Dialogs {
 public:
     enum class Kind { Message, Input, File };
@@ -45,6 +48,9 @@ public:
 
     // Empty when every prompt had an answer of its kind and every answer was used; otherwise what went wrong.
     QString problems() const;
+    // What went wrong that has not failed the running test yet: the answers still queued, and problems recorded
+    // while no test was running.
+    QString unreportedProblems() const;
     // Forget queued answers and problems (after the test has checked them).
     void reset();
 
@@ -55,17 +61,22 @@ private:
         QString text;
     };
     std::optional<Queued> take(Kind kind, const QString& what);
+    // Records a problem, failing the running test with it.
+    void fail(const QString& problem);
+    QStringList unusedAnswers() const;
 
     std::deque<Queued> m_queue;
     QList<Shown> m_shown;
     QStringList m_problems;
+    qsizetype m_reported = 0; // the first m_reported problems have failed a test already
 };
 
 } // namespace corvane::test
 
-// Fails the test when the script was not followed exactly.
+// Fails the test, and ends it, when the script has not been followed so far: an answer is still queued. (A prompt
+// without an answer has failed the test already.)
 #define CORVANE_VERIFY_DIALOGS(dialogs)                                                                                \
     do {                                                                                                               \
-        const QString problems_ = (dialogs).problems();                                                                \
+        const QString problems_ = (dialogs).unreportedProblems();                                                      \
         QVERIFY2(problems_.isEmpty(), qPrintable(problems_));                                                          \
     } while (false)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The Gauges window driven as a user drives it, on a real register file, with two workstations for the locks.
-#include "common/RawDb.h"
+#include "common/RegisterFile.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TestHome.h"
 #include "gauges/Gauges.h"
@@ -23,31 +23,12 @@
 using namespace corvane;
 using corvane::test::FakeShell;
 using corvane::test::RawDb;
+using corvane::test::RegisterFile;
 using corvane::test::ScriptedDialogs;
 using corvane::test::TestHome;
 using corvane::test::Workstation;
 
 namespace {
-
-// The register file as another program sees it, with the gauge sets these tests need.
-class RegisterFile : public RawDb {
-public:
-    using RawDb::RawDb;
-    // One gauge set: its identity, and for slot 1 a reference, use count and clock number.
-    void addSet(const QString& id, const QVariant& gaugeNo1 = {}, const QVariant& use1 = {},
-                const QVariant& clock1 = {}, const QString& lock = {}) {
-        exec(QStringLiteral("INSERT INTO Gauges (GaugeID, GaugeNo1, Use1, ClockNo1, Loc1, Lock) VALUES (?,?,?,?,?,?)"),
-             {id, gaugeNo1, use1, clock1, QStringLiteral("Bay 1"), lock});
-    }
-    QVariant value(const QString& id, const QString& column) {
-        return scalar(QStringLiteral("SELECT %1 FROM Gauges WHERE GaugeID = ?").arg(column), {id});
-    }
-    // SQL's own test: a typed null and an empty text read alike through QVariant.
-    bool isNull(const QString& id, const QString& column) {
-        return scalar(QStringLiteral("SELECT %1 IS NULL FROM Gauges WHERE GaugeID = ?").arg(column), {id}).toBool();
-    }
-    int count() { return scalar(QStringLiteral("SELECT COUNT(*) FROM Gauges")).toInt(); }
-};
 
 struct Station {
     Station(const QString& lock, const QString& db) : ws(lock, db), shell(ws.home.path()) {
@@ -271,8 +252,8 @@ void TestGauges::layout_identityListTakesTheFieldsPlaceAndShowsTheStartOfLongIde
 
 void TestGauges::activation_showsFirstSetWithZerosThatAreStored() {
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-2"), QStringLiteral("M12"));
-    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"), 4);
+    db.addGaugeSet(QStringLiteral("G-2"), QStringLiteral("M12"));
+    db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"), 4);
     Station a(QStringLiteral("A"), m_db);
     a.open();
     // The first set in stored order, with zeros in its empty use fields.
@@ -293,8 +274,8 @@ void TestGauges::activation_showsFirstSetWithZerosThatAreStored() {
 
 void TestGauges::choosing_opensAndStampsTheSet() {
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"));
-    db.addSet(QStringLiteral("G-2"));
+    db.addGaugeSet(QStringLiteral("G-1"));
+    db.addGaugeSet(QStringLiteral("G-2"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     a.choose(QStringLiteral("G-2"));
@@ -311,8 +292,8 @@ void TestGauges::choosing_opensAndStampsTheSet() {
 
 void TestGauges::choosing_setHeldByOtherKeepsShownSet() {
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"));
-    db.addSet(QStringLiteral("G-2"));
+    db.addGaugeSet(QStringLiteral("G-1"));
+    db.addGaugeSet(QStringLiteral("G-2"));
     Station a(QStringLiteral("A"), m_db);
     Station b(QStringLiteral("B"), m_db);
     b.open();
@@ -334,7 +315,7 @@ void TestGauges::choosing_setHeldByOtherKeepsShownSet() {
 
 void TestGauges::addFind_newIdentityIsAddedAndStamped() {
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"));
+    db.addGaugeSet(QStringLiteral("G-1"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     a.dialogs.answerInput(QStringLiteral("G-9"));
@@ -360,8 +341,8 @@ void TestGauges::addFind_newIdentityIsAddedAndStamped() {
 
 void TestGauges::addFind_cancelOpensNothing() {
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"));
-    db.addSet(QStringLiteral("G-2"));
+    db.addGaugeSet(QStringLiteral("G-1"));
+    db.addGaugeSet(QStringLiteral("G-2"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     a.choose(QStringLiteral("G-2"));
@@ -375,8 +356,8 @@ void TestGauges::addFind_cancelOpensNothing() {
 
 void TestGauges::updateList_showsFirstSetWithoutZeros() {
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"));
-    db.addSet(QStringLiteral("G-2"));
+    db.addGaugeSet(QStringLiteral("G-1"));
+    db.addGaugeSet(QStringLiteral("G-2"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     a.choose(QStringLiteral("G-2")); // stores the zeros of G-1, shown at activation
@@ -391,8 +372,8 @@ void TestGauges::updateList_showsFirstSetWithoutZeros() {
 
 void TestGauges::unheldShownSet_neverOverwritesNewerValuesOfAnotherWorkstation() {
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"));
-    db.addSet(QStringLiteral("G-2"));
+    db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"));
+    db.addGaugeSet(QStringLiteral("G-2"));
     Station a(QStringLiteral("A"), m_db);
     Station b(QStringLiteral("B"), m_db);
     // A shows G-1 after activation without holding it, and begins to edit it.
@@ -422,9 +403,9 @@ void TestGauges::unheldShownSet_neverOverwritesNewerValuesOfAnotherWorkstation()
 
 void TestGauges::delete_cancelMovesToFirstFreeSet() {
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"));
-    db.addSet(QStringLiteral("G-2"));
-    db.addSet(QStringLiteral("G-3"));
+    db.addGaugeSet(QStringLiteral("G-1"));
+    db.addGaugeSet(QStringLiteral("G-2"));
+    db.addGaugeSet(QStringLiteral("G-3"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     a.choose(QStringLiteral("G-1"));
@@ -443,8 +424,8 @@ void TestGauges::delete_cancelMovesToFirstFreeSet() {
 
 void TestGauges::delete_okRemovesShownSetAndShowsNextFreeOneWithoutZeros() {
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"), {}, 5);
-    db.addSet(QStringLiteral("G-2"));
+    db.addGaugeSet(QStringLiteral("G-1"), {}, 5);
+    db.addGaugeSet(QStringLiteral("G-2"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     a.choose(QStringLiteral("G-1"));
@@ -465,8 +446,8 @@ void TestGauges::delete_okRemovesShownSetAndShowsNextFreeOneWithoutZeros() {
 
 void TestGauges::delete_refusedWhenAnotherWorkstationHoldsIt() {
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"));
-    db.addSet(QStringLiteral("G-2"));
+    db.addGaugeSet(QStringLiteral("G-1"));
+    db.addGaugeSet(QStringLiteral("G-2"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     // Activation shows G-1 without taking it; then workstation B takes it.
@@ -482,8 +463,8 @@ void TestGauges::delete_refusedWhenAnotherWorkstationHoldsIt() {
 
 void TestGauges::delete_allInUseClosesWindow() {
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"), {}, {}, {}, QStringLiteral("B"));
-    db.addSet(QStringLiteral("G-2"));
+    db.addGaugeSet(QStringLiteral("G-1"), {}, {}, {}, QStringLiteral("B"));
+    db.addGaugeSet(QStringLiteral("G-2"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     a.choose(QStringLiteral("G-2"));
@@ -522,7 +503,7 @@ void TestGauges::increment() {
     QFETCH(QString, clockAfter);
     QFETCH(QString, useAfter);
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3);
+    db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3);
     Station a(QStringLiteral("A"), m_db);
     a.open();
     Gauges& w = *a.window;
@@ -544,7 +525,7 @@ void TestGauges::increment() {
 
 void TestGauges::increment_validatesUseFieldFirst() {
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3, QStringLiteral("12"));
+    db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3, QStringLiteral("12"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     Gauges& w = *a.window;
@@ -572,7 +553,7 @@ void TestGauges::useField_notANumberBecomesZero() {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3);
+    db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3);
     Station a(QStringLiteral("A"), m_db);
     a.open();
     a.type(a.window->txtUse[0], typed);
@@ -585,7 +566,7 @@ void TestGauges::useField_notANumberBecomesZero() {
 
 void TestGauges::clockField_clickEmptiesIt() {
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3, QStringLiteral("*12"));
+    db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3, QStringLiteral("*12"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     QCOMPARE(a.window->txtClockNo[0]->text(), QStringLiteral("*12"));
@@ -598,7 +579,7 @@ void TestGauges::clockField_clickEmptiesIt() {
 
 void TestGauges::dateField_clickStampsTodayOnlyWithReference() {
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"));
+    db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"));
     db.exec(QStringLiteral("UPDATE Gauges SET CalDate1 = '2020-01-31', CalDate2 = '2020-01-31'"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
@@ -616,7 +597,7 @@ void TestGauges::dateField_clickStampsTodayOnlyWithReference() {
 
 void TestGauges::dateField_invalidOrEmptiedIsStoredAsNullAtOnce() {
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"));
+    db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"));
     db.exec(QStringLiteral("UPDATE Gauges SET CalDate1 = '2020-01-31', CalDate2 = '2020-01-31'"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
@@ -656,8 +637,8 @@ void TestGauges::dateField_validDateIsStoredWithRow() {
                                 QLocale::system().dateFormat(QLocale::ShortFormat).indexOf(u'M');
     const QDate expected = dayFirstLocale ? dayFirst : monthFirst;
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"));
-    db.addSet(QStringLiteral("G-2"));
+    db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"));
+    db.addGaugeSet(QStringLiteral("G-2"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     a.type(a.window->txtCalibrationDate[3], typed);
@@ -671,8 +652,8 @@ void TestGauges::dateField_validDateIsStoredWithRow() {
 
 void TestGauges::close_releasesStampAndEnablesTitle() {
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"));
-    db.addSet(QStringLiteral("G-2"));
+    db.addGaugeSet(QStringLiteral("G-1"));
+    db.addGaugeSet(QStringLiteral("G-2"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     a.choose(QStringLiteral("G-2"));
@@ -695,7 +676,7 @@ void TestGauges::close_releasesStampAndEnablesTitle() {
 
 void TestGauges::windowSystemClose_actsAsClose() {
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"));
+    db.addGaugeSet(QStringLiteral("G-1"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     a.choose(QStringLiteral("G-1"));
@@ -779,7 +760,7 @@ void TestGauges::lockReference_longerThanThreeIsToldAndNeverStamped_data() {
 void TestGauges::lockReference_longerThanThreeIsToldAndNeverStamped() {
     QFETCH(QString, reference);
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"));
+    db.addGaugeSet(QStringLiteral("G-1"));
     Station a(reference, m_db);
     a.dialogs.answerOk();
     a.open();
@@ -807,8 +788,8 @@ void TestGauges::lockReference_longerThanThreeIsToldAndNeverStamped() {
 
 void TestGauges::identity_clearedIsRefusedAndTheSetKeepsItsIdentity() {
     RegisterFile db(m_db);
-    db.addSet(QStringLiteral("G-1"), QStringLiteral("M10"));
-    db.addSet(QStringLiteral("G-2"));
+    db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"));
+    db.addGaugeSet(QStringLiteral("G-2"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     a.choose(QStringLiteral("G-1"));
@@ -832,8 +813,8 @@ void TestGauges::identity_clearedIsRefusedAndTheSetKeepsItsIdentity() {
 
 void TestGauges::locationChanged_storesShownSetAndLetsStampGoInOldRegister() {
     RegisterFile one(m_db);
-    one.addSet(QStringLiteral("G-1"));
-    one.addSet(QStringLiteral("G-2"));
+    one.addGaugeSet(QStringLiteral("G-1"));
+    one.addGaugeSet(QStringLiteral("G-2"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     a.choose(QStringLiteral("G-2"));

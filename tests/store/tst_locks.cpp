@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The cooperative record lock: workstations in one test, and workstations in separate processes on one file.
+// The cooperative record lock: workstations in one test, and workstations in separate processes on one file. Every
+// test runs on both register tables.
 
-#include "StoreTestSupport.h"
+#include "common/RegisterFile.h"
+#include "common/ScriptedDialogs.h"
+#include "common/TestHome.h"
+#include "common/WindowViews.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,14 +22,21 @@ using namespace corvane::test;
 
 namespace {
 
-const QString kGauges = QStringLiteral("Gauges");
-const QString kJigs = QStringLiteral("Jigs");
+const TableInfo& tableNamed(const QString& name) {
+    return name == jigsTable().table ? jigsTable() : gaugesTable();
+}
+
+// The table of the running test's global data row.
+const TableInfo& tableUnderTest() {
+    QFETCH_GLOBAL(QString, table);
+    return tableNamed(table);
+}
 
 // One workstation with a register window's three views on one register.
 struct Station {
-    Station(const QString& reference, const QString& path, const TableInfo& table = gaugesTable())
-        : workstation(reference, path),
-          views(table, workstation.files().ResolveDatabasePath(), workstation.files().lockReference(), dialogs) {
+    Station(const QString& reference, const QString& path)
+        : workstation(reference, path), views(tableUnderTest(), workstation.files().ResolveDatabasePath(),
+                                              workstation.files().lockReference(), dialogs) {
         views.activate();
     }
     ~Station() { views.locks->releaseOnClose(); }
@@ -46,6 +57,7 @@ QString inUse(const QString& reference) {
 class LocksTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void openFreeRow_showsAndStampsIt();
     void openHeldRow_refusedPreviousRowShownAndStampedAgain();
     void openNewIdentity_addedAndStamped_displayOnFirstRow();
@@ -61,35 +73,42 @@ private slots:
     void openFirstFreeRow_data();
     void openFirstFreeRow();
     void sameNewIdentityAtOnce_oneRowAndSecondRefused();
-    void jigs_sameProtocol();
     void separateProcesses_neverHoldRowTogether();
 };
+
+void LocksTest::initTestCase_data() {
+    QTest::addColumn<QString>("table");
+    for (const TableInfo* table : {&gaugesTable(), &jigsTable()})
+        QTest::newRow(qPrintable(table->table)) << table->table;
+}
 
 void LocksTest::openFreeRow_showsAndStampsIt() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-3"), QStringLiteral("G-2")});
+    RegisterFile file(path, tableUnderTest());
+    file.addRows({QStringLiteral("G-1"), QStringLiteral("G-3"), QStringLiteral("G-2")});
     Station one(QStringLiteral("1"), path);
     one.locks().OpenWithLock(QStringLiteral("G-2"));
     QCOMPARE(one.shown(), QStringLiteral("G-2"));
     // The display view now walks in identity order: G-3 comes after G-2, although it is stored before it.
     one.views.display->MoveNext();
     QCOMPARE(one.shown(), QStringLiteral("G-3"));
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-2")), QStringLiteral("1"));
+    QCOMPARE(file.lockOf(QStringLiteral("G-2")), QStringLiteral("1"));
     QCOMPARE(one.views.txtLock->text(), QStringLiteral("1"));
     QCOMPARE(one.views.txtLockedRecordID->text(), QStringLiteral("G-2"));
     QVERIFY(one.locks().stampedRow());
     // Opening another row moves the stamp with it.
     one.locks().OpenWithLock(QStringLiteral("G-3"));
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-2")), QString());
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-3")), QStringLiteral("1"));
+    QCOMPARE(file.lockOf(QStringLiteral("G-2")), QString());
+    QCOMPARE(file.lockOf(QStringLiteral("G-3")), QStringLiteral("1"));
     CORVANE_VERIFY_DIALOGS(one.dialogs);
 }
 
 void LocksTest::openHeldRow_refusedPreviousRowShownAndStampedAgain() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")}, {QString(), QStringLiteral("7")});
+    RegisterFile file(path, tableUnderTest());
+    file.addRows({QStringLiteral("G-1"), QStringLiteral("G-2")}, {QString(), QStringLiteral("7")});
     Station one(QStringLiteral("1"), path);
     one.locks().OpenWithLock(QStringLiteral("G-1"));
 
@@ -102,23 +121,24 @@ void LocksTest::openHeldRow_refusedPreviousRowShownAndStampedAgain() {
     QCOMPARE(told.icon, Icon::Exclamation);
     QCOMPARE(told.buttons, Buttons::Ok);
     QCOMPARE(one.shown(), QStringLiteral("G-1"));
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QStringLiteral("1"));
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-2")), QStringLiteral("7"));
+    QCOMPARE(file.lockOf(QStringLiteral("G-1")), QStringLiteral("1"));
+    QCOMPARE(file.lockOf(QStringLiteral("G-2")), QStringLiteral("7"));
 }
 
 void LocksTest::openNewIdentity_addedAndStamped_displayOnFirstRow() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1")});
+    RegisterFile file(path, tableUnderTest());
+    file.addRows({QStringLiteral("G-1")});
     Station one(QStringLiteral("1"), path);
     one.locks().OpenWithLock(QStringLiteral("G-0"));
     // New identity: the display view was refreshed, so it is on the first row and back in stored order.
     QCOMPARE(one.shown(), QStringLiteral("G-1"));
     one.views.display->MoveNext();
     QCOMPARE(one.shown(), QStringLiteral("G-0"));
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-0")), QStringLiteral("1"));
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QString());
-    QCOMPARE(RawDb(path).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 2);
+    QCOMPARE(file.lockOf(QStringLiteral("G-0")), QStringLiteral("1"));
+    QCOMPARE(file.lockOf(QStringLiteral("G-1")), QString());
+    QCOMPARE(file.count(), 2);
 
     // On an empty register as well.
     TestHome other;
@@ -126,7 +146,7 @@ void LocksTest::openNewIdentity_addedAndStamped_displayOnFirstRow() {
     Station two(QStringLiteral("2"), empty);
     two.locks().OpenWithLock(QStringLiteral("G-1"));
     QCOMPARE(two.shown(), QStringLiteral("G-1"));
-    QCOMPARE(lockOf(empty, kGauges, QStringLiteral("G-1")), QStringLiteral("2"));
+    QCOMPARE(RegisterFile(empty, tableUnderTest()).lockOf(QStringLiteral("G-1")), QStringLiteral("2"));
     CORVANE_VERIFY_DIALOGS(one.dialogs);
     CORVANE_VERIFY_DIALOGS(two.dialogs);
 }
@@ -134,27 +154,29 @@ void LocksTest::openNewIdentity_addedAndStamped_displayOnFirstRow() {
 void LocksTest::openEmptyIdentity_changesNothing() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")});
+    RegisterFile file(path, tableUnderTest());
+    file.addRows({QStringLiteral("G-1"), QStringLiteral("G-2")});
     Station one(QStringLiteral("1"), path);
     one.locks().OpenWithLock(QStringLiteral("G-2"));
     one.views.txtId->setText(QStringLiteral("G-2b")); // a pending edit stays pending
     one.locks().OpenWithLock(QString());
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-2")), QStringLiteral("1"));
+    QCOMPARE(file.lockOf(QStringLiteral("G-2")), QStringLiteral("1"));
     QVERIFY(one.views.display->isChanged(one.views.txtId));
-    QCOMPARE(RawDb(path).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 2);
+    QCOMPARE(file.count(), 2);
     CORVANE_VERIFY_DIALOGS(one.dialogs);
 }
 
 void LocksTest::reopenHeldIdentity_keepsItWithoutMessage() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")});
+    RegisterFile file(path, tableUnderTest());
+    file.addRows({QStringLiteral("G-1"), QStringLiteral("G-2")});
     Station one(QStringLiteral("1"), path);
     one.locks().OpenWithLock(QStringLiteral("G-2"));
     one.locks().OpenWithLock(QStringLiteral("G-2"));
     one.locks().OpenWithLock(QStringLiteral("g-2"));
     QCOMPARE(one.shown(), QStringLiteral("G-2"));
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-2")), QStringLiteral("1"));
+    QCOMPARE(file.lockOf(QStringLiteral("G-2")), QStringLiteral("1"));
     // Also after the window was left and activated again.
     one.views.activate();
     one.locks().OpenWithLock(QStringLiteral("G-2"));
@@ -166,7 +188,8 @@ void LocksTest::ownStampNotTracked_refusedLikeAnyOther() {
     TestHome home;
     const QString path = newRegister(home);
     // Left behind by an earlier run of this workstation that ended without closing its window.
-    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")}, {QString(), QStringLiteral("1")});
+    RegisterFile(path, tableUnderTest())
+        .addRows({QStringLiteral("G-1"), QStringLiteral("G-2")}, {QString(), QStringLiteral("1")});
     Station one(QStringLiteral("1"), path);
     one.dialogs.answerOk();
     one.locks().OpenWithLock(QStringLiteral("G-2"));
@@ -178,31 +201,33 @@ void LocksTest::ownStampNotTracked_refusedLikeAnyOther() {
 void LocksTest::identity_matchedIgnoringCase() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-12")});
+    RegisterFile file(path, tableUnderTest());
+    file.addRows({QStringLiteral("G-12")});
     Station one(QStringLiteral("1"), path);
     one.locks().OpenWithLock(QStringLiteral("g-12"));
     QCOMPARE(one.shown(), QStringLiteral("G-12"));
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-12")), QStringLiteral("1"));
-    QCOMPARE(RawDb(path).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 1);
+    QCOMPARE(file.lockOf(QStringLiteral("G-12")), QStringLiteral("1"));
+    QCOMPARE(file.count(), 1);
     CORVANE_VERIFY_DIALOGS(one.dialogs);
 }
 
 void LocksTest::release_blanksOnlyOwnStamp() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")});
+    RegisterFile file(path, tableUnderTest());
+    file.addRows({QStringLiteral("G-1"), QStringLiteral("G-2")});
     Station one(QStringLiteral("1"), path);
     Station two(QStringLiteral("2"), path);
     one.locks().OpenWithLock(QStringLiteral("G-1"));
-    RawDb(path).exec(QStringLiteral("UPDATE Gauges SET Lock = ''")); // Clear Locks somewhere
+    file.clearLocks(); // Clear Locks somewhere
     two.locks().OpenWithLock(QStringLiteral("G-1"));
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QStringLiteral("2"));
+    QCOMPARE(file.lockOf(QStringLiteral("G-1")), QStringLiteral("2"));
 
     one.locks().OpenWithLock(QStringLiteral("G-2")); // step 2 releases what one stamped before
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QStringLiteral("2"));
+    QCOMPARE(file.lockOf(QStringLiteral("G-1")), QStringLiteral("2"));
     one.locks().releaseOnClose();
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-2")), QString());
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QStringLiteral("2"));
+    QCOMPARE(file.lockOf(QStringLiteral("G-2")), QString());
+    QCOMPARE(file.lockOf(QStringLiteral("G-1")), QStringLiteral("2"));
     CORVANE_VERIFY_DIALOGS(one.dialogs);
     CORVANE_VERIFY_DIALOGS(two.dialogs);
 }
@@ -210,7 +235,8 @@ void LocksTest::release_blanksOnlyOwnStamp() {
 void LocksTest::activation_putsLockViewBackOnStampedRow() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2"), QStringLiteral("G-3")});
+    RegisterFile file(path, tableUnderTest());
+    file.addRows({QStringLiteral("G-1"), QStringLiteral("G-2"), QStringLiteral("G-3")});
     Station one(QStringLiteral("1"), path);
     Station two(QStringLiteral("2"), path);
     two.locks().OpenWithLock(QStringLiteral("G-1")); // the first row: where an activation leaves the lock view
@@ -220,12 +246,12 @@ void LocksTest::activation_putsLockViewBackOnStampedRow() {
     QCOMPARE(one.shown(), QStringLiteral("G-1")); // the display view on the first row
     QCOMPARE(one.views.txtLockedRecordID->text(), QStringLiteral("G-3")); // the lock view on the stamped row
     one.locks().releaseOnClose();
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-3")), QString());
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QStringLiteral("2"));
+    QCOMPARE(file.lockOf(QStringLiteral("G-3")), QString());
+    QCOMPARE(file.lockOf(QStringLiteral("G-1")), QStringLiteral("2"));
 
     // A stamp that Clear Locks took away meanwhile is forgotten, and the lock view stays on the first row.
     one.locks().OpenWithLock(QStringLiteral("G-2"));
-    RawDb(path).exec(QStringLiteral("UPDATE Gauges SET Lock = '' WHERE GaugeID = 'G-2'"));
+    file.setLock(QStringLiteral("G-2"), QStringLiteral("")); // blanked as Clear Locks blanks it
     one.views.activate();
     QVERIFY(!one.locks().stampedRow());
     QCOMPARE(one.views.txtLockedRecordID->text(), QStringLiteral("G-1"));
@@ -236,7 +262,8 @@ void LocksTest::activation_putsLockViewBackOnStampedRow() {
 void LocksTest::refusal_neverOverwritesAnotherStamp() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")}, {QStringLiteral("2"), QStringLiteral("3")});
+    RegisterFile file(path, tableUnderTest());
+    file.addRows({QStringLiteral("G-1"), QStringLiteral("G-2")}, {QStringLiteral("2"), QStringLiteral("3")});
     Station one(QStringLiteral("1"), path);
     // After activation the display shows G-1, which workstation 2 holds; opening G-2 (held by 3) is refused, and
     // the stamp that goes back onto the row shown must not take G-1 from 2.
@@ -245,33 +272,35 @@ void LocksTest::refusal_neverOverwritesAnotherStamp() {
     one.locks().OpenWithLock(QStringLiteral("G-2"));
     CORVANE_VERIFY_DIALOGS(one.dialogs);
     QCOMPARE(one.dialogs.lastMessage().text, inUse(QStringLiteral("3")));
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QStringLiteral("2"));
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-2")), QStringLiteral("3"));
+    QCOMPARE(file.lockOf(QStringLiteral("G-1")), QStringLiteral("2"));
+    QCOMPARE(file.lockOf(QStringLiteral("G-2")), QStringLiteral("3"));
     QVERIFY(!one.locks().stampedRow());
 }
 
 void LocksTest::changedReference_releasesStampOfOldReference() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1")});
+    RegisterFile file(path, tableUnderTest());
+    file.addRows({QStringLiteral("G-1")});
     Station one(QStringLiteral("1"), path);
     one.locks().OpenWithLock(QStringLiteral("G-1"));
     one.views.reference = QStringLiteral("9"); // the lock reference was changed in the settings window
     one.views.activate();
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QString());
+    QCOMPARE(file.lockOf(QStringLiteral("G-1")), QString());
     one.locks().OpenWithLock(QStringLiteral("G-1"));
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-1")), QStringLiteral("9"));
+    QCOMPARE(file.lockOf(QStringLiteral("G-1")), QStringLiteral("9"));
     CORVANE_VERIFY_DIALOGS(one.dialogs);
 }
 
 void LocksTest::displaySave_afterLosingRow_refused() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")});
+    RegisterFile file(path, tableUnderTest());
+    file.addRows({QStringLiteral("G-1"), QStringLiteral("G-2")});
     Station one(QStringLiteral("1"), path);
     Station two(QStringLiteral("2"), path);
     one.locks().OpenWithLock(QStringLiteral("G-2"));
-    RawDb(path).exec(QStringLiteral("UPDATE Gauges SET Lock = ''")); // Clear Locks
+    file.clearLocks(); // Clear Locks
     two.locks().OpenWithLock(QStringLiteral("G-2"));
 
     one.views.txtId->setText(QStringLiteral("G-2 renamed"));
@@ -279,8 +308,7 @@ void LocksTest::displaySave_afterLosingRow_refused() {
     one.locks().OpenWithLock(QStringLiteral("G-1"));
     CORVANE_VERIFY_DIALOGS(one.dialogs);
     QCOMPARE(one.dialogs.lastMessage().text, inUse(QStringLiteral("2")));
-    QCOMPARE(RawDb(path).column(QStringLiteral("SELECT GaugeID FROM Gauges ORDER BY RowKey")),
-             QStringList({QStringLiteral("G-1"), QStringLiteral("G-2")}));
+    QCOMPARE(file.identities(), QStringList({QStringLiteral("G-1"), QStringLiteral("G-2")}));
     QCOMPARE(one.shown(), QStringLiteral("G-1"));
     CORVANE_VERIFY_DIALOGS(two.dialogs);
 }
@@ -311,7 +339,8 @@ void LocksTest::openFirstFreeRow() {
     QFETCH(QString, opened);
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, ids, locks);
+    RegisterFile file(path, tableUnderTest());
+    file.addRows(ids, locks);
     Station one(QStringLiteral("1"), path);
     if (!held.isEmpty())
         one.locks().OpenWithLock(held);
@@ -319,19 +348,20 @@ void LocksTest::openFirstFreeRow() {
     QCOMPARE(static_cast<int>(one.locks().OpenFirstFreeRow()), result);
     if (!opened.isEmpty()) {
         QCOMPARE(one.shown(), opened);
-        QCOMPARE(lockOf(path, kGauges, opened), QStringLiteral("1"));
+        QCOMPARE(file.lockOf(opened), QStringLiteral("1"));
         if (!held.isEmpty())
-            QCOMPARE(lockOf(path, kGauges, held), QString());
+            QCOMPARE(file.lockOf(held), QString());
     }
     if (static_cast<FreeRow>(result) == FreeRow::AllInUse)
-        QCOMPARE(lockOf(path, kGauges, held), QStringLiteral("1")); // the window closes without any release
+        QCOMPARE(file.lockOf(held), QStringLiteral("1")); // the window closes without any release
     CORVANE_VERIFY_DIALOGS(one.dialogs);
 }
 
 void LocksTest::sameNewIdentityAtOnce_oneRowAndSecondRefused() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1")});
+    RegisterFile file(path, tableUnderTest());
+    file.addRows({QStringLiteral("G-1")});
     Station one(QStringLiteral("1"), path);
     Station two(QStringLiteral("2"), path);
     // Workstation 2 has found that "G-7" does not exist and is filling in its new row when workstation 1 adds
@@ -349,29 +379,10 @@ void LocksTest::sameNewIdentityAtOnce_oneRowAndSecondRefused() {
     CORVANE_VERIFY_DIALOGS(two.dialogs);
     QCOMPARE(two.dialogs.lastMessage().text, inUse(QStringLiteral("1")));
     QCOMPARE(two.dialogs.lastMessage().title, QStringLiteral("Record Lock"));
-    RawDb raw(path);
-    QCOMPARE(raw.column(QStringLiteral("SELECT GaugeID FROM Gauges ORDER BY RowKey")),
-             QStringList({QStringLiteral("G-1"), QStringLiteral("G-7")}));
-    QCOMPARE(lockOf(path, kGauges, QStringLiteral("G-7")), QStringLiteral("1"));
+    QCOMPARE(file.identities(), QStringList({QStringLiteral("G-1"), QStringLiteral("G-7")}));
+    QCOMPARE(file.lockOf(QStringLiteral("G-7")), QStringLiteral("1"));
     QVERIFY(!two.locks().stampedRow());
     CORVANE_VERIFY_DIALOGS(one.dialogs);
-}
-
-void LocksTest::jigs_sameProtocol() {
-    TestHome home;
-    const QString path = newRegister(home);
-    addJigs(path, {QStringLiteral("J-1"), QStringLiteral("J-2")}, {QString(), QStringLiteral("B")});
-    Station one(QStringLiteral("A"), path, jigsTable());
-    one.locks().OpenWithLock(QStringLiteral("j-1"));
-    QCOMPARE(one.shown(), QStringLiteral("J-1"));
-    QCOMPARE(lockOf(path, kJigs, QStringLiteral("J-1")), QStringLiteral("A"));
-    one.dialogs.answerOk();
-    one.locks().OpenWithLock(QStringLiteral("J-2"));
-    CORVANE_VERIFY_DIALOGS(one.dialogs);
-    QCOMPARE(one.dialogs.lastMessage().text, inUse(QStringLiteral("B")));
-    QCOMPARE(lockOf(path, kJigs, QStringLiteral("J-1")), QStringLiteral("A"));
-    one.locks().releaseOnClose();
-    QCOMPARE(lockOf(path, kJigs, QStringLiteral("J-1")), QString());
 }
 
 // ---- separate processes ----
@@ -405,16 +416,17 @@ int lockWorker(const QStringList& args) {
     const QString reference = args.at(2);
     const int rounds = args.at(3).toInt();
     QRandomGenerator random(args.at(4).toUInt());
+    const TableInfo& table = tableNamed(args.at(5));
 
     CountingDialogs dialogs;
-    WindowViews views(gaugesTable(), path, reference, dialogs);
+    WindowViews views(table, path, reference, dialogs);
     views.activate();
     QSqlDatabase ledger = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ledger"));
     ledger.setDatabaseName(ledgerPath);
     ledger.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
     if (!ledger.open())
         return 3;
-    RawDb raw(path);
+    RegisterFile raw(path, table);
 
     const QStringList ids{QStringLiteral("P-1"), QStringLiteral("P-2"), QStringLiteral("P-3"), QStringLiteral("P-4"),
                           QStringLiteral("n-1"), QStringLiteral("N-1"), QStringLiteral("N-2")};
@@ -424,7 +436,11 @@ int lockWorker(const QStringList& args) {
     const auto leave = [&] {
         if (!entered)
             return;
-        if (raw.scalar(QStringLiteral("SELECT Lock FROM Gauges WHERE RowKey = ?"), {*entered}).toString() != reference)
+        const QString lock =
+            raw.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(kLockField, table.table, kRowKey),
+                       {*entered})
+                .toString();
+        if (lock != reference)
             ++violations;
         QSqlQuery query(ledger);
         query.prepare(QStringLiteral("DELETE FROM Holds WHERE row = ? AND holder = ?"));
@@ -469,7 +485,8 @@ int lockWorker(const QStringList& args) {
 void LocksTest::separateProcesses_neverHoldRowTogether() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("P-1"), QStringLiteral("P-2"), QStringLiteral("P-3"), QStringLiteral("P-4")});
+    RegisterFile file(path, tableUnderTest());
+    file.addRows({QStringLiteral("P-1"), QStringLiteral("P-2"), QStringLiteral("P-3"), QStringLiteral("P-4")});
     const QString ledgerPath = home.filePath(QStringLiteral("ledger.sqlite"));
     RawDb(ledgerPath).exec(QStringLiteral("CREATE TABLE Holds (row INTEGER PRIMARY KEY, holder TEXT)"));
 
@@ -483,7 +500,7 @@ void LocksTest::separateProcesses_neverHoldRowTogether() {
         worker->setProcessChannelMode(QProcess::MergedChannels);
         worker->start(QCoreApplication::applicationFilePath(),
                       {QLatin1String(kWorkerSwitch), path, ledgerPath, references.at(i), QStringLiteral("120"),
-                       QString::number(1000 + i)});
+                       QString::number(1000 + i), file.table().table});
         workers.push_back(std::move(worker));
     }
     int opened = 0;
@@ -500,16 +517,20 @@ void LocksTest::separateProcesses_neverHoldRowTogether() {
     }
     QVERIFY(opened > 0);
     QVERIFY(refused > 0); // the workstations did contend for rows
-    RawDb raw(path);
-    QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM Gauges WHERE Lock <> ''")).toInt(), 0);
-    QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM Gauges WHERE GaugeID = 'N-1'")).toInt(), 1);
+    const TableInfo& table = file.table();
+    QCOMPARE(file.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 <> ''").arg(table.table, kLockField)).toInt(),
+             0);
+    // "n-1" and "N-1" are one identity.
+    QCOMPARE(
+        file.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = 'N-1'").arg(table.table, table.idField)).toInt(),
+        1);
     QCOMPARE(RawDb(ledgerPath).scalar(QStringLiteral("SELECT count(*) FROM Holds")).toInt(), 0);
 }
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 7 && args.at(1) == QLatin1String(kWorkerSwitch))
+    if (args.size() == 8 && args.at(1) == QLatin1String(kWorkerSwitch))
         return lockWorker(args.mid(2));
     LocksTest test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The maintenance windows, driven like a user: Clear Locks and Repair on real register files.
 
-#include "StoreTestSupport.h"
+#include "common/RegisterFile.h"
+#include "common/ScriptedDialogs.h"
 #include "store/CorvaneControlClearLocks.h"
 #include "store/CorvaneDatabaseRepair.h"
+#include "store/RecordView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -263,9 +266,11 @@ private slots:
 void MaintenanceTest::clearLocks_blanksEveryStampOfBothTablesAndCloses() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2"), QStringLiteral("G-3"), QStringLiteral("G-4")},
-              {QStringLiteral("1"), QString(), QStringLiteral("ABC"), QStringLiteral("1")});
-    addJigs(path, {QStringLiteral("J-1"), QStringLiteral("J-2")}, {QString(), QStringLiteral("2")});
+    RegisterFile(path).addRows(
+        {QStringLiteral("G-1"), QStringLiteral("G-2"), QStringLiteral("G-3"), QStringLiteral("G-4")},
+        {QStringLiteral("1"), QString(), QStringLiteral("ABC"), QStringLiteral("1")});
+    RegisterFile(path, jigsTable())
+        .addRows({QStringLiteral("J-1"), QStringLiteral("J-2")}, {QString(), QStringLiteral("2")});
     RawDb(path).exec(QStringLiteral("UPDATE Gauges SET Lock = NULL WHERE GaugeID = 'G-2'"));
     FakeShell shell(home.path());
     ScriptedDialogs dialogs;

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Record views over a real register file: moves, seeks, orders, bound fields and guarded saves.
 
-#include "StoreTestSupport.h"
+#include "common/RegisterFile.h"
+#include "common/ScriptedDialogs.h"
+#include "store/RecordView.h"
+#include "store/RegisterPrompt.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QTest>
@@ -70,7 +74,7 @@ private slots:
 void RecordViewTest::refreshAfterAddNew_storesRowAndStandsOnFirstRow() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-2"), QStringLiteral("G-1")});
+    RegisterFile(path).addRows({QStringLiteral("G-2"), QStringLiteral("G-1")});
     ScriptedDialogs dialogs;
     GaugesView g(path, dialogs);
     QVERIFY(g.view.Refresh());
@@ -115,7 +119,7 @@ void RecordViewTest::emptyTable_refreshAndMoveFirstStayAtEnd() {
     QCOMPARE(RawDb(path).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 0);
 
     // After the last row is deleted, MoveFirst has no row to stand on.
-    addGauges(path, {QStringLiteral("G-1")});
+    RegisterFile(path).addRows({QStringLiteral("G-1")});
     QVERIFY(g.view.Refresh());
     QVERIFY(g.view.Delete());
     g.view.MoveFirst();
@@ -126,7 +130,7 @@ void RecordViewTest::emptyTable_refreshAndMoveFirstStayAtEnd() {
 void RecordViewTest::moveNext_storesChangeOfRowLeft() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")});
+    RegisterFile(path).addRows({QStringLiteral("G-1"), QStringLiteral("G-2")});
     ScriptedDialogs dialogs;
     GaugesView g(path, dialogs);
     QVERIFY(g.view.Refresh());
@@ -145,7 +149,7 @@ void RecordViewTest::moveNext_storesChangeOfRowLeft() {
 void RecordViewTest::seek_failedThenSuccessful_ignoresCase() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-12"), QStringLiteral("G-13")});
+    RegisterFile(path).addRows({QStringLiteral("G-12"), QStringLiteral("G-13")});
     ScriptedDialogs dialogs;
     GaugesView g(path, dialogs);
     QVERIFY(g.view.Refresh());
@@ -167,7 +171,7 @@ void RecordViewTest::seek_failedThenSuccessful_ignoresCase() {
 void RecordViewTest::order_storedUntilSeek_indexAfterSeek_storedAfterRefresh() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("C"), QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("d")});
+    RegisterFile(path).addRows({QStringLiteral("C"), QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("d")});
     ScriptedDialogs dialogs;
     GaugesView g(path, dialogs);
     QVERIFY(g.view.Refresh());
@@ -201,7 +205,7 @@ void RecordViewTest::order_storedUntilSeek_indexAfterSeek_storedAfterRefresh() {
 void RecordViewTest::walk_readsWholeTableInViewOrderAndEndsAtEnd() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-2"), QStringLiteral("G-1"), QStringLiteral("G-3")});
+    RegisterFile(path).addRows({QStringLiteral("G-2"), QStringLiteral("G-1"), QStringLiteral("G-3")});
     RawDb(path).exec(QStringLiteral("UPDATE Gauges SET CalDate1 = '2026-12-13', Use1 = 7 WHERE GaugeID = 'G-1'"));
     ScriptedDialogs dialogs;
     GaugesView g(path, dialogs);
@@ -297,7 +301,7 @@ void RecordViewTest::save_convertsFieldTextToStoredValue() {
 void RecordViewTest::marks_fillDoesNotMark_setTextMarks_clearedMarkNotWritten() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")});
+    RegisterFile(path).addRows({QStringLiteral("G-1"), QStringLiteral("G-2")});
     ScriptedDialogs dialogs;
     GaugesView g(path, dialogs);
     QVERIFY(g.view.Refresh());
@@ -319,7 +323,7 @@ void RecordViewTest::marks_fillDoesNotMark_setTextMarks_clearedMarkNotWritten() 
 void RecordViewTest::directStore_betweenEditAndUpdate_nullAllowed() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1")});
+    RegisterFile(path).addRows({QStringLiteral("G-1")});
     ScriptedDialogs dialogs;
     GaugesView g(path, dialogs);
     QVERIFY(g.view.Refresh());
@@ -345,7 +349,7 @@ void RecordViewTest::directStore_betweenEditAndUpdate_nullAllowed() {
 void RecordViewTest::multiLineField_boundLikeLineField() {
     TestHome home;
     const QString path = newRegister(home);
-    addJigs(path, {QStringLiteral("J-1"), QStringLiteral("J-2")});
+    RegisterFile(path, jigsTable()).addRows({QStringLiteral("J-1"), QStringLiteral("J-2")});
     ScriptedDialogs dialogs;
     QWidget window;
     auto* txtParts = new QPlainTextEdit(&window);
@@ -367,8 +371,8 @@ void RecordViewTest::multiLineField_boundLikeLineField() {
 void RecordViewTest::guardedSave_rowHeldByOther_writesNothingAndTells() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2"), QStringLiteral("G-3")},
-              {QStringLiteral("B"), QStringLiteral("A"), QString()});
+    RegisterFile(path).addRows({QStringLiteral("G-1"), QStringLiteral("G-2"), QStringLiteral("G-3")},
+                               {QStringLiteral("B"), QStringLiteral("A"), QString()});
     ScriptedDialogs dialogs;
     GaugesView g(path, dialogs, QStringLiteral("A"));
     QVERIFY(g.view.Refresh());
@@ -398,7 +402,7 @@ void RecordViewTest::guardedSave_rowHeldByOther_writesNothingAndTells() {
 void RecordViewTest::saveIntoDeletedRow_toldNotLost() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")});
+    RegisterFile(path).addRows({QStringLiteral("G-1"), QStringLiteral("G-2")});
     ScriptedDialogs dialogs;
     GaugesView g(path, dialogs);
     QVERIFY(g.view.Refresh());
@@ -416,8 +420,8 @@ void RecordViewTest::saveIntoDeletedRow_toldNotLost() {
 void RecordViewTest::delete_removesRowUnlessHeldByOther() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2"), QStringLiteral("G-3")},
-              {QString(), QStringLiteral("B"), QString()});
+    RegisterFile(path).addRows({QStringLiteral("G-1"), QStringLiteral("G-2"), QStringLiteral("G-3")},
+                               {QString(), QStringLiteral("B"), QString()});
     ScriptedDialogs dialogs;
     GaugesView g(path, dialogs, QStringLiteral("A"));
     QVERIFY(g.view.Refresh());
@@ -441,7 +445,7 @@ void RecordViewTest::delete_removesRowUnlessHeldByOther() {
 void RecordViewTest::addNew_identityExistsInOtherCase_insertsNothingWithoutError() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-12")});
+    RegisterFile(path).addRows({QStringLiteral("G-12")});
     ScriptedDialogs dialogs;
     GaugesView g(path, dialogs);
     QVERIFY(g.view.Refresh());
@@ -459,7 +463,7 @@ void RecordViewTest::addNew_identityExistsInOtherCase_insertsNothingWithoutError
 void RecordViewTest::closingView_storesPendingChanges() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1")});
+    RegisterFile(path).addRows({QStringLiteral("G-1")});
     ScriptedDialogs dialogs;
     {
         // The window's fields go first, as when a window is torn down; the text is stored all the same.
@@ -478,7 +482,7 @@ void RecordViewTest::closingView_storesPendingChanges() {
 void RecordViewTest::twoWorkstations_seeRowsAsLastStored() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1")});
+    RegisterFile(path).addRows({QStringLiteral("G-1")});
     Workstation first(QStringLiteral("1"), path);
     Workstation second(QStringLiteral("2"), path);
     ScriptedDialogs dialogs1;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The register file: its schema, and every kind of location that is not a usable register.
 
-#include "StoreTestSupport.h"
+#include "common/RegisterFile.h"
+#include "common/ScriptedDialogs.h"
+#include "store/RecordView.h"
+#include "store/RegisterPrompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,7 +101,7 @@ void RegisterTest::interruptedCommit_rolledBackAndRegisterOpens() {
     QStringList ids;
     for (int i = 0; i < 400; ++i)
         ids << QStringLiteral("G-%1").arg(i);
-    addGauges(path, ids);
+    RegisterFile(path).addRows(ids);
     const QString crashed = home.filePath(QStringLiteral("Crashed.mdb"));
     {
         RawDb raw(path);
@@ -170,7 +173,7 @@ void RegisterTest::unusableLocation_toldByNameAndNothingWritten() {
         writeFile(path, {});
     } else if (setup == QLatin1String("truncated")) {
         newRegister(home);
-        addGauges(path, {QStringLiteral("G-1"), QStringLiteral("G-2")});
+        RegisterFile(path).addRows({QStringLiteral("G-1"), QStringLiteral("G-2")});
         QByteArray bytes = fileBytes(path);
         writeFile(path, bytes.left(bytes.size() - 1000));
     } else if (setup == QLatin1String("jet")) {
@@ -233,7 +236,7 @@ void RegisterTest::unusableLocation_toldByNameAndNothingWritten() {
 void RegisterTest::lockedPastTimeout_toldAndNothingWritten() {
     TestHome home;
     const QString path = newRegister(home);
-    addGauges(path, {QStringLiteral("G-1")});
+    RegisterFile(path).addRows({QStringLiteral("G-1")});
     const QByteArray before = fileBytes(path);
     setBusyTimeout(std::chrono::milliseconds(200));
     {

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: MIT
+#include "jigs/Jigs.h"
+
+#include "jigs/UsageList.h"
+#include "platform/Dialogs.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+QFont listFont() {
+    return fixedFont(QStringLiteral("Courier New"), 8.25);
+}
+
+} // namespace
+
+Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent) : RegisterWindow(shell, dialogs, jigsTable(), parent) {
+    txtJigID = identityField;
+    txtJigID->setMaxLength(kIdentityLength);
+    comJigs = identityList;
+    comJigs->setFont(listFont());
+    datJigs = display;
+    datJigsFind = finder;
+    datJigsLock = lockView;
+
+    txtLocation = lineField(this, QStringLiteral("txtLocation"), tr("Jig Location"));
+    txtLocation->setMaxLength(kLocationLength);
+    txtDescription = lineField(this, QStringLiteral("txtDescription"), tr("Jig Description"));
+    txtDescription->setMaxLength(kDescriptionLength);
+    txtParts = new QPlainTextEdit(this);
+    txtParts->setObjectName(QStringLiteral("txtParts"));
+    txtParts->setToolTip(tr("Parts for which jig is used must be entered with space between these appear on the "
+                            "usage list by clicking \"Refresh List\""));
+    txtParts->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    txtParts->setTabChangesFocus(true);
+    txtParts->setFixedHeight(txtParts->fontMetrics().lineSpacing() * 4 + 12);
+    limitLength(txtParts, kPartsLength);
+    txtComments = lineField(this, QStringLiteral("txtComments"), tr("Comments Field"));
+
+    lblHeading = plainLabel(tr("  Part No     Jig ID"), this);
+    lblHeading->setObjectName(QStringLiteral("lblHeading"));
+    lblHeading->setFont(listFont());
+    m_usage = new QStringListModel(this);
+    lstParts = new QListView(this);
+    lstParts->setObjectName(QStringLiteral("lstParts"));
+    lstParts->setToolTip(tr("Usage list listing Part ID against Jig ID click line to display jig"));
+    lstParts->setFont(listFont());
+    lstParts->setModel(m_usage);
+    // Hundreds of thousands of lines: one height for all, nothing measured line by line, nothing to edit.
+    lstParts->setUniformItemSizes(true);
+    lstParts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstParts->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstParts->setMinimumWidth(QFontMetrics(listFont()).horizontalAdvance(QString(38, u'M')));
+    // The heading's words over the list's columns: the list's text starts inside its frame and item margin.
+    lblHeading->setIndent(lstParts->frameWidth() +
+                          style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lstParts) + 1);
+    cmdRefreshList =
+        commandButton(this, tr("Refresh List"), QStringLiteral("cmdRefreshList"), tr("Refresh data in Usage List"));
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(plainLabel(tr("Jig ID "), this), 0, 0);
+    auto* identityRow = new QHBoxLayout;
+    identityRow->addWidget(identityPlace(txtJigID->fontMetrics().averageCharWidth() * (kIdentityLength + 4)));
+    identityRow->addWidget(plainLabel(tr("<<<< Click For List"), this));
+    identityRow->addStretch();
+    fields->addLayout(identityRow, 0, 1);
+    const QList<QPair<QString, QWidget*>> rows = {{tr("Location"), txtLocation},
+                                                  {tr("Description"), txtDescription},
+                                                  {tr("Parts"), txtParts},
+                                                  {tr("Comments"), txtComments}};
+    for (int i = 0; i < rows.size(); ++i) {
+        // Each label beside its field's first line.
+        const Qt::Alignment align = rows[i].second == txtParts ? Qt::AlignTop : Qt::AlignVCenter;
+        QLabel* label = plainLabel(rows[i].first, this);
+        if (rows[i].second == txtParts)
+            label->setContentsMargins(0, txtParts->frameWidth() + 2, 0, 0);
+        fields->addWidget(label, i + 1, 0, align);
+        fields->addWidget(rows[i].second, i + 1, 1);
+    }
+    txtDescription->setMinimumWidth(txtDescription->fontMetrics().averageCharWidth() * (kDescriptionLength + 2));
+    fields->setRowStretch(rows.size() + 1, 1);
+
+    auto* usage = new QVBoxLayout;
+    usage->addWidget(plainLabel(tr("Usage List"), this));
+    usage->addWidget(lblHeading);
+    usage->addWidget(lstParts, 1);
+    usage->setSpacing(2);
+
+    auto* sides = new QHBoxLayout;
+    sides->addLayout(fields, 3);
+    sides->addSpacing(12);
+    sides->addLayout(usage, 2);
+
+    auto* commands = new QHBoxLayout;
+    commands->addWidget(lblHelp);
+    commands->addStretch();
+    for (QPushButton* b : {cmdAddFind, cmdDelete, cmdOutputToFile, cmdClose, cmdRefreshList})
+        commands->addWidget(b);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(sides, 1);
+    layout->addLayout(commands);
+    fitCaption(this);
+    resize(sizeHint().width(), qMax(sizeHint().height(), 420));
+
+    datJigs->bind(txtLocation, QStringLiteral("Location"));
+    datJigs->bind(txtDescription, QStringLiteral("Description"));
+    datJigs->bind(txtParts, QStringLiteral("PartNumber"));
+    datJigs->bind(txtComments, QStringLiteral("Comments"));
+
+    connect(cmdRefreshList, &QPushButton::clicked, this, &Jigs::cmdRefreshList_Click);
+    connect(lstParts, &QListView::clicked, this, [this](const QModelIndex& index) { lstParts_Click(index.row()); });
+}
+
+Jigs::~Jigs() = default;
+
+void Jigs::fillLists() {
+    QStringList lines;
+    fillIdentityList({QStringLiteral("PartNumber")},
+                     [&lines](const QStringList& row) { usagelist::appendLines(lines, row[1], row[0]); });
+    usagelist::sort(lines);
+    m_usage->setStringList(lines);
+}
+
+QStringList Jigs::usageLines() const {
+    return m_usage->stringList();
+}
+
+void Jigs::openChosen(const QString& entry) {
+    const QString identity = entry.trimmed();
+    if (identity.isEmpty())
+        return;
+    datJigsFind->setIndex(jigsTable().indexName);
+    if (!datJigsFind->Seek(identity)) {
+        // Deleted at another workstation since the list was filled: nothing is added back.
+        m_dialogs.message(Message{tr("Record %1 no longer exists please refresh list of Jigs").arg(identity),
+                                  Buttons::YesNo, Icon::Stop, Answer::No, tr("Jig Deleted")});
+        return;
+    }
+    locks().OpenWithLock(identity);
+}
+
+QString Jigs::refusedIdentity(const QString& answer) const {
+    if (answer.size() <= kIdentityLength)
+        return {};
+    // Cut to the field's length it could name another jig: nothing is added or opened.
+    return tr("A jig identity has at most %1 characters; the one entered has %2. Nothing was added or opened.")
+        .arg(kIdentityLength)
+        .arg(answer.size());
+}
+
+void Jigs::afterAddFind(const QString& answer) {
+    if (refusedIdentity(answer).isEmpty())
+        addToIdentityList(answer);
+}
+
+void Jigs::afterDeleting() {
+    datJigs->MoveFirst();
+}
+
+void Jigs::cmdRefreshList_Click() {
+    validateFocusedField();
+    fillLists();
+    datJigs->Refresh();
+    if (!datJigs->eof())
+        datJigs->MoveFirst();
+}
+
+void Jigs::lstParts_Click(int row) {
+    if (row < 0 || row >= m_usage->rowCount())
+        return;
+    // Only the shown jig moves: no stamp is taken or let go.
+    datJigs->setIndex(jigsTable().indexName);
+    datJigs->Seek(usagelist::jigOf(m_usage->stringList().at(row)));
+}
+
+} // namespace corvane

@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: MIT
+#include "store/RegisterWindow.h"
+
+#include "platform/Dialogs.h"
+#include "platform/HelpTopics.h"
+#include "store/RegisterPrompt.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStringListModel>
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+// The identity index compares ignoring ASCII letter case; the list keeps that order.
+bool identityBefore(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+
+} // namespace
+
+RegisterWindow::Setup RegisterWindow::setupFor(const TableInfo& table) {
+    if (&table == &jigsTable())
+        return {tr("Jigs"),
+                tr("Jig Id Click to display list"),
+                tr("Add New Jig or Find Existing"),
+                tr("Delete Current record"),
+                tr("Please Enter Jig ID Reference to Add or Find."),
+                tr("Jig ID Reference Add/Find"),
+                helptopic::kJigs,
+                MenuTitle::Jigs};
+    return {tr("Gauges"),
+            tr("Gauge ID, click to display list"),
+            tr("Add new Gauge Identity of find existing"),
+            tr("Delete Current Record"),
+            tr("Please Enter Gauge ID Reference to Add or Find."),
+            tr("Gauge ID Reference Add/Find"),
+            helptopic::kGauges,
+            MenuTitle::Gauges};
+}
+
+RegisterWindow::RegisterWindow(Shell& shell, Dialogs& dialogs, const TableInfo& table, QWidget* parent)
+    : QWidget(parent), m_shell(shell), m_dialogs(dialogs), m_home(shell.homeFolder()), m_setup(setupFor(table)) {
+    setObjectName(table.table);
+    setWindowTitle(m_setup.caption);
+    setFrame(this, Frame::TitleOnly);
+
+    identityField = lineField(this, QStringLiteral("txt") + table.idField, m_setup.identityTip);
+    identityList = new QComboBox(this);
+    identityList->setObjectName(QStringLiteral("com") + table.table);
+    identityList->setToolTip(m_setup.identityTip);
+    // Only choosing an entry has an effect: the text line above the list adds nothing.
+    identityList->setEditable(true);
+    identityList->setInsertPolicy(QComboBox::NoInsert);
+    // Large registers: no measuring of every entry for the width, and a list of rows of one height. Long
+    // identities show their start.
+    identityList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    identityList->setMinimumContentsLength(16);
+    m_identities = new QStringListModel(this);
+    identityList->setModel(m_identities);
+    if (auto* list = qobject_cast<QListView*>(identityList->view()))
+        list->setUniformItemSizes(true);
+    identityList->view()->setTextElideMode(Qt::ElideRight);
+    identityList->hide();
+
+    lblHelp = new HelpLabel(this);
+    cmdAddFind = commandButton(this, tr("Add Find"), QStringLiteral("cmdAddFind"), m_setup.addFindTip);
+    cmdDelete = commandButton(this, tr("Delete"), QStringLiteral("cmdDelete"), m_setup.deleteTip);
+    cmdClose = commandButton(this, tr("Close"), QStringLiteral("cmdClose"));
+    cmdOutputToFile = commandButton(this, tr("Transfer Data"), QStringLiteral("cmdOutputToFile"));
+
+    m_views = new RegisterViews(table, identityField, this, problemTeller(m_dialogs));
+    display = m_views->display;
+    display->setObjectName(QStringLiteral("dat") + table.table);
+    finder = m_views->finder;
+    finder->setObjectName(QStringLiteral("dat") + table.table + QStringLiteral("Find"));
+    lockView = m_views->lock;
+    lockView->setObjectName(QStringLiteral("dat") + table.table + QStringLiteral("Lock"));
+    txtLock = m_views->txtLock;
+    txtLockedRecordID = m_views->txtLockedRecordID;
+    txtThisLock = m_views->txtThisLock;
+
+    onClick(identityField, [this] { identityField_Click(); });
+    connect(identityList, &QComboBox::activated, this, &RegisterWindow::identityList_Click);
+    connect(cmdAddFind, &QPushButton::clicked, this, &RegisterWindow::cmdAddFind_Click);
+    connect(cmdDelete, &QPushButton::clicked, this, &RegisterWindow::cmdDelete_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &RegisterWindow::cmdClose_Click);
+    connect(cmdOutputToFile, &QPushButton::clicked, this, &RegisterWindow::cmdOutputToFile_Click);
+    connect(lblHelp, &HelpLabel::clicked, this, &RegisterWindow::lblHelp_Click);
+    onActivation(this, [this] { activate(); });
+}
+
+RegisterWindow::~RegisterWindow() = default;
+
+QWidget* RegisterWindow::identityPlace(int width) {
+    return sharedPlace(identityField, identityList, width, this);
+}
+
+void RegisterWindow::activate() {
+    // An unusable register (told by the views) leaves the window without rows: the lists come out empty.
+    m_views->activate(m_home, m_dialogs);
+    fillLists();
+    afterActivation();
+}
+
+void RegisterWindow::fillIdentityList(const QStringList& moreColumns,
+                                      const std::function<void(const QStringList&)>& alsoVisit) {
+    // The list is kept sorted as the identity index compares (letter case aside), so the walk reads the rows in
+    // that order and nothing needs sorting here.
+    QStringList identities;
+    if (!display->eof()) {
+        display->walk(
+            QStringList{display->tableInfo().idField} + moreColumns,
+            [&identities, &alsoVisit](const QStringList& row) {
+                identities << row[0];
+                if (alsoVisit)
+                    alsoVisit(row);
+            },
+            RecordView::WalkOrder::IdentityIndex);
+        display->MoveFirst();
+    }
+    m_identities->setStringList(identities);
+    identityList->setCurrentIndex(-1);
+}
+
+void RegisterWindow::addToIdentityList(const QString& identity) {
+    const QStringList& list = m_identities->stringList();
+    const auto at = std::upper_bound(list.cbegin(), list.cend(), identity, identityBefore);
+    const int row = static_cast<int>(at - list.cbegin());
+    m_identities->insertRows(row, 1);
+    m_identities->setData(m_identities->index(row), identity);
+    identityList->setCurrentIndex(-1);
+}
+
+void RegisterWindow::showIdentityField() {
+    identityField->show();
+    identityList->hide();
+}
+
+void RegisterWindow::identityField_Click() {
+    validateFocusedField();
+    identityField->hide();
+    identityList->show();
+}
+
+void RegisterWindow::identityList_Click(int index) {
+    validateFocusedField();
+    if (index < 0)
+        return;
+    const QString entry = identityList->itemText(index);
+    showIdentityField();
+    openChosen(entry);
+}
+
+void RegisterWindow::openChosen(const QString& entry) {
+    m_views->locks().OpenWithLock(entry);
+    afterOpening();
+}
+
+void RegisterWindow::cmdAddFind_Click() {
+    validateFocusedField();
+    showIdentityField();
+    // Without a register there is nothing to add to or find in: the reason comes before any question.
+    if (!m_views->ensureAvailable(m_dialogs))
+        return;
+    const QString answer = m_dialogs.input(m_setup.addFindPrompt, m_setup.addFindTitle, QString());
+    if (const QString refused = refusedIdentity(answer); !refused.isEmpty()) {
+        m_dialogs.tell(refused, m_setup.addFindTitle);
+    } else {
+        m_views->locks().OpenWithLock(answer);
+        afterOpening();
+    }
+    afterAddFind(answer);
+}
+
+void RegisterWindow::cmdDelete_Click() {
+    validateFocusedField();
+    if (!m_views->ensureAvailable(m_dialogs))
+        return;
+    if (!identityField->text().isEmpty()) {
+        const Answer answer =
+            m_dialogs.message(Message{tr("Do you really want to Delete this Record"), Buttons::OkCancel, Icon::None,
+                                      std::nullopt, tr("Delete Record")});
+        // A row another workstation holds is refused by the view with the holder's reference.
+        if (answer == Answer::Ok && display->Delete())
+            afterDeleting();
+    }
+    switch (m_views->locks().OpenFirstFreeRow()) {
+    case FreeRow::Opened:
+        break;
+    case FreeRow::TableEmpty:
+        showIdentityField();
+        break;
+    case FreeRow::AllInUse:
+        m_dialogs.message(Message{tr("All records currently in use please try later"), Buttons::OkCancel, Icon::None,
+                                  std::nullopt, tr("Continue")});
+        close();
+        break;
+    }
+}
+
+void RegisterWindow::cmdClose_Click() {
+    validateFocusedField();
+    close();
+}
+
+void RegisterWindow::closeEvent(QCloseEvent* event) {
+    leave();
+    QWidget::closeEvent(event);
+}
+
+void RegisterWindow::leave() {
+    if (m_left)
+        return;
+    m_left = true;
+    // The shown row is stored while this workstation still holds it, then let go.
+    m_views->locks().releaseOnClose();
+    m_shell.setTitleEnabled(m_setup.title, true);
+}
+
+void RegisterWindow::cmdOutputToFile_Click() {
+    validateFocusedField();
+    m_dialogs.tell(tr("Transfer Data is not available in this version of Corvane Control."), {}, Icon::None);
+}
+
+void RegisterWindow::lblHelp_Click() {
+    validateFocusedField();
+    m_shell.showHelpTopic(m_setup.helpTopic);
+}
+
+} // namespace corvane

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/HomeFiles.h"
+#include "platform/Shell.h"
+#include "platform/WindowKit.h"
+#include "store/RegisterViews.h"
+
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QStringListModel;
+
+namespace corvane {
+
+class Dialogs;
+
+// What a register window is, whatever its fields: the identity field and the list that takes its place, the
+// display, finder and lock views with the lock protocol, the activation, "Add Find", "Delete" then the first free
+// row, "Close", "Help" and "Transfer Data". A register window (Gauges, Jigs) adds its fields and lists and says
+// what differs through the hooks below.
+class RegisterWindow : public QWidget {
+    Q_OBJECT
+public:
+    ~RegisterWindow() override;
+
+    // Runs each time the window becomes the active window, the first time when it opens.
+    void activate();
+
+    void cmdAddFind_Click();
+    void cmdDelete_Click();
+    void cmdClose_Click();
+    void cmdOutputToFile_Click();
+    void lblHelp_Click();
+
+    // The controls every register window has, named after its table ("txtGaugeID", "comGauges", ...).
+    QLineEdit* identityField = nullptr;
+    QComboBox* identityList = nullptr;
+    HelpLabel* lblHelp = nullptr;
+    QPushButton* cmdAddFind = nullptr;
+    QPushButton* cmdDelete = nullptr;
+    QPushButton* cmdClose = nullptr;
+    QPushButton* cmdOutputToFile = nullptr;
+    RecordView* display = nullptr;
+    RecordView* finder = nullptr;
+    RecordView* lockView = nullptr;
+    QLineEdit* txtLock = nullptr;
+    QLineEdit* txtLockedRecordID = nullptr;
+    QLineEdit* txtThisLock = nullptr;
+
+    RecordLocks& locks() { return m_views->locks(); }
+
+protected:
+    // The table says which register: its texts (caption, tooltips, prompts, help topic) and its menu title.
+    RegisterWindow(Shell& shell, Dialogs& dialogs, const TableInfo& table, QWidget* parent);
+
+    // The identity field and its list in one place, for the window's layout.
+    QWidget* identityPlace(int width);
+
+    // Identity field clicked: the list takes its place.
+    void identityField_Click();
+    // An entry chosen in the identity list: the field comes back, then openChosen.
+    void identityList_Click(int index);
+    // Fills the identity list from the display view, in the identity index's order; the display view ends on
+    // its first row and no stamp changes. alsoVisit, when given, sees each row's identity and moreColumns in the
+    // same single read (the list of another column is built in the same pass).
+    void fillIdentityList(const QStringList& moreColumns = {},
+                          const std::function<void(const QStringList&)>& alsoVisit = {});
+    // Adds one entry where the list's order puts it.
+    void addToIdentityList(const QString& identity);
+    void showIdentityField();
+
+    // Hooks. A command first validates the field that holds the focus.
+    virtual void validateFocusedField() {}
+    // A chosen entry: by default the row with that identity is opened under the lock, then afterOpening.
+    virtual void openChosen(const QString& entry);
+    // After a row was opened by a choice from the list or by "Add Find".
+    virtual void afterOpening() {}
+    // After "Add Find" has done its work, with the text the user gave (empty on Cancel).
+    virtual void afterAddFind(const QString& /*answer*/) {}
+    // "Add Find" refuses an identity the window cannot hold (said by the returned text); empty when it may go on.
+    virtual QString refusedIdentity(const QString& /*answer*/) const { return {}; }
+    // The activation's lists, after the views were re-opened (also when the register is unusable: the views then
+    // have no rows and the lists come out empty). By default the identity list.
+    virtual void fillLists() { fillIdentityList(); }
+    // After the activation filled the lists.
+    virtual void afterActivation() {}
+    // Where the display view goes after "Delete" removed the shown row.
+    virtual void afterDeleting() = 0;
+
+    Shell& m_shell;
+    Dialogs& m_dialogs;
+    HomeFiles m_home;
+    RegisterViews* m_views = nullptr;
+
+    // The window has no close button; if the window system closes it anyway, it closes as "Close" does.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Stores the shown row, releases this workstation's stamp and enables the menu title; once.
+    void leave();
+
+    // What differs between the register windows in the parts they share, one table for both.
+    struct Setup {
+        QString caption;
+        QString identityTip;   // the identity field's and list's tooltip
+        QString addFindTip;    // "Add Find"
+        QString deleteTip;     // "Delete"
+        QString addFindPrompt; // the input box of "Add Find"
+        QString addFindTitle;
+        QString helpTopic;
+        MenuTitle title; // the main menu title that stands for this window being open
+    };
+    static Setup setupFor(const TableInfo& table);
+
+    Setup m_setup;
+    QStringListModel* m_identities = nullptr;
+    bool m_left = false;
+};
+
+} // namespace corvane

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#include "store/Statement.h"
+
+#include "store/Engine.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+
+namespace corvane {
+
+std::optional<QSqlQuery> runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                                      const EngineErrorHandler& failed) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    bool ran = query.prepare(sql);
+    if (ran) {
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        ran = query.exec();
+    }
+    if (!ran) {
+        failed(query.lastError());
+        return std::nullopt;
+    }
+    return query;
+}
+
+bool inWriteTransaction(const QSqlDatabase& db, const Engine& engine, const std::function<bool()>& work,
+                        const EngineErrorHandler& failed) {
+    Transaction transaction(db, engine);
+    if (!transaction.active()) {
+        failed(transaction.error());
+        return false;
+    }
+    if (!work())
+        return false;
+    if (!transaction.commit()) {
+        failed(transaction.error());
+        return false;
+    }
+    return true;
+}
+
+} // namespace corvane

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// How the store's pieces talk to a register connection: every statement is prepared with bound values and every
+// engine error reaches the piece's problem handler the same way.
+
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+
+class QSqlDatabase;
+class QSqlError;
+
+namespace corvane {
+
+class Engine;
+
+using EngineErrorHandler = std::function<void(const QSqlError&)>;
+
+// Prepares sql on db, binds values in order and runs it, forward only. Nothing, with the error handed to failed,
+// when any step fails.
+std::optional<QSqlQuery> runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                                      const EngineErrorHandler& failed);
+
+// Runs work in one write transaction on db and commits it when work returns true; otherwise it is rolled back.
+// False when work failed (it tells its own errors) or the transaction could not begin or commit (the error handed
+// to failed).
+bool inWriteTransaction(const QSqlDatabase& db, const Engine& engine, const std::function<bool()>& work,
+                        const EngineErrorHandler& failed);
+
+// QSQLITE binds a null QString as NULL; a text column gets the empty text.
+inline QString nonNullText(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+} // namespace corvane

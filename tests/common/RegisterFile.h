@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "common/RawDb.h"
+#include "common/TestHome.h"
+#include "store/Register.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace corvane::test {
+
+// A new, empty register in the home folder, at the location its settings file names.
+QString newRegister(const TestHome& home);
+// The bytes of a file; empty when it cannot be read.
+QByteArray fileBytes(const QString& path);
+
+// One table of a register file as another program sees it: rows put in and values read back with SQL of its own,
+// on a connection of its own in autocommit (see RawDb). Rows are named by their identity.
+class RegisterFile : public RawDb {
+public:
+    explicit RegisterFile(const QString& path, const TableInfo& table = gaugesTable());
+
+    const TableInfo& table() const { return m_table; }
+
+    // Rows with these identities (and stamps, where given), stored in the order given, in one transaction.
+    void addRows(const QStringList& ids, const QStringList& locks = {});
+    // One row with these values by column name.
+    void addRow(const QVariantMap& values);
+    // One gauge set: its identity, and in slot 1 a reference, use count and clock number, at location "Bay 1".
+    void addGaugeSet(const QString& id, const QVariant& gaugeNo1 = {}, const QVariant& use1 = {},
+                     const QVariant& clock1 = {}, const QString& lock = {});
+
+    QVariant value(const QString& id, const QString& column);
+    // SQL's own test: a typed null and an empty text read alike through QVariant.
+    bool isNull(const QString& id, const QString& column);
+    QString lockOf(const QString& id);
+    void setLock(const QString& id, const QVariant& lock);
+    // Blanks every stamp, as Clear Locks would.
+    void clearLocks();
+    int count();
+    // Every identity, in stored order.
+    QStringList identities();
+
+private:
+    const TableInfo& m_table;
+};
+
+} // namespace corvane::test

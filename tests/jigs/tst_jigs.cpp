@@ -1,0 +1,469 @@
+// SPDX-License-Identifier: MIT
+// The Jigs window and its usage list, driven as a user drives them, on a real register file with two workstations.
+#include "common/RegisterFile.h"
+#include "common/ScriptedDialogs.h"
+#include "common/TestHome.h"
+#include "jigs/Jigs.h"
+#include "jigs/UsageList.h"
+#include "store/Register.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QTest>
+#include <memory>
+
+using namespace corvane;
+using corvane::test::FakeShell;
+using corvane::test::RegisterFile;
+using corvane::test::ScriptedDialogs;
+using corvane::test::TestHome;
+using corvane::test::Workstation;
+
+namespace {
+
+// The Jigs table as another program sees it, with the jigs these tests need.
+class JigsFile : public RegisterFile {
+public:
+    explicit JigsFile(const QString& path) : RegisterFile(path, jigsTable()) {}
+    void add(const QString& id, const QString& parts = {}, const QString& lock = {}) {
+        addRow({{QStringLiteral("JigID"), id},
+                {QStringLiteral("Location"), QStringLiteral("Rack 2")},
+                {QStringLiteral("PartNumber"), parts.isNull() ? QVariant() : QVariant(parts)},
+                {QStringLiteral("Lock"), lock}});
+    }
+};
+
+struct Station {
+    Station(const QString& lock, const QString& db) : ws(lock, db), shell(ws.home.path()) {
+        window = std::make_unique<Jigs>(shell, dialogs);
+    }
+    ~Station() {
+        if (window)
+            window->close();
+    }
+    void open() {
+        shell.setTitleEnabled(MenuTitle::Jigs, false);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+    }
+    // Clicks the identity field and chooses the entry at this row of the list.
+    void chooseRow(int row) {
+        QTest::mouseClick(window->txtJigID, Qt::LeftButton);
+        QVERIFY(window->comJigs->isVisible());
+        QVERIFY(row < window->comJigs->count());
+        window->comJigs->setCurrentIndex(row);
+        emit window->comJigs->activated(row);
+    }
+    void choose(const QString& identity) {
+        const int row = window->comJigs->findText(identity);
+        QVERIFY2(row >= 0, qPrintable(identity));
+        chooseRow(row);
+    }
+    QStringList listed() const {
+        QStringList list;
+        for (int i = 0; i < window->comJigs->count(); ++i)
+            list << window->comJigs->itemText(i);
+        return list;
+    }
+    // Clicks the usage list's line that names this part and jig.
+    void clickUsage(const QString& line) {
+        const int row = static_cast<int>(window->usageLines().indexOf(line));
+        QVERIFY2(row >= 0, qPrintable(line));
+        QListView* list = window->lstParts;
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    }
+    void type(QWidget* field, const QString& text) {
+        field->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(field)) {
+            line->selectAll();
+            QTest::keyClick(line, Qt::Key_Delete);
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
+            plain->selectAll();
+            QTest::keyClick(plain, Qt::Key_Delete);
+        }
+        QTest::keyClicks(field, text);
+    }
+
+    Workstation ws;
+    FakeShell shell;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<Jigs> window;
+};
+
+QString usage(const QString& part, const QString& jig) {
+    return QString(10 - part.size(), u' ') + part + QStringLiteral(" | ") + jig;
+}
+
+} // namespace
+
+class TestJigs : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void window_hasItsControlsCaptionsAndTips();
+    void usageLines_data();
+    void usageLines();
+    void activation_listsIdentitiesAndSortedUsageLines();
+    void choosing_matchesTrimmedEntryAndStampsIt();
+    void choosing_jigDeletedElsewhereIsToldAndChangesNothing();
+    void addFind_listsEveryAnswerWhateverHappens();
+    void addFind_longerThanTwentyIsRefusedAndAddsNothing();
+    void delete_okAndCancelBothMoveToFirstFreeJig_data();
+    void delete_okAndCancelBothMoveToFirstFreeJig();
+    void delete_jigHeldElsewhereIsRefused();
+    void usageClick_showsJigWithoutTouchingStamps();
+    void usageClick_missingJigLeavesNoRowAndStoresNothing_data();
+    void usageClick_missingJigLeavesNoRowAndStoresNothing();
+    void usageClick_editOfJigHeldElsewhereWritesNothing();
+    void refreshList_rebuildsBothListsAndShowsFirstJig();
+    void close_releasesStampAndEnablesTitle();
+    void helpLabel_asksForJigsTopic();
+
+private:
+    std::unique_ptr<TestHome> m_shared;
+    QString m_db;
+};
+
+void TestJigs::init() {
+    m_shared = std::make_unique<TestHome>();
+    m_db = m_shared->filePath(QStringLiteral("Corvane.mdb"));
+    QVERIFY(createRegister(m_db).ok());
+}
+
+void TestJigs::cleanup() {
+    QApplication::closeAllWindows();
+    m_shared.reset();
+}
+
+void TestJigs::window_hasItsControlsCaptionsAndTips() {
+    Station a(QStringLiteral("A"), m_db);
+    Jigs& w = *a.window;
+    QCOMPARE(w.objectName(), QStringLiteral("Jigs"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Jigs"));
+    QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
+    const QList<QPair<QString, QString>> tips = {
+        {"txtJigID", "Jig Id Click to display list"},
+        {"comJigs", "Jig Id Click to display list"},
+        {"txtLocation", "Jig Location"},
+        {"txtDescription", "Jig Description"},
+        {"txtParts", "Parts for which jig is used must be entered with space between these appear on the usage list "
+                     "by clicking \"Refresh List\""},
+        {"txtComments", "Comments Field"},
+        {"lstParts", "Usage list listing Part ID against Jig ID click line to display jig"},
+        {"cmdAddFind", "Add New Jig or Find Existing"},
+        {"cmdDelete", "Delete Current record"},
+        {"cmdRefreshList", "Refresh data in Usage List"},
+    };
+    for (const auto& [name, tip] : tips) {
+        QWidget* control = w.findChild<QWidget*>(name);
+        QVERIFY2(control, qPrintable(name));
+        QCOMPARE(control->toolTip(), tip);
+    }
+    const QList<QPair<QString, QString>> buttons = {{"cmdAddFind", "Add Find"},
+                                                    {"cmdDelete", "Delete"},
+                                                    {"cmdOutputToFile", "Transfer Data"},
+                                                    {"cmdClose", "Close"},
+                                                    {"cmdRefreshList", "Refresh List"}};
+    for (const auto& [name, text] : buttons)
+        QCOMPARE(w.findChild<QPushButton*>(name)->text(), text);
+    QCOMPARE(w.txtJigID->maxLength(), 20);
+    QCOMPARE(w.txtLocation->maxLength(), 20);
+    QCOMPARE(w.txtDescription->maxLength(), 50);
+    QCOMPARE(w.lblHeading->text(), QStringLiteral("  Part No     Jig ID"));
+    QVERIFY(w.lstParts->font().fixedPitch() && w.comJigs->font().fixedPitch() && w.lblHeading->font().fixedPitch());
+    QVERIFY(!w.comJigs->isVisible() && w.comJigs->count() == 0);
+    QVERIFY(w.findChild<QLabel*>(QStringLiteral("lblHelp")));
+    for (const char* name : {"datJigs", "datJigsFind", "datJigsLock"})
+        QVERIFY2(w.findChild<QObject*>(QLatin1String(name)), name);
+
+    // The parts field takes at most 150 characters, typed or pasted.
+    a.type(w.txtParts, QString(160, u'P'));
+    QCOMPARE(w.txtParts->toPlainText().size(), 150);
+}
+
+void TestJigs::usageLines_data() {
+    QTest::addColumn<QString>("parts");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("two four-character parts") << "AB12 CD34" << QStringList{"      AB12 | J-1", "      CD34 | J-1"};
+    QTest::newRow("twelve characters keep their last ten") << "123456789012" << QStringList{"3456789012 | J-1"};
+    QTest::newRow("empty: no line") << "" << QStringList{};
+    QTest::newRow("leading, trailing and double blanks give blank part columns")
+        << " P1  P2 "
+        << QStringList{"           | J-1", "        P1 | J-1", "           | J-1", "        P2 | J-1",
+                       "           | J-1"};
+    QTest::newRow("a line break stays inside its part") << "P1\nP2" << QStringList{"     P1\nP2 | J-1"};
+}
+
+void TestJigs::usageLines() {
+    QFETCH(QString, parts);
+    QFETCH(QStringList, lines);
+    QStringList built;
+    usagelist::appendLines(built, parts, QStringLiteral("J-1"));
+    QCOMPARE(built, lines);
+}
+
+void TestJigs::activation_listsIdentitiesAndSortedUsageLines() {
+    JigsFile db(m_db);
+    db.add(QStringLiteral("J-2"), QStringLiteral("LONGPART1 P7"));
+    db.add(QStringLiteral("J-1"), QStringLiteral("P7 "));
+    db.add(QStringLiteral("J-3"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    QCOMPARE(a.listed(), (QStringList{"J-1", "J-2", "J-3"}));
+    // The display view stands on the first jig in stored order; nothing is stamped.
+    QCOMPARE(a.window->txtJigID->text(), QStringLiteral("J-2"));
+    QCOMPARE(a.window->txtParts->toPlainText(), QStringLiteral("LONGPART1 P7"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM Jigs WHERE Lock <> ''")).toInt(), 0);
+    // Sorted by the whole line: the all-blank part column first, then shorter parts before longer ones.
+    QCOMPARE(a.window->usageLines(),
+             (QStringList{usage({}, "J-1"), usage("P7", "J-1"), usage("P7", "J-2"), usage("LONGPART1", "J-2")}));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestJigs::choosing_matchesTrimmedEntryAndStampsIt() {
+    JigsFile db(m_db);
+    db.add(QStringLiteral("J-1"));
+    db.add(QStringLiteral("J-2"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    // An "Add Find" answer stands in the list as typed, blanks and all (and, being another identity, was added);
+    // choosing the entry matches the jig without the blanks.
+    a.dialogs.answerInput(QStringLiteral("  J-2 "));
+    a.window->cmdAddFind->click();
+    a.choose(QStringLiteral("  J-2 "));
+    QCOMPARE(a.window->txtJigID->text(), QStringLiteral("J-2"));
+    QCOMPARE(db.value(QStringLiteral("J-2"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    QCOMPARE(db.value(QStringLiteral("  J-2 "), QStringLiteral("Lock")).toString(), QString());
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestJigs::choosing_jigDeletedElsewhereIsToldAndChangesNothing() {
+    JigsFile db(m_db);
+    db.add(QStringLiteral("J-1"));
+    db.add(QStringLiteral("J-2"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("J-1"));
+    db.exec(QStringLiteral("DELETE FROM Jigs WHERE JigID = 'J-2'"));
+    a.dialogs.answer(Answer::Yes);
+    a.choose(QStringLiteral("J-2"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    const Message& told = a.dialogs.lastMessage();
+    QCOMPARE(told.text, QStringLiteral("Record J-2 no longer exists please refresh list of Jigs"));
+    QCOMPARE(told.title, QStringLiteral("Jig Deleted"));
+    QCOMPARE(told.buttons, Buttons::YesNo);
+    QCOMPARE(told.icon, Icon::Stop);
+    QCOMPARE(told.defaultButton, std::optional<Answer>(Answer::No));
+    // Nothing changed: J-1 still shown and held, no row added back.
+    QCOMPARE(a.window->txtJigID->text(), QStringLiteral("J-1"));
+    QCOMPARE(db.value(QStringLiteral("J-1"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    QCOMPARE(db.count(), 1);
+}
+
+void TestJigs::addFind_listsEveryAnswerWhateverHappens() {
+    JigsFile db(m_db);
+    db.add(QStringLiteral("J-1"));
+    db.add(QStringLiteral("J-5"), {}, QStringLiteral("B"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    const auto addFind = [&a](const QString& answer) {
+        a.dialogs.answerInput(answer);
+        a.window->cmdAddFind->click();
+    };
+    addFind(QStringLiteral("J-3")); // new: added and listed at once
+    addFind(QStringLiteral("J-1")); // existing: listed a second time
+    a.dialogs.answerInput(QStringLiteral("J-5")).answerOk();
+    a.window->cmdAddFind->click(); // held by B: refused, listed all the same
+    addFind(QString());            // Cancel: an empty entry
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    QCOMPARE(a.dialogs.lastMessage().text, QStringLiteral("Record In Use by B Please try Later "));
+    QCOMPARE(a.listed(), (QStringList{"", "J-1", "J-1", "J-3", "J-5", "J-5"}));
+    QCOMPARE(db.count(), 3);
+    QCOMPARE(db.value(QStringLiteral("J-3"), QStringLiteral("Lock")).toString(), QString());
+    QCOMPARE(db.value(QStringLiteral("J-1"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    // Until the list is next filled.
+    a.window->cmdRefreshList->click();
+    QCOMPARE(a.listed(), (QStringList{"J-1", "J-3", "J-5"}));
+}
+
+void TestJigs::addFind_longerThanTwentyIsRefusedAndAddsNothing() {
+    JigsFile db(m_db);
+    db.add(QStringLiteral("JIG-0000000000000001"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    // Cut to twenty characters it would be the existing jig.
+    a.dialogs.answerInput(QStringLiteral("JIG-0000000000000001-B"));
+    a.dialogs.answerOk();
+    a.window->cmdAddFind->click();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    QVERIFY(a.dialogs.lastMessage().text.contains(QStringLiteral("at most 20 characters")));
+    QCOMPARE(db.count(), 1);
+    QCOMPARE(db.value(QStringLiteral("JIG-0000000000000001"), QStringLiteral("Lock")).toString(), QString());
+    QCOMPARE(a.listed(), QStringList{"JIG-0000000000000001"});
+}
+
+void TestJigs::delete_okAndCancelBothMoveToFirstFreeJig_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK deletes the shown jig") << true;
+    QTest::newRow("Cancel keeps it") << false;
+}
+
+void TestJigs::delete_okAndCancelBothMoveToFirstFreeJig() {
+    QFETCH(bool, ok);
+    JigsFile db(m_db);
+    db.add(QStringLiteral("J-1"), {}, QStringLiteral("B"));
+    db.add(QStringLiteral("J-2"));
+    db.add(QStringLiteral("J-3"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("J-2"));
+    a.dialogs.answer(ok ? Answer::Ok : Answer::Cancel);
+    a.window->cmdDelete->click();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    QCOMPARE(a.dialogs.lastMessage().text, QStringLiteral("Do you really want to Delete this Record"));
+    QCOMPARE(db.count(), ok ? 2 : 3);
+    // The first jig nobody holds: J-3 after a delete; after Cancel J-2 is this workstation's own, held, so J-3 too.
+    QCOMPARE(a.window->txtJigID->text(), QStringLiteral("J-3"));
+    QCOMPARE(db.value(QStringLiteral("J-3"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    if (!ok)
+        QCOMPARE(db.value(QStringLiteral("J-2"), QStringLiteral("Lock")).toString(), QString());
+    // Neither list is rebuilt.
+    QCOMPARE(a.listed(), (QStringList{"J-1", "J-2", "J-3"}));
+}
+
+void TestJigs::delete_jigHeldElsewhereIsRefused() {
+    JigsFile db(m_db);
+    db.add(QStringLiteral("J-1"), QStringLiteral("P1"));
+    db.add(QStringLiteral("J-2"), QStringLiteral("P2"));
+    Station b(QStringLiteral("B"), m_db);
+    b.open();
+    b.choose(QStringLiteral("J-2"));
+    b.type(b.window->txtComments, QStringLiteral("being measured"));
+
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.clickUsage(usage(QStringLiteral("P2"), QStringLiteral("J-2")));
+    QCOMPARE(a.window->txtJigID->text(), QStringLiteral("J-2"));
+    a.dialogs.answer(Answer::Ok).answerOk();
+    a.window->cmdDelete->click();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    QVERIFY(a.dialogs.messageTexts().contains(QStringLiteral("Record In Use by B Please try Later ")));
+    QCOMPARE(db.count(), 2);
+    // B's edit is stored when B closes.
+    b.window->cmdClose->click();
+    QCOMPARE(db.value(QStringLiteral("J-2"), QStringLiteral("Comments")).toString(), QStringLiteral("being measured"));
+}
+
+void TestJigs::usageClick_showsJigWithoutTouchingStamps() {
+    JigsFile db(m_db);
+    db.add(QStringLiteral("J-1"), QStringLiteral("P1"));
+    db.add(QStringLiteral("J-2"), QStringLiteral("P2 P3"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("J-1"));
+    a.clickUsage(usage(QStringLiteral("P3"), QStringLiteral("J-2")));
+    QCOMPARE(a.window->txtJigID->text(), QStringLiteral("J-2"));
+    QCOMPARE(a.window->txtParts->toPlainText(), QStringLiteral("P2 P3"));
+    QCOMPARE(db.value(QStringLiteral("J-1"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    QCOMPARE(db.value(QStringLiteral("J-2"), QStringLiteral("Lock")).toString(), QString());
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestJigs::usageClick_missingJigLeavesNoRowAndStoresNothing_data() {
+    QTest::addColumn<QString>("parts");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("deleteFirst");
+    QTest::newRow("jig deleted meanwhile") << "P1" << usage("P1", "J-9") << true;
+    QTest::newRow("part containing a bar") << "A|B" << usage("A|B", "J-9") << false;
+}
+
+void TestJigs::usageClick_missingJigLeavesNoRowAndStoresNothing() {
+    QFETCH(QString, parts);
+    QFETCH(QString, line);
+    QFETCH(bool, deleteFirst);
+    JigsFile db(m_db);
+    db.add(QStringLiteral("J-1"));
+    db.add(QStringLiteral("J-9"), parts);
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    if (deleteFirst)
+        db.exec(QStringLiteral("DELETE FROM Jigs WHERE JigID = 'J-9'"));
+    a.clickUsage(line);
+    // Empty fields, no row, no message.
+    QCOMPARE(a.window->txtJigID->text(), QString());
+    QCOMPARE(a.window->txtLocation->text(), QString());
+    QVERIFY(a.window->datJigs->eof());
+    // What is typed there goes nowhere.
+    a.type(a.window->txtLocation, QStringLiteral("Lost"));
+    a.window->cmdRefreshList->click();
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM Jigs WHERE Location = 'Lost'")).toInt(), 0);
+    QCOMPARE(db.count(), deleteFirst ? 1 : 2);
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestJigs::usageClick_editOfJigHeldElsewhereWritesNothing() {
+    JigsFile db(m_db);
+    db.add(QStringLiteral("J-1"), QStringLiteral("P1"));
+    db.add(QStringLiteral("J-2"), QStringLiteral("P2"), QStringLiteral("B"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.clickUsage(usage(QStringLiteral("P2"), QStringLiteral("J-2")));
+    a.type(a.window->txtDescription, QStringLiteral("Changed at A"));
+    a.dialogs.answerOk();
+    a.clickUsage(usage(QStringLiteral("P1"), QStringLiteral("J-1")));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    QCOMPARE(a.dialogs.lastMessage().text, QStringLiteral("Record In Use by B Please try Later "));
+    QVERIFY(db.value(QStringLiteral("J-2"), QStringLiteral("Description")).isNull());
+}
+
+void TestJigs::refreshList_rebuildsBothListsAndShowsFirstJig() {
+    JigsFile db(m_db);
+    db.add(QStringLiteral("J-1"), QStringLiteral("P1"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("J-1"));
+    a.type(a.window->txtParts, QStringLiteral("P1 P9"));
+    db.add(QStringLiteral("J-0"), QStringLiteral("P0"));
+    // The usage list follows an edit only when it is rebuilt.
+    QCOMPARE(a.window->usageLines(), QStringList{usage("P1", "J-1")});
+    a.window->cmdRefreshList->click();
+    QCOMPARE(a.listed(), (QStringList{"J-0", "J-1"}));
+    QCOMPARE(a.window->usageLines(), (QStringList{usage("P0", "J-0"), usage("P1", "J-1"), usage("P9", "J-1")}));
+    QCOMPARE(a.window->txtJigID->text(), QStringLiteral("J-1")); // the first in stored order
+    QCOMPARE(db.value(QStringLiteral("J-1"), QStringLiteral("PartNumber")).toString(), QStringLiteral("P1 P9"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestJigs::close_releasesStampAndEnablesTitle() {
+    JigsFile db(m_db);
+    db.add(QStringLiteral("J-1"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("J-1"));
+    a.type(a.window->txtDescription, QStringLiteral("Drill jig"));
+    QVERIFY(!a.shell.isTitleEnabled(MenuTitle::Jigs));
+    QTest::mouseClick(a.window->cmdClose, Qt::LeftButton);
+    QVERIFY(a.shell.isTitleEnabled(MenuTitle::Jigs));
+    QCOMPARE(db.value(QStringLiteral("J-1"), QStringLiteral("Lock")).toString(), QString());
+    QCOMPARE(db.value(QStringLiteral("J-1"), QStringLiteral("Description")).toString(), QStringLiteral("Drill jig"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestJigs::helpLabel_asksForJigsTopic() {
+    Station a(QStringLiteral("A"), m_db);
+    QTest::mouseClick(a.window->lblHelp, Qt::LeftButton);
+    QCOMPARE(a.shell.helpTopics, QStringList{QStringLiteral("** Jigs **")});
+}
+
+QTEST_MAIN(TestJigs)
+#include "tst_jigs.moc"
