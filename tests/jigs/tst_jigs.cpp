@@ -121,6 +121,7 @@ private slots:
     void delete_okAndCancelBothMoveToFirstFreeJig_data();
     void delete_okAndCancelBothMoveToFirstFreeJig();
     void delete_jigHeldElsewhereIsRefused();
+    void delete_lastJigLeavesEmptyFieldsAndStoresNothing();
     void usageClick_showsJigWithoutTouchingStamps();
     void usageClick_missingJigLeavesNoRowAndStoresNothing_data();
     void usageClick_missingJigLeavesNoRowAndStoresNothing();
@@ -362,6 +363,25 @@ void TestJigs::delete_jigHeldElsewhereIsRefused() {
     // B's edit is stored when B closes.
     b.window->cmdClose->click();
     QCOMPARE(db.value(QStringLiteral("J-2"), QStringLiteral("Comments")).toString(), QStringLiteral("being measured"));
+}
+
+void TestJigs::delete_lastJigLeavesEmptyFieldsAndStoresNothing() {
+    JigsFile db(m_db);
+    db.add(QStringLiteral("J-1"), QStringLiteral("P1"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("J-1"));
+    a.dialogs.answer(Answer::Ok);
+    a.window->cmdDelete->click();
+    QCOMPARE(db.count(), 0);
+    // No row, empty fields, the identity field shown, and no message beyond the question.
+    QVERIFY(a.window->datJigs->eof());
+    QCOMPARE(a.window->txtJigID->text(), QString());
+    QCOMPARE(a.window->txtParts->toPlainText(), QString());
+    QVERIFY(a.window->txtJigID->isVisible());
+    a.type(a.window->txtDescription, QStringLiteral("Nowhere"));
+    a.window->cmdClose->click();
+    QCOMPARE(db.count(), 0);
 }
 
 void TestJigs::usageClick_showsJigWithoutTouchingStamps() {
