@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
-// corvane-bench [--rows N] [--file PATH] [--keep]
+// corvane-bench [--rows N] [--file PATH] [--keep] [--rounds N] [--only TEXT]
 //
 // Runs the record store's own operations headless on a large register and the same work by the sqlite3 shell on
-// the same file, and prints one table: milliseconds per operation for each and their ratio. Each entry of
-// entries() below is one line of the table; add a line by adding an entry.
+// the same file, and prints one table: milliseconds per operation for each, best and median of the rounds, and
+// their ratios. Each entry is one line of the table. The entries come from files of entries, each a function that
+// returns them, put into the table by one CORVANE_BENCH_ENTRIES line below.
 
+#include "Bench.h"
 #include "BenchData.h"
-#include "common/RawDb.h"
-#include "common/ScriptedDialogs.h"
-#include "common/TestHome.h"
-#include "common/WindowViews.h"
 #include "gauges/Gauges.h"
+#include "jigs/Jigs.h"
 #include "platform/HomeFiles.h"
 #include "store/CorvaneControlClearLocks.h"
 
@@ -18,6 +17,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -26,36 +26,30 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
-using namespace corvane;
-using corvane::test::FakeShell;
-using corvane::test::RawDb;
-using corvane::test::ScriptedDialogs;
-using corvane::test::WindowViews;
+// The files of entries, in the order of the table: one line each.
+CORVANE_BENCH_ENTRIES(storeEntries)
+CORVANE_BENCH_ENTRIES(jigsEntries)
+CORVANE_BENCH_ENTRIES(transferEntries)
+CORVANE_BENCH_ENTRIES(reportEntries)
 
-namespace {
+namespace corvane::bench {
 
-// What every entry can use.
-struct Bench {
-    QString path;
-    QString home;
-    // No prompt is expected during a run: none is scripted, and any that comes is printed at the end.
-    ScriptedDialogs dialogs;
-    std::unique_ptr<RawDb> raw;
-    std::unique_ptr<FakeShell> shell;
-    std::unique_ptr<WindowViews> gauges; // the Gauges window's views, on this workstation with lock reference "B"
-    std::unique_ptr<CorvaneControlClearLocks> clearLocks;
-    std::unique_ptr<Gauges> gaugesWindow;
-    QStringList freeIds; // gauge identities that nobody holds, in random order
-    QList<int> choices;  // where the first of them stand in the Gauges window's identity list
-    QList<qint64> keys;  // surrogate keys of the first rows in stored order
-    qint64 sink = 0;     // keeps walk results alive
+Bench::Bench() = default;
+Bench::~Bench() = default;
 
-    void sql(const QString& statement) { raw->exec(statement); }
-};
+std::vector<EntryFile>& entryFiles() {
+    static std::vector<EntryFile> files;
+    return files;
+}
 
-// The resident memory of this process, in megabytes.
 double residentMb() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0.0;
@@ -66,6 +60,12 @@ double residentMb() {
     return 0.0;
 }
 
+QString quoted(const QString& text) {
+    return QLatin1Char('\'') + QString(text).replace(u'\'', QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+namespace {
+
 // A fresh Gauges window on the register, its earlier stamps let go.
 void newGaugesWindow(Bench& b) {
     b.gaugesWindow.reset();
@@ -73,19 +73,9 @@ void newGaugesWindow(Bench& b) {
     b.gaugesWindow = std::make_unique<Gauges>(*b.shell, b.dialogs);
 }
 
-QString quoted(const QString& text) {
-    return QLatin1Char('\'') + QString(text).replace(u'\'', QStringLiteral("''")) + QLatin1Char('\'');
-}
+} // namespace
 
-struct Entry {
-    QString name;
-    int repetitions;
-    std::function<void(Bench&)> prepare;       // untimed, before each side of each round
-    std::function<void(Bench&, int)> ours;     // one repetition, timed
-    std::function<QString(Bench&, int)> shell; // the same repetition as sqlite3 shell input
-};
-
-std::vector<Entry> entries() {
+std::vector<Entry> storeEntries() {
     const auto releaseBenchStamps = [](Bench& b) {
         b.sql(QStringLiteral("UPDATE Gauges SET Lock = '' WHERE Lock = 'B'"));
     };
@@ -210,6 +200,8 @@ std::vector<Entry> entries() {
     };
 }
 
+namespace {
+
 // Wall time of the sqlite3 shell running the script on the file, least of `runs` runs (only a script that leaves
 // the file as it found it may run more than once).
 double shellMs(const QString& sqlite3, const QString& path, const QString& script, int runs = 1) {
@@ -232,11 +224,32 @@ double shellMs(const QString& sqlite3, const QString& path, const QString& scrip
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: corvane-bench [--rows N] [--file PATH] [--keep]\n");
+    std::fprintf(stderr, "usage: corvane-bench [--rows N] [--file PATH] [--keep] [--rounds N] [--only TEXT]\n");
     return 2;
 }
 
+// The best and the median of the rounds' times.
+struct Rounds {
+    std::vector<double> ms;
+    void add(double value) { ms.push_back(value); }
+    double best() const { return *std::min_element(ms.begin(), ms.end()); }
+    double median() const {
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
+};
+
+double ratio(double ours, double shell) {
+    return shell > 0 ? ours / shell : 0.0;
+}
+
 } // namespace
+} // namespace corvane::bench
+
+using namespace corvane;
+using namespace corvane::bench;
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -244,27 +257,33 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     int rows = 100000;
+    int rounds = 5;
     QString file;
+    QString only;
     bool keep = false;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
         if (arg == QLatin1String("--rows") && !args.isEmpty())
             rows = args.takeFirst().toInt();
+        else if (arg == QLatin1String("--rounds") && !args.isEmpty())
+            rounds = args.takeFirst().toInt();
         else if (arg == QLatin1String("--file") && !args.isEmpty())
             file = args.takeFirst();
+        else if (arg == QLatin1String("--only") && !args.isEmpty())
+            only = args.takeFirst();
         else if (arg == QLatin1String("--keep"))
             keep = true;
         else
             return usage();
     }
-    if (rows < 2500)
+    if (rows < 2500 || rounds < 1)
         return usage();
 
     QTemporaryDir scratch;
     scratch.setAutoRemove(!keep);
     Bench b;
     b.home = scratch.path();
-    b.path = file.isEmpty() ? scratch.filePath(QStringLiteral("Corvane.mdb")) : file;
+    b.path = file.isEmpty() ? scratch.filePath(QStringLiteral("Corvane.mdb")) : QFileInfo(file).absoluteFilePath();
     if (!QFile::exists(b.path)) {
         std::printf("Generating %d gauge sets and %d jigs in %s ...\n", rows, rows, qPrintable(b.path));
         std::fflush(stdout);
@@ -277,11 +296,15 @@ int main(int argc, char** argv) {
         std::printf("The register stays at %s\n", qPrintable(b.path));
     if (!HomeFiles(b.home).WriteSingleLine(homefile::kDatabaseLocation, b.path).ok())
         return 1;
-    b.shell = std::make_unique<FakeShell>(b.home);
-    b.gauges = std::make_unique<WindowViews>(gaugesTable(), b.path, QStringLiteral("B"), b.dialogs);
-    b.raw = std::make_unique<RawDb>(b.path);
+    b.shell = std::make_unique<test::FakeShell>(b.home);
+    b.gauges = std::make_unique<test::WindowViews>(gaugesTable(), b.path, QStringLiteral("B"), b.dialogs);
+    b.raw = std::make_unique<test::RawDb>(b.path);
+    // A register given by --file has the size it has.
+    b.rows = b.raw->column(QStringLiteral("SELECT count(*) FROM Gauges")).value(0).toInt();
     b.freeIds = b.raw->column(
         QStringLiteral("SELECT GaugeID FROM Gauges WHERE Lock IS NULL OR Lock = '' ORDER BY random() LIMIT 2500"));
+    b.freeJigIds = b.raw->column(
+        QStringLiteral("SELECT JigID FROM Jigs WHERE Lock IS NULL OR Lock = '' ORDER BY random() LIMIT 2500"));
     for (const QString& key : b.raw->column(QStringLiteral("SELECT RowKey FROM Gauges ORDER BY RowKey LIMIT 2500")))
         b.keys << key.toLongLong();
 
@@ -289,45 +312,68 @@ int main(int argc, char** argv) {
     // Starting the shell and opening the file, which the shell's times below leave out.
     const double baseline =
         sqlite3.isEmpty() ? 0.0 : shellMs(sqlite3, b.path, QStringLiteral("SELECT count(*) FROM Gauges WHERE 0;\n"), 5);
-    std::printf("\n%-38s %6s %12s %12s %8s\n", "operation", "reps", "ms", "sqlite3 ms", "ratio");
-    for (const Entry& entry : entries()) {
-        double ours = 1e300;
-        double shell = 1e300;
-        for (int round = 0; round < 3; ++round) {
-            if (entry.prepare)
-                entry.prepare(b);
-            QElapsedTimer timer;
-            timer.start();
-            for (int i = 0; i < entry.repetitions; ++i)
-                entry.ours(b, i);
-            ours = std::min(ours, static_cast<double>(timer.nsecsElapsed()) / 1e6 / entry.repetitions);
-            if (!sqlite3.isEmpty()) {
+    std::printf("\n%d gauge sets and %d jigs; milliseconds per repetition, best and median of %d rounds\n", b.rows,
+                b.rows, rounds);
+    std::printf("%-38s %5s %10s %10s %10s %10s %8s %8s\n", "operation", "reps", "best", "median", "sqlite3 b",
+                "sqlite3 m", "ratio b", "ratio m");
+    for (const EntryFile entryFile : entryFiles()) {
+        for (const Entry& entry : entryFile()) {
+            if (!entry.name.contains(only, Qt::CaseInsensitive))
+                continue;
+            Rounds ours;
+            Rounds shell;
+            for (int round = 0; round < rounds; ++round) {
                 if (entry.prepare)
                     entry.prepare(b);
-                b.gauges->display->close(); // no open view of ours while the shell works
-                b.clearLocks.reset();
-                QString script;
+                QElapsedTimer timer;
+                timer.start();
                 for (int i = 0; i < entry.repetitions; ++i)
-                    script += entry.shell(b, i);
-                const double work = shellMs(sqlite3, b.path, script) - baseline;
-                shell = std::min(shell, std::max(work, 0.0) / entry.repetitions);
+                    entry.ours(b, i);
+                ours.add(static_cast<double>(timer.nsecsElapsed()) / 1e6 / entry.repetitions);
+                if (!sqlite3.isEmpty()) {
+                    if (entry.prepare)
+                        entry.prepare(b);
+                    b.gauges->display->close(); // no open view of ours while the shell works
+                    b.clearLocks.reset();
+                    QString script;
+                    for (int i = 0; i < entry.repetitions; ++i)
+                        script += entry.shell(b, i);
+                    const double work = shellMs(sqlite3, b.path, script) - baseline;
+                    shell.add(std::max(work, 0.0) / entry.repetitions);
+                }
             }
+            if (sqlite3.isEmpty())
+                std::printf("%-38s %5d %10.3f %10.3f %10s %10s %8s %8s\n", qPrintable(entry.name), entry.repetitions,
+                            ours.best(), ours.median(), "-", "-", "-", "-");
+            else
+                std::printf("%-38s %5d %10.3f %10.3f %10.3f %10.3f %8.2f %8.2f\n", qPrintable(entry.name),
+                            entry.repetitions, ours.best(), ours.median(), shell.best(), shell.median(),
+                            ratio(ours.best(), shell.best()), ratio(ours.median(), shell.median()));
+            std::fflush(stdout);
         }
-        if (sqlite3.isEmpty())
-            std::printf("%-38s %6d %12.3f %12s %8s\n", qPrintable(entry.name), entry.repetitions, ours, "-", "-");
-        else
-            std::printf("%-38s %6d %12.3f %12.3f %8.2f\n", qPrintable(entry.name), entry.repetitions, ours, shell,
-                        shell > 0 ? ours / shell : 0.0);
-        std::fflush(stdout);
     }
     b.gauges->locks->releaseOnClose();
-
-    // The memory of the whole process with a Gauges window open on this register, views open and list filled.
-    newGaugesWindow(b);
-    b.gaugesWindow->show();
-    b.gaugesWindow->activate();
-    std::printf("\nResident memory with the Gauges window open on %d sets: %.1f MB\n", rows, residentMb());
     b.gaugesWindow.reset();
+    b.jigsWindow.reset();
+    b.sql(QStringLiteral("UPDATE Gauges SET Lock = '' WHERE Lock = '1'"));
+    b.sql(QStringLiteral("UPDATE Jigs SET Lock = '' WHERE Lock = '1'"));
+
+    // The memory of the whole process with one register window open on this register, views open and lists
+    // filled; the other window is closed first.
+    {
+        Gauges window(*b.shell, b.dialogs);
+        window.show();
+        window.activate();
+        std::printf("\nResident memory with the Gauges window open on %d sets: %.1f MB\n", b.rows, residentMb());
+    }
+    {
+        Jigs window(*b.shell, b.dialogs);
+        window.show();
+        window.activate();
+        std::printf("Resident memory with the Jigs window open on %d jigs: %.1f MB\n", b.rows, residentMb());
+    }
+    b.sql(QStringLiteral("UPDATE Gauges SET Lock = '' WHERE Lock = '1'"));
+    b.sql(QStringLiteral("UPDATE Jigs SET Lock = '' WHERE Lock = '1'"));
 
     if (const QString problems = b.dialogs.problems(); !problems.isEmpty()) {
         std::printf("\nUnexpected messages during the run:\n%s\n", qPrintable(problems));

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "app/CorvaneControlMenu.h"
 
-#include "app/PendingWindow.h"
 #include "app/SettingsWindows.h"
 #include "gauges/Gauges.h"
 #include "help/CorvaneHelp.h"
 #include "jigs/Jigs.h"
 #include "platform/Dialogs.h"
+#include "platform/PagePrinter.h"
 #include "platform/TextFile.h"
+#include "report/GaugeInspectionReport.h"
 #include "store/CorvaneControlClearLocks.h"
 #include "store/CorvaneDatabaseRepair.h"
 
@@ -115,8 +116,7 @@ void CorvaneControlMenu::mnuGauges_Click() {
 
 void CorvaneControlMenu::mnuGaugesUseReport_Click() {
     showWindow(m_report, [this] {
-        return new PendingWindow(QStringLiteral("GaugeInspectionReport"), tr("Gauge Inspection Report"), std::nullopt,
-                                 *this, this);
+        return new GaugeInspectionReport(*this, m_dialogs, std::make_unique<SystemPagePrinter>(), this);
     });
 }
 

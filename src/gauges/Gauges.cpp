@@ -2,6 +2,7 @@
 #include "gauges/Gauges.h"
 
 #include "platform/LocaleText.h"
+#include "transfer/RegisterTransfer.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -126,6 +127,10 @@ void Gauges::cmdUpdateList_Click() {
 
 void Gauges::afterDeleting() {
     datGauges->Refresh();
+}
+
+void Gauges::transferData() {
+    RegisterTransfer::run(*this, m_dialogs, RegisterTransfer::gauges());
 }
 
 void Gauges::txtClockNo_Click(int i) {

@@ -57,6 +57,7 @@ protected:
     void afterOpening() override { zeroUses(); }
     void afterActivation() override { zeroUses(); }
     void afterDeleting() override;
+    void transferData() override;
 
 private:
     void zeroUses();

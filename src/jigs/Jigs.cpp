@@ -3,6 +3,7 @@
 
 #include "jigs/UsageList.h"
 #include "platform/Dialogs.h"
+#include "transfer/RegisterTransfer.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -127,11 +128,11 @@ Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent) : RegisterWindow(she
 Jigs::~Jigs() = default;
 
 void Jigs::fillLists() {
-    QStringList lines;
-    fillIdentityList({QStringLiteral("PartNumber")},
-                     [&lines](const QStringList& row) { usagelist::appendLines(lines, row[1], row[0]); });
-    usagelist::sort(lines);
-    m_usage->setStringList(lines);
+    usagelist::Lines lines;
+    // About as many lines as last time: no step by step growth of a list of hundreds of thousands.
+    lines.reserve(m_usage->rowCount());
+    fillIdentityList({QStringLiteral("PartNumber")}, [&lines](const QStringList& row) { lines.add(row[1], row[0]); });
+    m_usage->setStringList(lines.sorted());
 }
 
 QStringList Jigs::usageLines() const {
@@ -168,6 +169,10 @@ void Jigs::afterAddFind(const QString& answer) {
 
 void Jigs::afterDeleting() {
     datJigs->MoveFirst();
+}
+
+void Jigs::transferData() {
+    RegisterTransfer::run(*this, m_dialogs, RegisterTransfer::jigs());
 }
 
 void Jigs::cmdRefreshList_Click() {

@@ -63,6 +63,7 @@ protected:
     // The identity list and the usage list come from one read of the table.
     void fillLists() override;
     void afterDeleting() override;
+    void transferData() override;
 
 private:
     QStringListModel* m_usage = nullptr;

@@ -3,6 +3,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <vector>
 
 namespace corvane::usagelist {
 
@@ -16,6 +18,25 @@ void appendLines(QStringList& lines, const QString& parts, const QString& jig);
 // Sorts the lines by their whole text, in the order of the characters' codes: shorter part numbers (more leading
 // blanks) come first, and the list reads the same on every workstation whatever its language.
 void sort(QStringList& lines);
+
+// The lines of many jigs, built one jig at a time (as appendLines does) and then sorted (as sort does), faster than
+// the two steps on a list of hundreds of thousands of lines.
+class Lines {
+public:
+    void reserve(qsizetype lines);
+    void add(const QString& parts, const QString& jig);
+    // The lines added so far, sorted; the builder is then empty.
+    QStringList sorted();
+
+    struct Key {
+        std::array<quint64, 3> units{};
+        qsizetype at = 0;
+    };
+
+private:
+    QStringList m_lines;
+    std::vector<Key> m_keys;
+};
 
 // The jig identity a line names: what follows the first "|" and the blank after it; empty when there is none.
 QString jigOf(const QString& line);

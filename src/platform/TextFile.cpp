@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -42,7 +43,7 @@ std::optional<char> cp1252Byte(char32_t c) {
 }
 
 // Calls f with each character of the text as a code point; a lone surrogate comes as itself.
-template <typename F> void forEachCodePoint(const QString& text, F f) {
+template <typename F> void forEachCodePoint(QStringView text, F f) {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text.at(i).unicode();
@@ -70,6 +71,17 @@ bool systemHolds(char32_t c) {
 
 QString tr(const char* text) {
     return QCoreApplication::translate("TextFile", text);
+}
+
+Outcome saveBytes(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Outcome::failure(
+            tr("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return Outcome::failure(
+            tr("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    return Outcome::success();
 }
 
 } // namespace
@@ -106,6 +118,29 @@ QList<char32_t> unencodable(const QString& text, CodePage codePage) {
             found.append(c);
     });
     return found;
+}
+
+Encoder::Encoder(CodePage codePage)
+    : m_codePage(codePage), m_system(QStringEncoder::System, QStringEncoder::Flag::Stateless) {}
+
+bool Encoder::append(QStringView piece) {
+    if (m_codePage == CodePage::Windows1252) {
+        bool held = true;
+        forEachCodePoint(piece, [&](char32_t c) {
+            const std::optional<char> byte = cp1252Byte(c);
+            held = held && byte.has_value();
+            m_bytes += byte.value_or('?');
+        });
+        return held;
+    }
+    const qsizetype start = m_bytes.size();
+    m_bytes.resize(start + m_system.requiredSpace(piece.size()));
+    char* end = m_system.appendToBuffer(m_bytes.data() + start, piece);
+    m_bytes.resize(end - m_bytes.constData());
+    if (!m_system.hasError())
+        return true;
+    m_system.resetState();
+    return false;
 }
 
 QStringList splitLines(const QString& text) {
@@ -164,14 +199,21 @@ Outcome writeLines(const QString& path, const QStringList& lines, CodePage codeP
         bytes += encode(line, codePage);
         bytes += "\r\n";
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Outcome::failure(
-            tr("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return Outcome::failure(
-            tr("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    return Outcome::success();
+    return saveBytes(path, bytes);
+}
+
+Outcome writeBytes(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    const QString file = QDir::toNativeSeparators(path);
+    constexpr QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (info.isDir())
+        return Outcome::failure(tr("Could not write \"%1\": it is a folder.").arg(file));
+    if (const QFileInfo folder(info.absolutePath()); folder.isDir() && !(folder.permissions() & anyWrite))
+        return Outcome::failure(tr("Could not write \"%1\": its folder is read-only.").arg(file));
+    if (info.exists() && !(info.permissions() & anyWrite))
+        return Outcome::failure(tr("Could not write \"%1\": the file is read-only.").arg(file));
+    return saveBytes(path, bytes);
 }
 
 } // namespace corvane::textfile

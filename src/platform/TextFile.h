@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringEncoder>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
 
 namespace corvane::textfile {
@@ -29,6 +31,22 @@ QByteArray encode(const QString& text, CodePage codePage = CodePage::System);
 // The characters of the text that the code page cannot hold, each once, in the order they first appear.
 QList<char32_t> unencodable(const QString& text, CodePage codePage);
 
+// Encodes a large text piece by piece into one byte array, and tells for each piece whether the code page held it
+// whole: one pass over the text, no copy of it. Pieces are whole lines (a character is never split between two).
+class Encoder {
+public:
+    explicit Encoder(CodePage codePage = CodePage::System);
+    // Appends the piece's bytes. False when the code page cannot hold some of its characters (written as a
+    // replacement).
+    bool append(QStringView piece);
+    const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    CodePage m_codePage;
+    QStringEncoder m_system;
+    QByteArray m_bytes;
+};
+
 // Splits at CR LF, LF or CR; a line end at the very end does not start another line.
 QStringList splitLines(const QString& text);
 
@@ -49,5 +67,10 @@ QString readFirstLine(const QString& path);
 // cannot hold is refused rather than written as "?". On failure the old file stays as it was and the error names
 // the file.
 Outcome writeLines(const QString& path, const QStringList& lines, CodePage codePage = CodePage::System);
+
+// Replaces the file atomically with these bytes. A folder or an existing file whose own write bits forbid writing
+// is refused (those bits hold for an administrator too), and so is a folder of that name. On failure the old file
+// stays as it was and the error names the file.
+Outcome writeBytes(const QString& path, const QByteArray& bytes);
 
 } // namespace corvane::textfile

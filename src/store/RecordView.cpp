@@ -683,6 +683,54 @@ bool RecordView::Delete() {
     return true;
 }
 
+std::optional<QList<int>> RecordView::columnIndexes(const QStringList& columns) const {
+    QList<int> indexes;
+    for (const QString& column : columns) {
+        const int index = m_table.columnIndex(column);
+        if (index < 0) {
+            qWarning("RecordView: table %s has no column %s", qPrintable(m_table.table), qPrintable(column));
+            return std::nullopt;
+        }
+        indexes << index;
+    }
+    return indexes;
+}
+
+bool RecordView::readRows(const QList<int>& indexes, WalkOrder order,
+                          const std::function<void(const QStringList&)>& visit) {
+    QStringList names;
+    for (int index : indexes)
+        names << m_table.columns.at(index).name;
+    QString sorted;
+    switch (order) {
+    case WalkOrder::Current:
+        sorted = orderBy();
+        break;
+    case WalkOrder::IdentityIndex:
+        sorted = QStringLiteral("ORDER BY %1, %2").arg(m_table.idField, kRowKey);
+        break;
+    case WalkOrder::Stored:
+        sorted = QStringLiteral("ORDER BY %1").arg(kRowKey);
+        break;
+    }
+    std::optional<QSqlQuery> query =
+        run(QStringLiteral("SELECT %1 FROM %2 %3").arg(names.join(QStringLiteral(", ")), m_table.table, sorted));
+    if (!query)
+        return false;
+    QStringList shown;
+    while (query->next()) {
+        shown.clear();
+        for (int i = 0; i < indexes.size(); ++i)
+            shown << shownText(indexes.at(i), query->value(i));
+        visit(shown);
+    }
+    if (query->lastError().isValid()) {
+        tellEngine(query->lastError());
+        return false;
+    }
+    return true;
+}
+
 bool RecordView::walk(const QStringList& columns, const std::function<void(const QStringList&)>& visit,
                       WalkOrder order) {
     const bool saved = save();
@@ -690,39 +738,38 @@ bool RecordView::walk(const QStringList& columns, const std::function<void(const
         standOn(std::nullopt);
         return saved;
     }
-    QList<int> indexes;
-    for (const QString& column : columns) {
-        const int index = m_table.columnIndex(column);
-        if (index < 0) {
-            qWarning("RecordView: table %s has no column %s", qPrintable(m_table.table), qPrintable(column));
-            return false;
-        }
-        indexes << index;
+    const std::optional<QList<int>> indexes = columnIndexes(columns);
+    if (!indexes)
+        return false;
+    const bool ok = readRows(*indexes, order, visit);
+    standOn(std::nullopt);
+    return ok && saved;
+}
+
+bool RecordView::walkIdentitiesThenRows(const std::function<void(const QString&)>& identity, const QStringList& columns,
+                                        const std::function<void(const QStringList&)>& visit) {
+    const bool saved = save();
+    if (!m_open) {
+        standOn(std::nullopt);
+        return saved;
     }
-    QStringList names;
-    for (int index : indexes)
-        names << m_table.columns.at(index).name;
+    const std::optional<QList<int>> indexes = columnIndexes(columns);
+    if (!indexes)
+        return false;
     bool ok = true;
     {
-        const QString sorted = order == WalkOrder::IdentityIndex
-                                   ? QStringLiteral("ORDER BY %1, %2").arg(m_table.idField, kRowKey)
-                                   : orderBy();
-        std::optional<QSqlQuery> query =
-            run(QStringLiteral("SELECT %1 FROM %2 %3").arg(names.join(QStringLiteral(", ")), m_table.table, sorted));
-        if (!query) {
+        // One read transaction: no other workstation's write can fall between the two walks.
+        QSqlDatabase db = connection();
+        const bool together = db.transaction();
+        if (!together)
+            tellEngine(db.lastError());
+        ok = together &&
+             readRows({m_table.columnIndex(m_table.idField)}, WalkOrder::IdentityIndex,
+                      [&identity](const QStringList& row) { identity(row.first()); }) &&
+             readRows(*indexes, WalkOrder::Stored, visit);
+        if (together && !db.commit()) {
+            tellEngine(db.lastError());
             ok = false;
-        } else {
-            QStringList shown;
-            while (query->next()) {
-                shown.clear();
-                for (int i = 0; i < indexes.size(); ++i)
-                    shown << shownText(indexes.at(i), query->value(i));
-                visit(shown);
-            }
-            if (query->lastError().isValid()) {
-                tellEngine(query->lastError());
-                ok = false;
-            }
         }
     }
     standOn(std::nullopt);

@@ -114,9 +114,15 @@ public:
     // MoveFirst/MoveNext walk would leave it.
     // WalkOrder::IdentityIndex reads the rows in the identity index's order instead: the same rows, already sorted
     // as the index compares identities, and a query the index alone answers when only the identity is asked for.
-    enum class WalkOrder { Current, IdentityIndex };
+    // WalkOrder::Stored reads them in stored order whatever the Index: the table's pages in the order they lie.
+    enum class WalkOrder { Current, IdentityIndex, Stored };
     bool walk(const QStringList& columns, const std::function<void(const QStringList&)>& visit,
               WalkOrder order = WalkOrder::Current);
+    // Two walks in one read, so both see the same rows: every identity in the identity index's order (the index
+    // alone answers it), then the requested columns of every row in stored order. Far cheaper than one walk of
+    // those columns in index order, which visits the table's pages out of their order, row by row.
+    bool walkIdentitiesThenRows(const std::function<void(const QString&)>& identity, const QStringList& columns,
+                                const std::function<void(const QStringList&)>& visit);
 
     // Stands on the first row, in the current order, whose Lock is empty; at the end when there is none.
     bool moveToFirstUnlocked();
@@ -158,6 +164,10 @@ private:
     // One statement on the view's connection (see runStatement); a failure is told.
     std::optional<QSqlQuery> run(const QString& sql, const QVariantList& values = {}) const;
 
+    // The columns' indexes, or nothing (with a warning) when the table lacks one.
+    std::optional<QList<int>> columnIndexes(const QStringList& columns) const;
+    // One query over the whole table; visit gets the columns as bound fields show them. False when it failed.
+    bool readRows(const QList<int>& indexes, WalkOrder order, const std::function<void(const QStringList&)>& visit);
     QString selectList() const;
     QString orderBy() const;
     bool indexed() const { return !m_index.isEmpty(); }

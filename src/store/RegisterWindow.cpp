@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -114,16 +115,22 @@ void RegisterWindow::fillIdentityList(const QStringList& moreColumns,
     // that order and nothing needs sorting here.
     QStringList identities;
     if (!display->eof()) {
-        display->walk(
-            QStringList{display->tableInfo().idField} + moreColumns,
-            [&identities, &alsoVisit](const QStringList& row) {
-                identities << row[0];
-                if (alsoVisit)
-                    alsoVisit(row);
-            },
-            RecordView::WalkOrder::IdentityIndex);
+        const QString& idField = display->tableInfo().idField;
+        if (alsoVisit) {
+            // The other list does not need identity order: its rows come in stored order, from the same read.
+            display->walkIdentitiesThenRows([&identities](const QString& identity) { identities << identity; },
+                                            QStringList{idField} + moreColumns, alsoVisit);
+        } else {
+            display->walk(
+                {idField}, [&identities](const QStringList& row) { identities << row[0]; },
+                RecordView::WalkOrder::IdentityIndex);
+        }
         display->MoveFirst();
     }
+    // The list is in the order the completer's search by halves needs (case-insensitive), so choosing an entry
+    // costs the same at any size instead of a filter over every entry.
+    if (QCompleter* completer = identityList->completer())
+        completer->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
     m_identities->setStringList(identities);
     identityList->setCurrentIndex(-1);
 }
@@ -225,7 +232,10 @@ void RegisterWindow::leave() {
 
 void RegisterWindow::cmdOutputToFile_Click() {
     validateFocusedField();
-    m_dialogs.tell(tr("Transfer Data is not available in this version of Corvane Control."), {}, Icon::None);
+    // Without a register there is nothing to transfer: the reason is told, not an empty register.
+    if (!m_views->ensureAvailable(m_dialogs))
+        return;
+    transferData();
 }
 
 void RegisterWindow::lblHelp_Click() {

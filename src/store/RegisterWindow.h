@@ -65,8 +65,8 @@ protected:
     // An entry chosen in the identity list: the field comes back, then openChosen.
     void identityList_Click(int index);
     // Fills the identity list from the display view, in the identity index's order; the display view ends on
-    // its first row and no stamp changes. alsoVisit, when given, sees each row's identity and moreColumns in the
-    // same single read (the list of another column is built in the same pass).
+    // its first row and no stamp changes. alsoVisit, when given, sees each row's identity and moreColumns, in
+    // stored order, in the same read (the list of another column is built from it).
     void fillIdentityList(const QStringList& moreColumns = {},
                           const std::function<void(const QStringList&)>& alsoVisit = {});
     // Adds one entry where the list's order puts it.
@@ -90,6 +90,8 @@ protected:
     virtual void afterActivation() {}
     // Where the display view goes after "Delete" removed the shown row.
     virtual void afterDeleting() = 0;
+    // "Transfer Data" on a usable register, after the focused field was validated: the register's transfer.
+    virtual void transferData() = 0;
 
     Shell& m_shell;
     Dialogs& m_dialogs;

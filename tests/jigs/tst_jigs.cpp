@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStringListModel>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 using namespace corvane;
@@ -113,6 +114,8 @@ private slots:
     void window_hasItsControlsCaptionsAndTips();
     void usageLines_data();
     void usageLines();
+    void usageSort_ordersByCharacterCodes_data();
+    void usageSort_ordersByCharacterCodes();
     void activation_listsIdentitiesAndSortedUsageLines();
     void choosing_matchesTrimmedEntryAndStampsIt();
     void choosing_jigDeletedElsewhereIsToldAndChangesNothing();
@@ -211,6 +214,34 @@ void TestJigs::usageLines() {
     QStringList built;
     usagelist::appendLines(built, parts, QStringLiteral("J-1"));
     QCOMPARE(built, lines);
+}
+
+void TestJigs::usageSort_ordersByCharacterCodes_data() {
+    // Jigs with their parts; the lines of all of them sorted as plain text comparison sorts them.
+    QTest::addColumn<QStringList>("jigsAndParts");
+    QTest::newRow("same part, jigs differ after the part column")
+        << QStringList{"J-10", "P7 P8", "J-2", "P7", "J-1", "P7 p7"};
+    QTest::newRow("capitals before small letters, short parts first")
+        << QStringList{"a", "abc ABC Abc", "B", "x X 1234567890 12"};
+    QTest::newRow("characters beyond Latin-1 and beyond the 16-bit range")
+        << QStringList{"J\u00e9", "\u03a9 \U0001F600 \u00e9t\u00e9", "J\U0001F600", "\uffff \u03a9"};
+    QTest::newRow("blank parts and identities of every length")
+        << QStringList{"", " P1  P2 ", "J-12345678901234567890", "P1", "J", "  "};
+}
+
+void TestJigs::usageSort_ordersByCharacterCodes() {
+    QFETCH(QStringList, jigsAndParts);
+    QStringList expected;
+    usagelist::Lines lines;
+    for (qsizetype i = 0; i + 1 < jigsAndParts.size(); i += 2) {
+        usagelist::appendLines(expected, jigsAndParts[i + 1], jigsAndParts[i]);
+        lines.add(jigsAndParts[i + 1], jigsAndParts[i]);
+    }
+    QStringList sorted = expected;
+    usagelist::sort(sorted);
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(lines.sorted(), expected);
+    QCOMPARE(sorted, expected);
 }
 
 void TestJigs::activation_listsIdentitiesAndSortedUsageLines() {

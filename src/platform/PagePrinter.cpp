@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#include "platform/PagePrinter.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace corvane {
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("corvane::PagePrinter", text);
+}
+
+// What both printers share once the QPrinter is set up: the painter on it and the page breaks.
+struct PrintJob {
+    explicit PrintJob(const QPrinterInfo& info) : printer(info, QPrinter::HighResolution) {}
+    explicit PrintJob() : printer(QPrinter::HighResolution) {}
+
+    Outcome begin(const QString& jobName) {
+        printer.setDocName(jobName);
+        printer.setFullPage(false);
+        if (!painter.begin(&printer))
+            return Outcome::failure(tr("The printer \"%1\" could not start the print job.").arg(where()));
+        return Outcome::success();
+    }
+    Outcome newPage() {
+        if (!printer.newPage())
+            return Outcome::failure(tr("The printer \"%1\" could not start a new page.").arg(where()));
+        return Outcome::success();
+    }
+    Outcome end() {
+        if (!painter.end())
+            return Outcome::failure(tr("The printer \"%1\" could not finish the print job.").arg(where()));
+        return Outcome::success();
+    }
+    QRectF area() const { return printer.pageLayout().paintRectPixels(printer.resolution()).toRectF(); }
+    QString where() const {
+        return printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : printer.printerName();
+    }
+
+    QPrinter printer;
+    QPainter painter;
+};
+
+} // namespace
+
+struct SystemPagePrinter::Job : PrintJob {
+    using PrintJob::PrintJob;
+};
+
+SystemPagePrinter::SystemPagePrinter() = default;
+SystemPagePrinter::~SystemPagePrinter() {
+    if (m_job && m_job->painter.isActive())
+        m_job->painter.end();
+}
+
+Outcome SystemPagePrinter::begin(const QString& jobName) {
+    m_job.reset();
+    // With no printer installed QPrinter quietly turns into a PDF printer without a file: ask the print system.
+    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+    if (QPrinterInfo::availablePrinters().isEmpty() || defaultPrinter.isNull())
+        return Outcome::failure(
+            tr("There is no printer to print on. Install a printer, make it the default printer and print again."));
+    m_job = std::make_unique<Job>(defaultPrinter);
+    Outcome begun = m_job->begin(jobName);
+    if (!begun.ok())
+        m_job.reset();
+    return begun;
+}
+
+Outcome SystemPagePrinter::newPage() {
+    return m_job->newPage();
+}
+
+Outcome SystemPagePrinter::end() {
+    Outcome ended = m_job->end();
+    m_job.reset();
+    return ended;
+}
+
+QPainter& SystemPagePrinter::painter() {
+    return m_job->painter;
+}
+
+QRectF SystemPagePrinter::pageArea() const {
+    return m_job->area();
+}
+
+struct PdfPagePrinter::Job : PrintJob {
+    using PrintJob::PrintJob;
+};
+
+PdfPagePrinter::PdfPagePrinter(QString fileName) : m_fileName(std::move(fileName)) {}
+PdfPagePrinter::~PdfPagePrinter() {
+    if (m_job && m_job->painter.isActive())
+        m_job->painter.end();
+}
+
+Outcome PdfPagePrinter::begin(const QString& jobName) {
+    m_job = std::make_unique<Job>();
+    m_job->printer.setOutputFormat(QPrinter::PdfFormat);
+    m_job->printer.setOutputFileName(m_fileName);
+    m_job->printer.setPageSize(QPageSize(QPageSize::A4));
+    ++m_jobsBegun;
+    Outcome begun = m_job->begin(jobName);
+    if (!begun.ok())
+        m_job.reset();
+    return begun;
+}
+
+Outcome PdfPagePrinter::newPage() {
+    return m_job->newPage();
+}
+
+Outcome PdfPagePrinter::end() {
+    Outcome ended = m_job->end();
+    m_job.reset();
+    return ended;
+}
+
+QPainter& PdfPagePrinter::painter() {
+    return m_job->painter;
+}
+
+QRectF PdfPagePrinter::pageArea() const {
+    return m_job->area();
+}
+
+} // namespace corvane

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/Outcome.h"
+
+#include <QRectF>
+#include <QString>
+#include <memory>
+
+class QPainter;
+
+namespace corvane {
+
+// One print job of whole pages, painted with QPainter calls (text stays text: sharp on paper, searchable in a PDF).
+// A job is begin(), the first page, newPage() before each further page, end(); pages go out as they are finished,
+// so a long job costs no more memory than a short one.
+class PagePrinter {
+public:
+    virtual ~PagePrinter() = default;
+
+    // Starts a job on its first page. Fails, with the text to tell the user, when there is nothing to print on.
+    virtual Outcome begin(const QString& jobName) = 0;
+    // Finishes the current page and starts the next one.
+    virtual Outcome newPage() = 0;
+    // Finishes the last page and hands the job over.
+    virtual Outcome end() = 0;
+
+    // Between begin() and end(): the painter of the current page, and the printable area in its coordinates.
+    virtual QPainter& painter() = 0;
+    virtual QRectF pageArea() const = 0;
+};
+
+// Prints on the system's default printer, without a print dialog. With no printer installed (or none made the
+// default) begin() fails instead of writing a PDF nobody asked for.
+class SystemPagePrinter final : public PagePrinter {
+public:
+    SystemPagePrinter();
+    ~SystemPagePrinter() override;
+    Outcome begin(const QString& jobName) override;
+    Outcome newPage() override;
+    Outcome end() override;
+    QPainter& painter() override;
+    QRectF pageArea() const override;
+
+private:
+    struct Job;
+    std::unique_ptr<Job> m_job;
+};
+
+// Prints into a PDF file (each job writes the file anew), for tests and benchmarks.
+class PdfPagePrinter final : public PagePrinter {
+public:
+    explicit PdfPagePrinter(QString fileName);
+    ~PdfPagePrinter() override;
+    Outcome begin(const QString& jobName) override;
+    Outcome newPage() override;
+    Outcome end() override;
+    QPainter& painter() override;
+    QRectF pageArea() const override;
+
+    QString fileName() const { return m_fileName; }
+    // How many jobs began: a run that was refused begins none.
+    int jobsBegun() const { return m_jobsBegun; }
+
+private:
+    struct Job;
+    QString m_fileName;
+    std::unique_ptr<Job> m_job;
+    int m_jobsBegun = 0;
+};
+
+} // namespace corvane

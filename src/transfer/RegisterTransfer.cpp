@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+#include "transfer/RegisterTransfer.h"
+
+#include "platform/Dialogs.h"
+#include "platform/TextFile.h"
+#include "store/RegisterWindow.h"
+
+#include <QDir>
+#include <QLineEdit>
+
+namespace corvane {
+
+namespace {
+
+constexpr QLatin1StringView kLineEnd("\r\n");
+// How many identities a message names before it only counts the rest.
+constexpr qsizetype kNamed = 10;
+
+} // namespace
+
+TransferText::TransferText(const TransferTable& table, textfile::CodePage codePage)
+    : m_table(table), m_encoder(codePage) {
+    if (!table.slotLocation.isEmpty()) {
+        m_stems = table.columns.size() - 1;
+        m_location = table.columns.indexOf(table.slotLocation) - 1;
+    }
+    for (const QString& name : table.header)
+        appendField(name);
+    m_lines += kLineEnd;
+    m_encoder.append(m_lines);
+}
+
+QStringList TransferText::walkColumns(const TransferTable& table) {
+    if (table.slotLocation.isEmpty())
+        return table.columns;
+    QStringList columns{table.columns.first()};
+    for (int slot = 0; slot < kGaugeSlots; ++slot) {
+        for (qsizetype i = 1; i < table.columns.size(); ++i)
+            columns << gaugeSlotColumn(qPrintable(table.columns.at(i)), slot);
+    }
+    return columns;
+}
+
+void TransferText::appendField(const QString& field) {
+    bool quoted = false;
+    for (const QChar c : field) {
+        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
+            quoted = true;
+            break;
+        }
+    }
+    if (!quoted) {
+        m_lines += field;
+    } else {
+        m_lines += u'"';
+        m_lines += QString(field).replace(u'"', QStringLiteral("\"\""));
+        m_lines += u'"';
+    }
+    m_lines += u',';
+}
+
+void TransferText::addRow(const QStringList& row) {
+    m_lines.resize(0); // keeps its room for the next row
+    if (m_table.slotLocation.isEmpty()) {
+        for (const QString& field : row)
+            appendField(field);
+        m_lines += kLineEnd;
+    } else {
+        for (int slot = 0; slot < kGaugeSlots; ++slot) {
+            const qsizetype first = 1 + slot * m_stems;
+            if (row.at(first + m_location).isEmpty())
+                continue;
+            appendField(row.at(0));
+            for (qsizetype i = 0; i < m_stems; ++i)
+                appendField(row.at(first + i));
+            m_lines += kLineEnd;
+        }
+        if (m_lines.isEmpty()) {
+            appendField(row.at(0));
+            m_lines.chop(1); // the bare identity has no comma
+            m_lines += kLineEnd;
+        }
+    }
+    if (!m_encoder.append(m_lines))
+        m_notHeld << row.at(0);
+}
+
+TransferTable RegisterTransfer::gauges() {
+    return {tr("No Gauge Records to transfer"),
+            tr("Gauge Record data transfer"),
+            QStringLiteral("Gauges.csv"),
+            QStringLiteral("Gauges.csv "),
+            tr("File Name not Gauges.csv Do you want to continue ?"),
+            tr("Stock data transfer"),
+            {QStringLiteral("Gauge ID"), QStringLiteral("Clock Number"), QStringLiteral("Location"),
+             QStringLiteral("Calabration Date"), QStringLiteral("Gauge Number"), QStringLiteral("Use")},
+            {QStringLiteral("GaugeID"), QStringLiteral("ClockNo"), QStringLiteral("Loc"), QStringLiteral("CalDate"),
+             QStringLiteral("GaugeNo"), QStringLiteral("Use")},
+            QStringLiteral("Loc")};
+}
+
+TransferTable RegisterTransfer::jigs() {
+    return {tr("No Jig Records to transfer"),
+            tr("Jig Records data transfer"),
+            QStringLiteral("Jigs.csv"),
+            QStringLiteral("Jigs.csv "),
+            tr("File Name not Jigs.csv Do you want to continue ?"),
+            tr("Jigs data transfer"),
+            {QStringLiteral("Jig ID"), QStringLiteral("Location"), QStringLiteral("Description"),
+             QStringLiteral("Part Number"), QStringLiteral("Comment")},
+            {QStringLiteral("JigID"), QStringLiteral("Location"), QStringLiteral("Description"),
+             QStringLiteral("PartNumber"), QStringLiteral("Comments")},
+            {}};
+}
+
+void RegisterTransfer::run(RegisterWindow& window, Dialogs& dialogs, const TransferTable& table) {
+    RecordView& display = *window.display;
+    const QString identity = window.identityField->text();
+    if (display.eof()) {
+        dialogs.message(Message{table.nothingText, Buttons::Ok, Icon::Exclamation, std::nullopt, table.title});
+        return;
+    }
+    const QString path = dialogs.openFile(FileRequest{table.fileName, QString(), table.filterLabel, table.fileName});
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(table.fileName, Qt::CaseSensitive) &&
+        dialogs.message(Message{table.question, Buttons::YesNo, Icon::Stop, Answer::No, table.questionTitle}) !=
+            Answer::Yes)
+        return;
+
+    // The whole file is built first and replaces the old one in one step: a transfer that fails leaves no half
+    // file behind, and an existing file stays as it was. A pending change of the shown row is stored first (a
+    // refused save is told and the transfer goes on, as a move would); a walk that cannot read the table has told
+    // why, and nothing is written.
+    TransferText file(table);
+    display.settle();
+    if (display.walk(TransferText::walkColumns(table), [&file](const QStringList& row) { file.addRow(row); })) {
+        // Text the file's code page cannot hold is never written as "?" without a word: the rows are named and
+        // nothing is written.
+        if (const QStringList& held = file.identitiesNotHeld(); !held.isEmpty()) {
+            const QString name = QDir::toNativeSeparators(path);
+            const qsizetype more = held.size() - kNamed;
+            if (more <= 0)
+                dialogs.tell(tr("Nothing was written to \"%1\": the system code page cannot hold some characters of "
+                                "these records: %2")
+                                 .arg(name, held.join(QStringLiteral(", "))),
+                             table.title);
+            else
+                dialogs.tell(tr("Nothing was written to \"%1\": the system code page cannot hold some characters of "
+                                "these records: %2 and %n more",
+                                nullptr, static_cast<int>(more))
+                                 .arg(name, held.first(kNamed).join(QStringLiteral(", "))),
+                             table.title);
+        } else if (const Outcome written = textfile::writeBytes(path, file.bytes()); !written.ok()) {
+            dialogs.tell(written.error, table.title);
+        }
+    }
+    // The walk left the display view at the end: the window shows and holds the remembered row again.
+    window.locks().OpenWithLock(identity);
+}
+
+} // namespace corvane
