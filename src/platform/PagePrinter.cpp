@@ -14,6 +14,8 @@ QString tr(const char* text) {
     return QCoreApplication::translate("corvane::PagePrinter", text);
 }
 
+} // namespace
+
 // What both printers share once the QPrinter is set up: the painter on it and the page breaks.
 struct PrintJob {
     explicit PrintJob(const QPrinterInfo& info) : printer(info, QPrinter::HighResolution) {}
@@ -45,88 +47,57 @@ struct PrintJob {
     QPainter painter;
 };
 
-} // namespace
+QPrinterPagePrinter::QPrinterPagePrinter() = default;
 
-struct SystemPagePrinter::Job : PrintJob {
-    using PrintJob::PrintJob;
-};
-
-SystemPagePrinter::SystemPagePrinter() = default;
-SystemPagePrinter::~SystemPagePrinter() {
+QPrinterPagePrinter::~QPrinterPagePrinter() {
     if (m_job && m_job->painter.isActive())
         m_job->painter.end();
 }
 
-Outcome SystemPagePrinter::begin(const QString& jobName) {
+Outcome QPrinterPagePrinter::start(std::unique_ptr<PrintJob> job, const QString& jobName) {
+    m_job = std::move(job);
+    Outcome begun = m_job->begin(jobName);
+    if (!begun.ok())
+        m_job.reset();
+    return begun;
+}
+
+Outcome QPrinterPagePrinter::newPage() {
+    return m_job->newPage();
+}
+
+Outcome QPrinterPagePrinter::end() {
+    Outcome ended = m_job->end();
     m_job.reset();
+    return ended;
+}
+
+QPainter& QPrinterPagePrinter::painter() {
+    return m_job->painter;
+}
+
+QRectF QPrinterPagePrinter::pageArea() const {
+    return m_job->area();
+}
+
+Outcome SystemPagePrinter::begin(const QString& jobName) {
     // With no printer installed QPrinter quietly turns into a PDF printer without a file: ask the print system.
     const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
     if (QPrinterInfo::availablePrinters().isEmpty() || defaultPrinter.isNull())
         return Outcome::failure(
             tr("There is no printer to print on. Install a printer, make it the default printer and print again."));
-    m_job = std::make_unique<Job>(defaultPrinter);
-    Outcome begun = m_job->begin(jobName);
-    if (!begun.ok())
-        m_job.reset();
-    return begun;
+    return start(std::make_unique<PrintJob>(defaultPrinter), jobName);
 }
-
-Outcome SystemPagePrinter::newPage() {
-    return m_job->newPage();
-}
-
-Outcome SystemPagePrinter::end() {
-    Outcome ended = m_job->end();
-    m_job.reset();
-    return ended;
-}
-
-QPainter& SystemPagePrinter::painter() {
-    return m_job->painter;
-}
-
-QRectF SystemPagePrinter::pageArea() const {
-    return m_job->area();
-}
-
-struct PdfPagePrinter::Job : PrintJob {
-    using PrintJob::PrintJob;
-};
 
 PdfPagePrinter::PdfPagePrinter(QString fileName) : m_fileName(std::move(fileName)) {}
-PdfPagePrinter::~PdfPagePrinter() {
-    if (m_job && m_job->painter.isActive())
-        m_job->painter.end();
-}
 
 Outcome PdfPagePrinter::begin(const QString& jobName) {
-    m_job = std::make_unique<Job>();
-    m_job->printer.setOutputFormat(QPrinter::PdfFormat);
-    m_job->printer.setOutputFileName(m_fileName);
-    m_job->printer.setPageSize(QPageSize(QPageSize::A4));
+    auto job = std::make_unique<PrintJob>();
+    job->printer.setOutputFormat(QPrinter::PdfFormat);
+    job->printer.setOutputFileName(m_fileName);
+    job->printer.setPageSize(QPageSize(QPageSize::A4));
     ++m_jobsBegun;
-    Outcome begun = m_job->begin(jobName);
-    if (!begun.ok())
-        m_job.reset();
-    return begun;
-}
-
-Outcome PdfPagePrinter::newPage() {
-    return m_job->newPage();
-}
-
-Outcome PdfPagePrinter::end() {
-    Outcome ended = m_job->end();
-    m_job.reset();
-    return ended;
-}
-
-QPainter& PdfPagePrinter::painter() {
-    return m_job->painter;
-}
-
-QRectF PdfPagePrinter::pageArea() const {
-    return m_job->area();
+    return start(std::move(job), jobName);
 }
 
 } // namespace corvane

@@ -30,42 +30,45 @@ public:
     virtual QRectF pageArea() const = 0;
 };
 
-// Prints on the system's default printer, without a print dialog. With no printer installed (or none made the
-// default) begin() fails instead of writing a PDF nobody asked for.
-class SystemPagePrinter final : public PagePrinter {
+struct PrintJob;
+
+// What the printers below share: a QPrinter job with its painter and page breaks. A printer sets up the QPrinter in
+// its begin() and hands the job to start().
+class QPrinterPagePrinter : public PagePrinter {
 public:
-    SystemPagePrinter();
-    ~SystemPagePrinter() override;
-    Outcome begin(const QString& jobName) override;
+    ~QPrinterPagePrinter() override;
     Outcome newPage() override;
     Outcome end() override;
     QPainter& painter() override;
     QRectF pageArea() const override;
 
+protected:
+    QPrinterPagePrinter();
+    Outcome start(std::unique_ptr<PrintJob> job, const QString& jobName);
+
 private:
-    struct Job;
-    std::unique_ptr<Job> m_job;
+    std::unique_ptr<PrintJob> m_job;
+};
+
+// Prints on the system's default printer, without a print dialog. With no printer installed (or none made the
+// default) begin() fails instead of writing a PDF nobody asked for.
+class SystemPagePrinter final : public QPrinterPagePrinter {
+public:
+    Outcome begin(const QString& jobName) override;
 };
 
 // Prints into a PDF file (each job writes the file anew), for tests and benchmarks.
-class PdfPagePrinter final : public PagePrinter {
+class PdfPagePrinter final : public QPrinterPagePrinter {
 public:
     explicit PdfPagePrinter(QString fileName);
-    ~PdfPagePrinter() override;
     Outcome begin(const QString& jobName) override;
-    Outcome newPage() override;
-    Outcome end() override;
-    QPainter& painter() override;
-    QRectF pageArea() const override;
 
     QString fileName() const { return m_fileName; }
     // How many jobs began: a run that was refused begins none.
     int jobsBegun() const { return m_jobsBegun; }
 
 private:
-    struct Job;
     QString m_fileName;
-    std::unique_ptr<Job> m_job;
     int m_jobsBegun = 0;
 };
 

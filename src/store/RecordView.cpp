@@ -731,8 +731,7 @@ bool RecordView::readRows(const QList<int>& indexes, WalkOrder order,
     return true;
 }
 
-bool RecordView::walk(const QStringList& columns, const std::function<void(const QStringList&)>& visit,
-                      WalkOrder order) {
+bool RecordView::walkWith(const QStringList& columns, const std::function<bool(const QList<int>&)>& read) {
     const bool saved = save();
     if (!m_open) {
         standOn(std::nullopt);
@@ -741,39 +740,35 @@ bool RecordView::walk(const QStringList& columns, const std::function<void(const
     const std::optional<QList<int>> indexes = columnIndexes(columns);
     if (!indexes)
         return false;
-    const bool ok = readRows(*indexes, order, visit);
+    const bool ok = read(*indexes);
+    // The view ends at the end, as a MoveFirst/MoveNext walk would leave it.
     standOn(std::nullopt);
     return ok && saved;
 }
 
+bool RecordView::walk(const QStringList& columns, const std::function<void(const QStringList&)>& visit,
+                      WalkOrder order) {
+    return walkWith(columns, [&](const QList<int>& indexes) { return readRows(indexes, order, visit); });
+}
+
 bool RecordView::walkIdentitiesThenRows(const std::function<void(const QString&)>& identity, const QStringList& columns,
                                         const std::function<void(const QStringList&)>& visit) {
-    const bool saved = save();
-    if (!m_open) {
-        standOn(std::nullopt);
-        return saved;
-    }
-    const std::optional<QList<int>> indexes = columnIndexes(columns);
-    if (!indexes)
-        return false;
-    bool ok = true;
-    {
+    return walkWith(columns, [&](const QList<int>& indexes) {
         // One read transaction: no other workstation's write can fall between the two walks.
         QSqlDatabase db = connection();
         const bool together = db.transaction();
         if (!together)
             tellEngine(db.lastError());
-        ok = together &&
-             readRows({m_table.columnIndex(m_table.idField)}, WalkOrder::IdentityIndex,
-                      [&identity](const QStringList& row) { identity(row.first()); }) &&
-             readRows(*indexes, WalkOrder::Stored, visit);
+        bool ok = together &&
+                  readRows({m_table.columnIndex(m_table.idField)}, WalkOrder::IdentityIndex,
+                           [&identity](const QStringList& row) { identity(row.first()); }) &&
+                  readRows(indexes, WalkOrder::Stored, visit);
         if (together && !db.commit()) {
             tellEngine(db.lastError());
             ok = false;
         }
-    }
-    standOn(std::nullopt);
-    return ok && saved;
+        return ok;
+    });
 }
 
 bool RecordView::moveToFirstUnlocked() {

@@ -167,6 +167,8 @@ private:
     // The columns' indexes, or nothing (with a warning) when the table lacks one.
     std::optional<QList<int>> columnIndexes(const QStringList& columns) const;
     // One query over the whole table; visit gets the columns as bound fields show them. False when it failed.
+    // A whole-table read: pending changes saved first, the columns looked up, the view at the end afterwards.
+    bool walkWith(const QStringList& columns, const std::function<bool(const QList<int>&)>& read);
     bool readRows(const QList<int>& indexes, WalkOrder order, const std::function<void(const QStringList&)>& visit);
     QString selectList() const;
     QString orderBy() const;
