@@ -52,6 +52,8 @@ public:
     QLineEdit* txtThisLock = nullptr;
 
     RecordLocks& locks() { return m_views->locks(); }
+    // The main menu title that stands for this window being open.
+    MenuTitle menuTitle() const { return m_setup.title; }
 
 protected:
     // The table says which register: its texts (caption, tooltips, prompts, help topic) and its menu title.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Gauges window driven as a user drives it, on a real register file, with two workstations for the locks.
 #include "common/RegisterFile.h"
+#include "common/RegisterStation.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TestHome.h"
 #include "gauges/Gauges.h"
@@ -24,58 +25,20 @@ using namespace corvane;
 using corvane::test::FakeShell;
 using corvane::test::RawDb;
 using corvane::test::RegisterFile;
+using corvane::test::RegisterStation;
 using corvane::test::ScriptedDialogs;
 using corvane::test::TestHome;
 using corvane::test::Workstation;
 
 namespace {
 
-struct Station {
-    Station(const QString& lock, const QString& db) : ws(lock, db), shell(ws.home.path()) {
-        window = std::make_unique<Gauges>(shell, dialogs);
-    }
-    ~Station() {
-        // A test may close the window itself; closing twice is harmless.
-        if (window)
-            window->close();
-        window.reset();
-    }
-    void open() {
-        shell.setTitleEnabled(MenuTitle::Gauges, false);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-    }
-    void choose(const QString& identity) {
-        QTest::mouseClick(window->txtGaugeID, Qt::LeftButton);
-        QVERIFY(window->comGauges->isVisible());
-        const int index = window->comGauges->findText(identity);
-        QVERIFY2(index >= 0, qPrintable(identity));
-        window->comGauges->setCurrentIndex(index);
-        emit window->comGauges->activated(index);
-    }
-    void type(QLineEdit* field, const QString& text) {
-        field->setFocus();
-        field->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(field, Qt::Key_Delete);
-        QTest::keyClicks(field, text);
-    }
+struct Station : RegisterStation<Gauges> {
+    using RegisterStation::RegisterStation;
     // Moves the focus away from the field being edited, as a user tabbing out of it.
     void leave(QLineEdit* field) {
         field->setFocus();
         QTest::keyClick(field, Qt::Key_Tab);
     }
-    QStringList listed() const {
-        QStringList list;
-        for (int i = 0; i < window->comGauges->count(); ++i)
-            list << window->comGauges->itemText(i);
-        return list;
-    }
-
-    Workstation ws;
-    FakeShell shell;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<Gauges> window;
 };
 
 QString heldText(const QString& ref) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Jigs window and its usage list, driven as a user drives them, on a real register file with two workstations.
 #include "common/RegisterFile.h"
+#include "common/RegisterStation.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TestHome.h"
 #include "jigs/Jigs.h"
@@ -22,6 +23,7 @@
 using namespace corvane;
 using corvane::test::FakeShell;
 using corvane::test::RegisterFile;
+using corvane::test::RegisterStation;
 using corvane::test::ScriptedDialogs;
 using corvane::test::TestHome;
 using corvane::test::Workstation;
@@ -40,38 +42,8 @@ public:
     }
 };
 
-struct Station {
-    Station(const QString& lock, const QString& db) : ws(lock, db), shell(ws.home.path()) {
-        window = std::make_unique<Jigs>(shell, dialogs);
-    }
-    ~Station() {
-        if (window)
-            window->close();
-    }
-    void open() {
-        shell.setTitleEnabled(MenuTitle::Jigs, false);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-    }
-    // Clicks the identity field and chooses the entry at this row of the list.
-    void chooseRow(int row) {
-        QTest::mouseClick(window->txtJigID, Qt::LeftButton);
-        QVERIFY(window->comJigs->isVisible());
-        QVERIFY(row < window->comJigs->count());
-        window->comJigs->setCurrentIndex(row);
-        emit window->comJigs->activated(row);
-    }
-    void choose(const QString& identity) {
-        const int row = window->comJigs->findText(identity);
-        QVERIFY2(row >= 0, qPrintable(identity));
-        chooseRow(row);
-    }
-    QStringList listed() const {
-        QStringList list;
-        for (int i = 0; i < window->comJigs->count(); ++i)
-            list << window->comJigs->itemText(i);
-        return list;
-    }
+struct Station : RegisterStation<Jigs> {
+    using RegisterStation::RegisterStation;
     // Clicks the usage list's line that names this part and jig.
     void clickUsage(const QString& line) {
         const int row = static_cast<int>(window->usageLines().indexOf(line));
@@ -81,22 +53,6 @@ struct Station {
         list->scrollTo(index);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
     }
-    void type(QWidget* field, const QString& text) {
-        field->setFocus();
-        if (auto* line = qobject_cast<QLineEdit*>(field)) {
-            line->selectAll();
-            QTest::keyClick(line, Qt::Key_Delete);
-        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
-            plain->selectAll();
-            QTest::keyClick(plain, Qt::Key_Delete);
-        }
-        QTest::keyClicks(field, text);
-    }
-
-    Workstation ws;
-    FakeShell shell;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<Jigs> window;
 };
 
 QString usage(const QString& part, const QString& jig) {

@@ -2,6 +2,7 @@
 // "Transfer Data" of the Gauges and the Jigs window, clicked as a user clicks it, on a real register file; the files
 // written are compared byte for byte with the expected files in data/.
 #include "common/RegisterFile.h"
+#include "common/RegisterStation.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TestHome.h"
 #include "gauges/Gauges.h"
@@ -23,6 +24,7 @@ using namespace corvane;
 using corvane::test::FakeShell;
 using corvane::test::fileBytes;
 using corvane::test::RegisterFile;
+using corvane::test::RegisterStation;
 using corvane::test::ScriptedDialogs;
 using corvane::test::TestHome;
 using corvane::test::Workstation;
@@ -32,28 +34,14 @@ namespace {
 enum class Register { Gauges, Jigs };
 
 // One workstation with one register window open on the shared register.
-struct Station {
-    Station(Register which, const QString& db) : ws(QStringLiteral("A"), db), shell(ws.home.path()) {
-        if (which == Register::Gauges)
-            window = std::make_unique<Gauges>(shell, dialogs);
-        else
-            window = std::make_unique<Jigs>(shell, dialogs);
-    }
-    ~Station() {
-        if (window)
-            window->close();
-    }
-    void open() {
-        window->show();
-        QApplication::setActiveWindow(window.get());
-    }
-    void choose(const QString& identity) {
-        QComboBox* list = window->identityList;
-        const int index = list->findText(identity);
-        QVERIFY2(index >= 0, qPrintable(identity));
-        list->setCurrentIndex(index);
-        emit list->activated(index);
-    }
+struct Station : RegisterStation<RegisterWindow> {
+    Station(Register which, const QString& db)
+        : RegisterStation(QStringLiteral("A"), db,
+                          [which](Shell& shell, Dialogs& dialogs) -> std::unique_ptr<RegisterWindow> {
+                              if (which == Register::Gauges)
+                                  return std::make_unique<Gauges>(shell, dialogs);
+                              return std::make_unique<Jigs>(shell, dialogs);
+                          }) {}
     // "Transfer Data" with the file dialog answered by this path, and the message that follows (if any) by then.
     void transferTo(const QString& path, std::optional<Answer> then = std::nullopt) {
         dialogs.answerFile(path);
@@ -61,11 +49,6 @@ struct Station {
             dialogs.answer(*then);
         window->cmdOutputToFile->click();
     }
-
-    Workstation ws;
-    FakeShell shell;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<RegisterWindow> window;
 };
 
 QByteArray expected(const char* name) {
