@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -199,10 +200,24 @@ void setFrame(QWidget* window, Frame frame) {
 }
 
 QFont fixedFont(const QString& family, qreal pointSize, bool bold) {
+    // The family asked for where the machine has it, else the first font that really draws at a fixed pitch: the
+    // system's fixed font is not always one (a platform without a font configuration answers with its default).
     QFont font(family);
     font.setStyleHint(QFont::TypeWriter);
-    if (!font.exactMatch())
+    if (!font.exactMatch()) {
+        const QStringList fallbacks = {QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                                       QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                                       QStringLiteral("Monospace"), QStringLiteral("Courier")};
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        for (const QString& fallback : fallbacks) {
+            QFont candidate(fallback);
+            candidate.setStyleHint(QFont::TypeWriter);
+            if (QFontInfo(candidate).fixedPitch()) {
+                font = candidate;
+                break;
+            }
+        }
+    }
     font.setFixedPitch(true);
     font.setPointSizeF(pointSize);
     font.setBold(bold);

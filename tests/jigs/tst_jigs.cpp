@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -140,7 +141,10 @@ void TestJigs::window_hasItsControlsCaptionsAndTips() {
     QCOMPARE(w.txtLocation->maxLength(), 20);
     QCOMPARE(w.txtDescription->maxLength(), 50);
     QCOMPARE(w.lblHeading->text(), QStringLiteral("  Part No     Jig ID"));
-    QVERIFY(w.lstParts->font().fixedPitch() && w.comJigs->font().fixedPitch() && w.lblHeading->font().fixedPitch());
+    // The font the lists are drawn in is a fixed-pitch one, whatever fonts the machine has.
+    for (const QWidget* fixed :
+         {static_cast<QWidget*>(w.lstParts), static_cast<QWidget*>(w.comJigs), static_cast<QWidget*>(w.lblHeading)})
+        QVERIFY2(QFontInfo(fixed->font()).fixedPitch(), qPrintable(fixed->objectName()));
     QVERIFY(!w.comJigs->isVisible() && w.comJigs->count() == 0);
     QVERIFY(w.findChild<QLabel*>(QStringLiteral("lblHelp")));
     for (const char* name : {"datJigs", "datJigsFind", "datJigsLock"})
