@@ -13,7 +13,6 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStringListModel>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -53,7 +52,7 @@ Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent) : RegisterWindow(she
     lblHeading = plainLabel(tr("  Part No     Jig ID"), this);
     lblHeading->setObjectName(QStringLiteral("lblHeading"));
     lblHeading->setFont(listFont());
-    m_usage = new QStringListModel(this);
+    m_usage = new usagelist::Model(this);
     lstParts = new QListView(this);
     lstParts->setObjectName(QStringLiteral("lstParts"));
     lstParts->setToolTip(tr("Usage list listing Part ID against Jig ID click line to display jig"));
@@ -132,11 +131,12 @@ void Jigs::fillLists() {
     // About as many lines as last time: no step by step growth of a list of hundreds of thousands.
     lines.reserve(m_usage->rowCount());
     fillIdentityList({QStringLiteral("PartNumber")}, [&lines](const QStringList& row) { lines.add(row[1], row[0]); });
-    m_usage->setStringList(lines.sorted());
+    lines.sort();
+    m_usage->setLines(std::move(lines));
 }
 
 QStringList Jigs::usageLines() const {
-    return m_usage->stringList();
+    return m_usage->lines().texts();
 }
 
 void Jigs::openChosen(const QString& entry) {
@@ -188,7 +188,8 @@ void Jigs::lstParts_Click(int row) {
         return;
     // Only the shown jig moves: no stamp is taken or let go.
     datJigs->setIndex(jigsTable().indexName);
-    datJigs->Seek(usagelist::jigOf(m_usage->stringList().at(row)));
+    // The identity is read back from the line's text, from its first "|": a part holding a "|" names no jig.
+    datJigs->Seek(usagelist::jigOf(m_usage->lines().text(row)));
 }
 
 } // namespace corvane

@@ -11,9 +11,12 @@ class QLineEdit;
 class QListView;
 class QPlainTextEdit;
 class QPushButton;
-class QStringListModel;
 
 namespace corvane {
+
+namespace usagelist {
+class Model;
+}
 
 // The jigs register: one jig at a time (identity, location, description, the part numbers it serves and comments),
 // beside the usage list that tells which jig serves which part.
@@ -66,7 +69,7 @@ protected:
     void transferData() override;
 
 private:
-    QStringListModel* m_usage = nullptr;
+    usagelist::Model* m_usage = nullptr;
 };
 
 } // namespace corvane

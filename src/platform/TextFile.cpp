@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <array>
+#include <utility>
 
 namespace corvane::textfile {
 
@@ -73,17 +74,6 @@ QString tr(const char* text) {
     return QCoreApplication::translate("TextFile", text);
 }
 
-Outcome saveBytes(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Outcome::failure(
-            tr("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return Outcome::failure(
-            tr("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    return Outcome::success();
-}
-
 } // namespace
 
 Decoded decodeText(const QByteArray& bytes) {
@@ -143,6 +133,12 @@ bool Encoder::append(QStringView piece) {
     return false;
 }
 
+QByteArray Encoder::takeBytes() {
+    QByteArray taken = std::exchange(m_bytes, QByteArray());
+    m_bytes.reserve(taken.capacity());
+    return taken;
+}
+
 QStringList splitLines(const QString& text) {
     QStringList lines;
     qsizetype start = 0;
@@ -199,12 +195,21 @@ Outcome writeLines(const QString& path, const QStringList& lines, CodePage codeP
         bytes += encode(line, codePage);
         bytes += "\r\n";
     }
-    return saveBytes(path, bytes);
+    return writeBytes(path, bytes);
 }
 
-Outcome writeBytes(const QString& path, const QByteArray& bytes) {
-    const QFileInfo info(path);
-    const QString file = QDir::toNativeSeparators(path);
+FileReplacement::FileReplacement(const QString& path) : m_path(path) {}
+
+FileReplacement::~FileReplacement() = default;
+
+Outcome FileReplacement::failure() const {
+    return Outcome::failure(
+        tr("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(m_path), m_file->errorString()));
+}
+
+Outcome FileReplacement::open() {
+    const QFileInfo info(m_path);
+    const QString file = QDir::toNativeSeparators(m_path);
     constexpr QFileDevice::Permissions anyWrite =
         QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (info.isDir())
@@ -213,7 +218,32 @@ Outcome writeBytes(const QString& path, const QByteArray& bytes) {
         return Outcome::failure(tr("Could not write \"%1\": its folder is read-only.").arg(file));
     if (info.exists() && !(info.permissions() & anyWrite))
         return Outcome::failure(tr("Could not write \"%1\": the file is read-only.").arg(file));
-    return saveBytes(path, bytes);
+    m_file = std::make_unique<QSaveFile>(m_path);
+    if (!m_file->open(QIODevice::WriteOnly))
+        return failure();
+    return Outcome::success();
+}
+
+void FileReplacement::write(const QByteArray& bytes) {
+    // QSaveFile remembers a failed write and refuses to commit after it.
+    if (m_file && m_file->isOpen())
+        m_file->write(bytes);
+}
+
+Outcome FileReplacement::commit() {
+    if (!m_file || !m_file->isOpen())
+        return Outcome::failure(tr("Could not write \"%1\".").arg(QDir::toNativeSeparators(m_path)));
+    if (!m_file->commit())
+        return failure();
+    return Outcome::success();
+}
+
+Outcome writeBytes(const QString& path, const QByteArray& bytes) {
+    FileReplacement file(path);
+    if (Outcome opened = file.open(); !opened.ok())
+        return opened;
+    file.write(bytes);
+    return file.commit();
 }
 
 } // namespace corvane::textfile

@@ -8,7 +8,10 @@
 #include <QStringEncoder>
 #include <QStringList>
 #include <QStringView>
+#include <memory>
 #include <optional>
+
+class QSaveFile;
 
 namespace corvane::textfile {
 
@@ -40,6 +43,8 @@ public:
     // replacement).
     bool append(QStringView piece);
     const QByteArray& bytes() const { return m_bytes; }
+    // The bytes so far; the encoder then starts empty, with the same room.
+    QByteArray takeBytes();
 
 private:
     CodePage m_codePage;
@@ -67,6 +72,29 @@ QString readFirstLine(const QString& path);
 // cannot hold is refused rather than written as "?". On failure the old file stays as it was and the error names
 // the file.
 Outcome writeLines(const QString& path, const QStringList& lines, CodePage codePage = CodePage::System);
+
+// A file replaced atomically by bytes written a piece at a time: they go to a temporary file beside it, which takes
+// the file's place only at commit(). Dropped without commit() (a failure found on the way, a cancelled task), the
+// old file stays as it was and the temporary file is removed.
+class FileReplacement {
+public:
+    explicit FileReplacement(const QString& path);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Refuses what writeBytes refuses; the error names the file.
+    Outcome open();
+    // A failed write is remembered, and commit() tells it.
+    void write(const QByteArray& bytes);
+    Outcome commit();
+
+private:
+    Outcome failure() const;
+
+    QString m_path;
+    std::unique_ptr<QSaveFile> m_file;
+};
 
 // Replaces the file atomically with these bytes. A folder or an existing file whose own write bits forbid writing
 // is refused (those bits hold for an administrator too), and so is a folder of that name. On failure the old file

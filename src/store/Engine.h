@@ -13,6 +13,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStringList>
+#include <QVariantList>
+#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -60,6 +62,12 @@ public:
     // A condition true when the column holds the value of its one placeholder, a null matching a null (SQLite's
     // "IS ?"; a server engine's "IS NOT DISTINCT FROM ?").
     virtual QString nullSafeEqual(const QString& column) const = 0;
+
+    // Runs a SELECT without parameters on db and hands each row's values to visit, in the types Qt's driver gives
+    // them (a null as a null QVariant). For whole-table walks, which an engine's own interface reads faster than a
+    // QSqlQuery: nothing is cached. The engine's error when the statement failed.
+    virtual std::optional<QSqlError> forEachRow(const QSqlDatabase& db, const QString& sql,
+                                                const std::function<void(const QVariantList&)>& visit) const;
 
     // The engine's error as the user is told it, naming the location.
     virtual StoreProblem problem(const QSqlError& error, const QString& location) const = 0;

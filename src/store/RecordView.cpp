@@ -713,19 +713,18 @@ bool RecordView::readRows(const QList<int>& indexes, WalkOrder order,
         sorted = QStringLiteral("ORDER BY %1").arg(kRowKey);
         break;
     }
-    std::optional<QSqlQuery> query =
-        run(QStringLiteral("SELECT %1 FROM %2 %3").arg(names.join(QStringLiteral(", ")), m_table.table, sorted));
-    if (!query)
-        return false;
     QStringList shown;
-    while (query->next()) {
-        shown.clear();
-        for (int i = 0; i < indexes.size(); ++i)
-            shown << shownText(indexes.at(i), query->value(i));
-        visit(shown);
-    }
-    if (query->lastError().isValid()) {
-        tellEngine(query->lastError());
+    const std::optional<QSqlError> failed = engineFor(m_path).forEachRow(
+        connection(),
+        QStringLiteral("SELECT %1 FROM %2 %3").arg(names.join(QStringLiteral(", ")), m_table.table, sorted),
+        [&](const QVariantList& values) {
+            shown.clear();
+            for (int i = 0; i < indexes.size(); ++i)
+                shown << shownText(indexes.at(i), values.at(i));
+            visit(shown);
+        });
+    if (failed) {
+        tellEngine(*failed);
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QtEndian>
@@ -18,11 +19,45 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <sqlite3.h>
 #include <tuple>
 
 namespace corvane {
 
 namespace {
+
+sqlite3* handleOf(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// The error as Qt's driver words it: the native code is the extended result code.
+QSqlError engineError(sqlite3* handle) {
+    return QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(handle)),
+                     QSqlError::StatementError, QString::number(sqlite3_extended_errcode(handle)));
+}
+
+// A column's value in the type Qt's driver gives it.
+QVariant columnValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                          sqlite3_column_bytes(statement, column));
+    case SQLITE_NULL:
+        return QVariant();
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+    }
+    }
+}
 
 QString tr(const char* text) {
     return QCoreApplication::translate("corvane::Register", text);
@@ -563,6 +598,31 @@ public:
     }
 
     QString nullSafeEqual(const QString& column) const override { return column + QStringLiteral(" IS ?"); }
+
+    std::optional<QSqlError> forEachRow(const QSqlDatabase& db, const QString& sql,
+                                        const std::function<void(const QVariantList&)>& visit) const override {
+        // The connection's own handle: the same transaction, busy timeout and settings as every other statement.
+        sqlite3* handle = handleOf(db);
+        if (!handle)
+            return Engine::forEachRow(db, sql, visit);
+        sqlite3_stmt* prepared = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &prepared, nullptr) !=
+            SQLITE_OK)
+            return engineError(handle);
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
+        const int columns = sqlite3_column_count(prepared);
+        QVariantList values(columns);
+        int stepped = SQLITE_OK;
+        while ((stepped = sqlite3_step(prepared)) == SQLITE_ROW) {
+            for (int i = 0; i < columns; ++i)
+                values[i] = columnValue(prepared, i);
+            visit(values);
+        }
+        if (stepped != SQLITE_DONE)
+            return engineError(handle);
+        return std::nullopt;
+    }
 
     StoreProblem problem(const QSqlError& error, const QString& location) const override {
         const QString title = tr("Register Database");

@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlRecord>
 
 namespace corvane {
 
@@ -23,6 +24,24 @@ std::optional<QSqlQuery> runStatement(const QSqlDatabase& db, const QString& sql
         return std::nullopt;
     }
     return query;
+}
+
+std::optional<QSqlError> Engine::forEachRow(const QSqlDatabase& db, const QString& sql,
+                                            const std::function<void(const QVariantList&)>& visit) const {
+    std::optional<QSqlError> error;
+    std::optional<QSqlQuery> query = runStatement(db, sql, {}, [&error](const QSqlError& failed) { error = failed; });
+    if (!query)
+        return error;
+    const int columns = query->record().count();
+    QVariantList values(columns);
+    while (query->next()) {
+        for (int i = 0; i < columns; ++i)
+            values[i] = query->value(i);
+        visit(values);
+    }
+    if (query->lastError().isValid())
+        return query->lastError();
+    return std::nullopt;
 }
 
 bool inWriteTransaction(const QSqlDatabase& db, const Engine& engine, const std::function<bool()>& work,

@@ -128,16 +128,26 @@ void RegisterTransfer::run(RegisterWindow& window, Dialogs& dialogs, const Trans
             Answer::Yes)
         return;
 
-    // The whole file is built first and replaces the old one in one step: a transfer that fails leaves no half
-    // file behind, and an existing file stays as it was. A pending change of the shown row is stored first (a
-    // refused save is told and the transfer goes on, as a move would); a walk that cannot read the table has told
-    // why, and nothing is written.
-    TransferText file(table);
-    display.settle();
-    if (display.walk(TransferText::walkColumns(table), [&file](const QStringList& row) { file.addRow(row); })) {
+    // The file is written as the walk reads the rows, beside the old one, and replaces it in one step only when
+    // everything is in: a transfer that fails leaves no half file behind, and an existing file stays as it was. A
+    // pending change of the shown row is stored first (a refused save is told and the transfer goes on, as a move
+    // would); a walk that cannot read the table has told why, and nothing is written.
+    textfile::FileReplacement out(path);
+    if (const Outcome opened = out.open(); !opened.ok()) {
+        dialogs.tell(opened.error, table.title);
+    } else {
+        TransferText file(table);
+        display.settle();
+        constexpr qsizetype kPiece = 256 * 1024;
+        const bool walked = display.walk(TransferText::walkColumns(table), [&](const QStringList& row) {
+            file.addRow(row);
+            if (file.bytes().size() >= kPiece)
+                out.write(file.takeBytes());
+        });
+        out.write(file.takeBytes());
         // Text the file's code page cannot hold is never written as "?" without a word: the rows are named and
         // nothing is written.
-        if (const QStringList& held = file.identitiesNotHeld(); !held.isEmpty()) {
+        if (const QStringList& held = file.identitiesNotHeld(); walked && !held.isEmpty()) {
             const QString name = QDir::toNativeSeparators(path);
             const qsizetype more = held.size() - kNamed;
             if (more <= 0)
@@ -151,8 +161,9 @@ void RegisterTransfer::run(RegisterWindow& window, Dialogs& dialogs, const Trans
                                 nullptr, static_cast<int>(more))
                                  .arg(name, held.first(kNamed).join(QStringLiteral(", "))),
                              table.title);
-        } else if (const Outcome written = textfile::writeBytes(path, file.bytes()); !written.ok()) {
-            dialogs.tell(written.error, table.title);
+        } else if (walked) {
+            if (const Outcome written = out.commit(); !written.ok())
+                dialogs.tell(written.error, table.title);
         }
     }
     // The walk left the display view at the end: the window shows and holds the remembered row again.

@@ -40,6 +40,8 @@ public:
     // One row, its values in walkColumns order as the window shows them.
     void addRow(const QStringList& row);
     const QByteArray& bytes() const { return m_encoder.bytes(); }
+    // The bytes added so far; the next ones follow them.
+    QByteArray takeBytes() { return m_encoder.takeBytes(); }
     // The identities of the rows whose lines hold characters the code page cannot hold, in file order.
     const QStringList& identitiesNotHeld() const { return m_notHeld; }
 

@@ -197,11 +197,9 @@ void TestJigs::usageSort_ordersByCharacterCodes() {
         usagelist::appendLines(expected, jigsAndParts[i + 1], jigsAndParts[i]);
         lines.add(jigsAndParts[i + 1], jigsAndParts[i]);
     }
-    QStringList sorted = expected;
-    usagelist::sort(sorted);
+    lines.sort();
     std::sort(expected.begin(), expected.end());
-    QCOMPARE(lines.sorted(), expected);
-    QCOMPARE(sorted, expected);
+    QCOMPARE(lines.texts(), expected);
 }
 
 void TestJigs::activation_listsIdentitiesAndSortedUsageLines() {
