@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace corvane {
@@ -91,7 +92,9 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
     connect(cmdUpdateList, &QPushButton::clicked, this, &Gauges::cmdUpdateList_Click);
 }
 
-Gauges::~Gauges() = default;
+Gauges::~Gauges() {
+    dropWidgetActions(this);
+}
 
 void Gauges::zeroUses() {
     // Only a shown set gets zeros: an empty register has no row to store them in.
@@ -184,7 +187,8 @@ void Gauges::cmdIncrement_Click(int i) {
         return;
     // An empty use field (a set shown without the zero-uses step) counts from 0.
     const double use = localetext::parseNumber(txtUse[i]->text()).value_or(0.0);
-    txtUse[i]->setText(localetext::formatNumber(use + 1));
+    // The largest count is as far as a count goes: one more would not be a count, and would read back as 0.
+    txtUse[i]->setText(localetext::formatNumber(std::min(use + 1, kLargestUse)));
     txtClockNo[i]->setText(QLatin1Char('*') + clock);
 }
 

@@ -140,11 +140,15 @@ QStringList Jigs::usageLines() const {
 }
 
 void Jigs::openChosen(const QString& entry) {
-    const QString identity = entry.trimmed();
+    QString identity = entry.trimmed();
     if (identity.isEmpty())
         return;
     datJigsFind->setIndex(jigsTable().indexName);
-    if (!datJigsFind->Seek(identity)) {
+    // Listed entries are matched without their surrounding blanks; a jig stored with them ("Add Find" keeps what
+    // was typed) is matched as listed, so that no jig is out of the list's reach.
+    if (!datJigsFind->Seek(identity) && identity != entry && datJigsFind->Seek(entry))
+        identity = entry;
+    if (datJigsFind->eof()) {
         // Deleted at another workstation since the list was filled: nothing is added back.
         m_dialogs.message(Message{tr("Record %1 no longer exists please refresh list of Jigs").arg(identity),
                                   Buttons::YesNo, Icon::Stop, Answer::No, tr("Jig Deleted")});

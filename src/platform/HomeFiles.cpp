@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
 
 namespace corvane {
 
@@ -41,9 +42,18 @@ QString HomeFiles::lockReference() const {
 
 std::optional<QString> HomeFiles::checkedLockReference(QString* problem) const {
     const QString reference = lockReference();
-    if (reference.size() <= kMaxLockReference)
+    // A control character (a NUL of a damaged file, a tab) would be stamped into shared rows, where nobody sees it.
+    const bool visible = std::none_of(reference.cbegin(), reference.cend(),
+                                      [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (reference.size() <= kMaxLockReference && visible)
         return reference;
-    if (problem) {
+    if (problem && !visible) {
+        *problem = QCoreApplication::translate("corvane::HomeFiles",
+                                               "The lock reference in %1 holds control characters. Set it with "
+                                               "\"Set Lock Characters\" on the Utilities menu; until then no record "
+                                               "can be opened here.")
+                       .arg(pathOf(homefile::kLockReference));
+    } else if (problem) {
         // The line itself is not shown: it may be anything, of any length.
         *problem = QCoreApplication::translate("corvane::HomeFiles",
                                                "The lock reference in %1 is longer than %2 characters. Set it with "

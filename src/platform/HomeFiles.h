@@ -42,7 +42,8 @@ public:
     // This workstation's lock reference, or "1" when the file is missing or empty.
     QString lockReference() const;
     // The lock reference as the register windows stamp it into shared rows: 1 to 3 characters, as the lock
-    // reference window writes it. Anything longer is no reference; problem then says why, naming the file.
+    // reference window writes it. Anything longer, or holding a control character, is no reference; problem then
+    // says why, naming the file.
     std::optional<QString> checkedLockReference(QString* problem) const;
     static constexpr qsizetype kMaxLockReference = 3;
 

@@ -128,7 +128,8 @@ std::optional<QDate> parseDate(const QString& text) {
         return std::nullopt;
     static const QLocale locale = QLocale::system();
     for (const DateForm& form : dateForms()) {
-        if (auto date = tryForm(locale, trimmed, form))
+        // A year before 1 (a "-" typed before it) has no ISO form, and the register stores dates as ISO text.
+        if (auto date = tryForm(locale, trimmed, form); date && date->year() >= 1)
             return date;
     }
     return std::nullopt;

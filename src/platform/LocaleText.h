@@ -17,7 +17,8 @@ QString formatNumber(double value);
 
 // A date typed in the order of the locale's short form, with one- or two-digit days and months and a two- or
 // four-digit year ("1/2/25", "01/02/2025" under "dd/MM/yyyy"); the locale's long form; or ISO "yyyy-MM-dd".
-// Two-digit years fall in 1930-2029. The forms are taken from the system locale once, when first needed.
+// Two-digit years fall in 1930-2029; a year before 1 is no date. The forms are taken from the system locale once, when
+// first needed.
 std::optional<QDate> parseDate(const QString& text);
 // The system's short date form.
 QString formatDate(const QDate& date);

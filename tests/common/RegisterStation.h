@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -63,7 +64,21 @@ template <class Window> struct RegisterStation {
         else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
             plain->selectAll();
         QTest::keyClick(field, Qt::Key_Delete);
-        QTest::keyClicks(field, text);
+        // Key presses carry ASCII characters; others come as a keyboard's input method gives them, committed.
+        for (qsizetype at = 0; at < text.size();) {
+            const bool latin = text.at(at).unicode() < 0x80;
+            qsizetype end = at;
+            while (end < text.size() && (text.at(end).unicode() < 0x80) == latin)
+                ++end;
+            if (latin) {
+                QTest::keyClicks(field, text.mid(at, end - at));
+            } else {
+                QInputMethodEvent typed;
+                typed.setCommitString(text.mid(at, end - at));
+                QApplication::sendEvent(field, &typed);
+            }
+            at = end;
+        }
     }
 
     Workstation ws;
