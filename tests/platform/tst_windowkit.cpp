@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -47,6 +48,29 @@ private slots:
         });
         dialogs.message(Message{QStringLiteral("MajorVer=1"), Buttons::Ok, Icon::None, std::nullopt, caption});
         QVERIFY2(width >= captionWidth(caption), qPrintable(QString::number(width)));
+    }
+    void dialogs_showOutsideTextAsPlainText() {
+        // An identity, a lock reference or a file name that looks like markup is shown as the characters it holds.
+        const QString markup = QStringLiteral("<b>G-1</b> <img src=\"x\"> &amp;");
+        QtDialogs dialogs;
+        QStringList formats;
+        const auto look = [&formats, &markup](auto close) {
+            QTimer::singleShot(0, [&formats, &markup, close] {
+                QWidget* box = QApplication::activeModalWidget();
+                QVERIFY(box);
+                for (const QLabel* label : box->findChildren<QLabel*>()) {
+                    if (label->text() == markup)
+                        formats << (label->textFormat() == Qt::PlainText ? QStringLiteral("plain")
+                                                                         : QStringLiteral("rich"));
+                }
+                close(box);
+            });
+        };
+        look([](QWidget* box) { qobject_cast<QDialog*>(box)->accept(); });
+        dialogs.message(Message{markup, Buttons::Ok, Icon::Stop, std::nullopt, QStringLiteral("Record Lock")});
+        look([](QWidget* box) { qobject_cast<QDialog*>(box)->reject(); });
+        dialogs.input(markup, QStringLiteral("Add Find"), QString());
+        QCOMPARE(formats, (QStringList{"plain", "plain"}));
     }
     void activation_runsOnReturnFromWindowsNotFromDialogs() {
         CountingWindow window;
