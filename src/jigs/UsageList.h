@@ -59,6 +59,9 @@ public:
             m_block.grow(capacity * sizeof(T));
     }
     void append(const T* from, size_t count) {
+        // Nothing to copy: an array that has not grown yet has no block to copy to.
+        if (count == 0)
+            return;
         if (m_size + count > capacityOf())
             reserve(std::max(m_size + count, capacityOf() * 2));
         std::memcpy(data() + m_size, from, count * sizeof(T));

@@ -147,6 +147,13 @@ void onFocusOut(QWidget* widget, std::function<void()> action) {
     new EventHook(widget, QEvent::FocusOut, std::move(action));
 }
 
+void dropWidgetActions(QWidget* window) {
+    for (QObject* child : window->findChildren<QObject*>()) {
+        if (auto* hook = dynamic_cast<EventHook*>(child))
+            delete hook;
+    }
+}
+
 namespace {
 // The window that the program itself has just brought forward: its next activation always runs.
 QPointer<const QWidget> g_broughtForward;

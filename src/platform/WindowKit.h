@@ -35,6 +35,10 @@ QLabel* plainLabel(const QString& text, QWidget* parent);
 void onClick(QWidget* widget, std::function<void()> action);
 // Calls action when keyboard focus leaves the widget: the field's validation.
 void onFocusOut(QWidget* widget, std::function<void()> action);
+// Ends the onClick and onFocusOut actions of window's widgets. A window whose actions call its own members does this
+// first thing in its destructor: QWidget's destructor closes the window, which takes the focus out of its field after
+// the window's own part is gone, and the field's validation must not run then.
+void dropWidgetActions(QWidget* window);
 
 // Controls as the windows build them: named (array members as "txtUse(0)"), with their tooltips.
 QString arrayName(const char* name, int index);

@@ -132,7 +132,9 @@ GaugeInspectionReport::GaugeInspectionReport(Shell& shell, Dialogs& dialogs, std
     connect(lblHelp, &HelpLabel::clicked, this, &GaugeInspectionReport::lblHelp_Click);
 }
 
-GaugeInspectionReport::~GaugeInspectionReport() = default;
+GaugeInspectionReport::~GaugeInspectionReport() {
+    dropWidgetActions(this);
+}
 
 void GaugeInspectionReport::activate() {
     const QString location = HomeFiles(m_shell.homeFolder()).ResolveDatabasePath();

@@ -76,6 +76,8 @@ private slots:
     void clockField_clickEmptiesIt();
     void dateField_clickStampsTodayOnlyWithReference();
     void dateField_invalidOrEmptiedIsStoredAsNullAtOnce();
+    void checkedFields_windowGoesAwayWithFocusInOne_data();
+    void checkedFields_windowGoesAwayWithFocusInOne();
     void dateField_validDateIsStoredWithRow_data();
     void dateField_validDateIsStoredWithRow();
     void close_releasesStampAndEnablesTitle();
@@ -576,6 +578,29 @@ void TestGauges::dateField_invalidOrEmptiedIsStoredAsNullAtOnce() {
     a.leave(w.txtCalibrationDate[0]);
     QCOMPARE(w.txtCalibrationDate[0]->text(), QString());
     QVERIFY(db.isNull(QStringLiteral("G-1"), QStringLiteral("CalDate1")));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::checkedFields_windowGoesAwayWithFocusInOne_data() {
+    QTest::addColumn<bool>("useField");
+    QTest::newRow("use") << true;
+    QTest::newRow("calibration date") << false;
+}
+
+void TestGauges::checkedFields_windowGoesAwayWithFocusInOne() {
+    // The program ends (the main window takes its windows with it) while a checked field holds the focus: taking
+    // the focus out as the window is destroyed must not run the field's check on what is left of the window. Only
+    // the sanitizer run (ctest --preset asan) sees such a call; the record view still stores the pending edits.
+    QFETCH(bool, useField);
+    RegisterFile db(m_db);
+    db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    QVERIFY(QTest::qWaitForWindowActive(a.window.get()));
+    QLineEdit* field = useField ? a.window->txtUse[0] : a.window->txtCalibrationDate[0];
+    a.type(field, QStringLiteral("abc"));
+    QVERIFY(field->hasFocus());
+    a.window.reset();
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 

@@ -148,6 +148,7 @@ private slots:
     void cutOff_lettersBecomeTenWithMessage_data();
     void cutOff_lettersBecomeTenWithMessage();
     void cutOff_backToTenWhenComingBackFromPageWindow();
+    void cutOff_lettersLeftInFieldWhenWindowGoesAwayTellNothing();
     void unusableRegister_toldOnceAndReportHasNoRows();
     void report_takesNoLockAndWritesNothing();
     void printer_pdfHoldsEachPageAsText();
@@ -284,6 +285,20 @@ void TestReport::cutOff_backToTenWhenComingBackFromPageWindow() {
     QApplication::setActiveWindow(f.window.get());
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     QCOMPARE(f.window->txtUse->text(), QStringLiteral("10"));
+}
+
+void TestReport::cutOff_lettersLeftInFieldWhenWindowGoesAwayTellNothing() {
+    // The program ends (or the menu goes) with the report window active and letters in the focused field: taking the
+    // focus out as the window is destroyed must not run the field's check on what is left of the window.
+    ReportFixture f;
+    f.window->show();
+    QApplication::setActiveWindow(f.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.window->txtUse->setFocus();
+    QVERIFY(f.window->txtUse->hasFocus());
+    f.window->txtUse->setText(QStringLiteral("abc"));
+    f.window.reset();
+    QCOMPARE(f.dialogs.messageTexts(), QStringList{});
 }
 
 void TestReport::unusableRegister_toldOnceAndReportHasNoRows() {
