@@ -9,6 +9,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace corvane::textfile {
@@ -212,6 +214,10 @@ Outcome FileReplacement::open() {
     const QString file = QDir::toNativeSeparators(m_path);
     constexpr QFileDevice::Permissions anyWrite =
         QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    // No file system takes a NUL in a name; Qt would name some other file or none.
+    if (m_path.contains(QChar(0)))
+        return Outcome::failure(
+            tr("Could not write \"%1\": the name holds a NUL character.").arg(QString(file).replace(QChar(0), u' ')));
     if (info.isDir())
         return Outcome::failure(tr("Could not write \"%1\": it is a folder.").arg(file));
     if (const QFileInfo folder(info.absolutePath()); folder.isDir() && !(folder.permissions() & anyWrite))
@@ -225,14 +231,24 @@ Outcome FileReplacement::open() {
 }
 
 void FileReplacement::write(const QByteArray& bytes) {
-    // QSaveFile remembers a failed write and refuses to commit after it.
-    if (m_file && m_file->isOpen())
-        m_file->write(bytes);
+    // QSaveFile remembers a failed write and refuses to commit after it, but a write that stored only part of the
+    // bytes is no failure to it: the file would take the old one's place cut short.
+    if (!m_file || !m_file->isOpen() || !m_shortWrite.isEmpty())
+        return;
+    if (m_file->write(bytes) != bytes.size()) {
+        const int error = errno;
+        m_shortWrite = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : m_file->errorString();
+        m_file->cancelWriting();
+    }
 }
 
 Outcome FileReplacement::commit() {
     if (!m_file || !m_file->isOpen())
         return Outcome::failure(tr("Could not write \"%1\".").arg(QDir::toNativeSeparators(m_path)));
+    if (!m_shortWrite.isEmpty()) {
+        m_file.reset(); // the temporary file goes
+        return Outcome::failure(tr("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(m_path), m_shortWrite));
+    }
     if (!m_file->commit())
         return failure();
     return Outcome::success();

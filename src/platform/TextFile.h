@@ -94,6 +94,9 @@ private:
 
     QString m_path;
     std::unique_ptr<QSaveFile> m_file;
+    // Why a write stored fewer bytes than it was given (a full disk, a file size limit): QSaveFile takes such a
+    // short write for a success, so it is remembered here and commit() refuses.
+    QString m_shortWrite;
 };
 
 // Replaces the file atomically with these bytes. A folder or an existing file whose own write bits forbid writing
