@@ -77,9 +77,14 @@ bool HomeFiles::isAbsoluteLocation(const QString& location) {
     return false;
 }
 
+bool HomeFiles::isServerConnection(const QString& location) {
+    return location.startsWith(QStringLiteral("postgresql://"), Qt::CaseInsensitive) ||
+           location.startsWith(QStringLiteral("postgres://"), Qt::CaseInsensitive);
+}
+
 QString HomeFiles::ResolveDatabasePath() const {
     const QString line = databaseLocationLine();
-    return isAbsoluteLocation(line) ? line : pathOf(line);
+    return isAbsoluteLocation(line) || isServerConnection(line) ? line : pathOf(line);
 }
 
 } // namespace corvane

@@ -47,10 +47,14 @@ public:
     std::optional<QString> checkedLockReference(QString* problem) const;
     static constexpr qsizetype kMaxLockReference = 3;
 
-    // The database file's path: an absolute location as it stands, anything else joined to the home folder.
+    // The database file's path: an absolute location or a server connection as it stands, anything else joined to
+    // the home folder.
     QString ResolveDatabasePath() const;
     // A drive letter and colon, a leading "\\" or "//", or (on systems with one root) a leading "/".
     static bool isAbsoluteLocation(const QString& location);
+    // A line beginning with "postgresql://" or "postgres://" names a register on a database server in libpq's URI
+    // form; it is used as it stands, never joined to a folder.
+    static bool isServerConnection(const QString& location);
 
 private:
     QString m_home;

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
@@ -50,13 +51,29 @@ public:
     // Adds and opens the connection `name` on the register at location with the engine's settings, upgrading an
     // older schema first. On failure the connection is removed again and the problem names the location.
     virtual std::optional<StoreProblem> open(const QString& name, const QString& location) const = 0;
+    // Adds and opens the connection `name` with the engine's settings and nothing more: no check of what is there,
+    // no upgrade. For programs that look at or copy a register with SQL of their own. The engine's error when it
+    // could not connect (the connection is removed again).
+    virtual std::optional<QSqlError> connect(const QString& name, const QString& location) const = 0;
     // Begins a transaction that holds the write lock from its start (waiting up to the busy timeout for it);
     // the engine's error when it could not.
     virtual std::optional<QSqlError> beginWrite(QSqlDatabase& db) const = 0;
 
+    // Begins a transaction in which every statement reads the register as it stood at its start; the engine's
+    // error when it could not.
+    virtual std::optional<QSqlError> beginRead(QSqlDatabase& db) const;
+
     // INSERT of one row with these columns (one positional placeholder each) that inserts nothing when a row with
     // the same identity exists already.
     virtual QString insertSql(const TableInfo& table, const QStringList& columns) const = 0;
+    // The surrogate key of the row the insertSql statement just stored; null when it stored none.
+    virtual QVariant insertedKey(QSqlQuery& query) const = 0;
+    // Identities compare and sort ignoring ASCII letter case. identityKey is the expression of the identity column
+    // that does, identityParameter the one placeholder in the same form: "identityKey(c) = identityParameter()".
+    virtual QString identityKey(const QString& column) const = 0;
+    virtual QString identityParameter() const = 0;
+    // The ORDER BY term for the identity order: ignoring case, rows without an identity first.
+    virtual QString identityOrder(const QString& column) const = 0;
     // A condition on Lock for the rule; IfFreeOrHeldBy and OnlyIfHeldBy take the reference as one placeholder.
     virtual QString lockCondition(LockRule rule) const = 0;
     // A condition true when the column holds the value of its one placeholder, a null matching a null (SQLite's

@@ -297,7 +297,7 @@ QString RecordView::selectList() const {
 QString RecordView::orderBy() const {
     // The identity index holds the surrogate key after the identity, so both orders are index scans.
     if (indexed())
-        return QStringLiteral("ORDER BY %1, %2").arg(m_table.idField, kRowKey);
+        return QStringLiteral("ORDER BY %1, %2").arg(engineFor(m_path).identityOrder(m_table.idField), kRowKey);
     return QStringLiteral("ORDER BY %1").arg(kRowKey);
 }
 
@@ -507,20 +507,22 @@ bool RecordView::insertNew() {
     bool inserted = false;
     QVariant key;
     {
-        const std::optional<QSqlQuery> query = run(engineFor(m_path).insertSql(m_table, columns), values);
+        std::optional<QSqlQuery> query = run(engineFor(m_path).insertSql(m_table, columns), values);
         if (!query) {
             fillFields();
             return false;
         }
         inserted = query->numRowsAffected() == 1;
-        key = query->lastInsertId();
+        key = engineFor(m_path).insertedKey(*query);
     }
     if (inserted)
         return standOnFetched(fetchKey(key.toLongLong()));
     // Nothing inserted: another workstation added the same identity a moment ago. Stand on that row; the lock
     // step that follows decides whether this workstation may have it.
     const int idColumn = m_table.columnIndex(m_table.idField);
-    return standOnFetched(fetch(QStringLiteral("WHERE %1 = ? ORDER BY %1, %2 LIMIT 1").arg(m_table.idField, kRowKey),
+    const Engine& engine = engineFor(m_path);
+    return standOnFetched(fetch(QStringLiteral("WHERE %1 = %2 %3 LIMIT 1")
+                                    .arg(engine.identityKey(m_table.idField), engine.identityParameter(), orderBy()),
                                 {row.value(idColumn)}));
 }
 
@@ -579,7 +581,10 @@ bool RecordView::MoveNext() {
             if (next.ok && !next.row)
                 next = fetch(QStringLiteral("WHERE %1 IS NOT NULL %2 LIMIT 1").arg(field, orderBy()), {});
         } else {
-            next = fetch(QStringLiteral("WHERE %1 > ? %2 LIMIT 1").arg(field, orderBy()), {id});
+            const Engine& engine = engineFor(m_path);
+            next = fetch(QStringLiteral("WHERE %1 > %2 %3 LIMIT 1")
+                             .arg(engine.identityKey(field), engine.identityParameter(), orderBy()),
+                         {id});
         }
     }
     return standOnFetched(next) && saved;
@@ -603,9 +608,11 @@ bool RecordView::Seek(const QString& key) {
         standOn(std::nullopt);
         return false;
     }
-    // The identity column compares ignoring ASCII case (its collation), so "g-12" finds "G-12".
-    const Fetched found =
-        fetch(QStringLiteral("WHERE %1 = ? %2 LIMIT 1").arg(m_table.idField, orderBy()), {nonNullText(key)});
+    // Identities compare ignoring ASCII case, so "g-12" finds "G-12".
+    const Engine& engine = engineFor(m_path);
+    const Fetched found = fetch(QStringLiteral("WHERE %1 = %2 %3 LIMIT 1")
+                                    .arg(engine.identityKey(m_table.idField), engine.identityParameter(), orderBy()),
+                                {nonNullText(key)});
     standOnFetched(found);
     m_noMatch = !m_row.has_value();
     return !m_noMatch && saved;
@@ -707,7 +714,7 @@ bool RecordView::readRows(const QList<int>& indexes, WalkOrder order,
         sorted = orderBy();
         break;
     case WalkOrder::IdentityIndex:
-        sorted = QStringLiteral("ORDER BY %1, %2").arg(m_table.idField, kRowKey);
+        sorted = QStringLiteral("ORDER BY %1, %2").arg(engineFor(m_path).identityOrder(m_table.idField), kRowKey);
         break;
     case WalkOrder::Stored:
         sorted = QStringLiteral("ORDER BY %1").arg(kRowKey);
@@ -755,9 +762,10 @@ bool RecordView::walkIdentitiesThenRows(const std::function<void(const QString&)
     return walkWith(columns, [&](const QList<int>& indexes) {
         // One read transaction: no other workstation's write can fall between the two walks.
         QSqlDatabase db = connection();
-        const bool together = db.transaction();
-        if (!together)
-            tellEngine(db.lastError());
+        const std::optional<QSqlError> notTogether = engineFor(m_path).beginRead(db);
+        const bool together = !notTogether;
+        if (notTogether)
+            tellEngine(*notTogether);
         bool ok = together &&
                   readRows({m_table.columnIndex(m_table.idField)}, WalkOrder::IdentityIndex,
                            [&identity](const QStringList& row) { identity(row.first()); }) &&

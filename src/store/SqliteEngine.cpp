@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The embedded engine: one SQLite file on a shared folder, reached through Qt's QSQLITE driver.
 
+#include "platform/HomeFiles.h"
 #include "store/Engine.h"
 #include "store/RegisterSalvage.h"
 
@@ -572,6 +573,17 @@ public:
         return StoreProblem{StoreProblem::Kind::CannotOpen, *failed, tr("Register Database")};
     }
 
+    std::optional<QSqlError> connect(const QString& name, const QString& location) const override {
+        auto failure = openRaw(name, location, "rw");
+        if (!failure) {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            failure = applySettings(db);
+        }
+        if (failure)
+            dropConnection(name);
+        return failure;
+    }
+
     std::optional<QSqlError> beginWrite(QSqlDatabase& db) const override {
         return exec(db, QStringLiteral("BEGIN IMMEDIATE"));
     }
@@ -584,6 +596,13 @@ public:
         return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT DO NOTHING")
             .arg(table.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
+
+    QVariant insertedKey(QSqlQuery& query) const override { return query.lastInsertId(); }
+
+    // The identity column's own collation (NOCASE) ignores ASCII letter case; NULL sorts first.
+    QString identityKey(const QString& column) const override { return column; }
+    QString identityParameter() const override { return QStringLiteral("?"); }
+    QString identityOrder(const QString& column) const override { return column; }
 
     QString lockCondition(LockRule rule) const override {
         switch (rule) {
@@ -834,12 +853,16 @@ private:
 
 } // namespace
 
+const Engine& postgresEngine();
+
 int registerVersion() {
     return upgradeSteps().back().version;
 }
 
-const Engine& engineFor(const QString& /*location*/) {
+const Engine& engineFor(const QString& location) {
     static const SqliteEngine sqlite;
+    if (HomeFiles::isServerConnection(location))
+        return postgresEngine();
     return sqlite;
 }
 

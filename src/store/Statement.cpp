@@ -44,6 +44,12 @@ std::optional<QSqlError> Engine::forEachRow(const QSqlDatabase& db, const QStrin
     return std::nullopt;
 }
 
+std::optional<QSqlError> Engine::beginRead(QSqlDatabase& db) const {
+    if (!db.transaction())
+        return db.lastError();
+    return std::nullopt;
+}
+
 bool inWriteTransaction(const QSqlDatabase& db, const Engine& engine, const std::function<bool()>& work,
                         const EngineErrorHandler& failed) {
     Transaction transaction(db, engine);

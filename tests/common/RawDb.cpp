@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "common/RawDb.h"
 
+#include "platform/HomeFiles.h"
+#include "store/Engine.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
@@ -10,6 +13,12 @@ namespace corvane::test {
 RawDb::RawDb(QString path) {
     static std::atomic<int> counter{0};
     m_name = QStringLiteral("test-raw-%1").arg(++counter);
+    if (HomeFiles::isServerConnection(path)) {
+        if (auto failure = engineFor(path).connect(m_name, path))
+            qFatal("cannot open %s: %s", qPrintable(path), qPrintable(failure->text()));
+        return;
+    }
+    // A file is made when it is missing: tests build registers of their own shape with it.
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));

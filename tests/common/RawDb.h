@@ -7,8 +7,9 @@
 
 namespace corvane::test {
 
-// Direct SQL on a register file, as another program would see it: for setting up rows and looking at what was
-// stored. Its own connection, in autocommit, so that it never holds a lock between statements.
+// Direct SQL on a register (a file or a connection line), as another program would see it: for setting up rows and
+// looking at what was stored. Its own connection, with the engine's settings, in autocommit, so that it never holds
+// a lock between statements.
 class RawDb {
 public:
     explicit RawDb(QString path);

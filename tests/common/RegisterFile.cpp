@@ -1,12 +1,44 @@
 // SPDX-License-Identifier: MIT
 #include "common/RegisterFile.h"
 
+#include "platform/TextFile.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <atomic>
 
 namespace corvane::test {
 
+namespace {
+
+QString serverLine() {
+    return qEnvironmentVariable("CORVANE_TEST_POSTGRES");
+}
+
+} // namespace
+
+bool onServer() {
+    return !serverLine().isEmpty();
+}
+
+QString newLocation(const TestHome& home) {
+    if (!onServer())
+        return home.files().ResolveDatabasePath();
+    // A schema of its own for each register: names unique across the processes of a run.
+    static std::atomic<int> counter{0};
+    const QString schema = QStringLiteral("register_%1_%2_%3")
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(QDateTime::currentMSecsSinceEpoch())
+                               .arg(++counter);
+    RawDb(serverLine()).exec(QStringLiteral("CREATE SCHEMA %1").arg(schema));
+    const QString line = serverLine() + QStringLiteral("?options=-c%20search_path%3D") + schema;
+    home.write(homefile::kDatabaseLocation, textfile::encode(line) + "\r\n");
+    return line;
+}
+
 QString newRegister(const TestHome& home) {
-    const QString path = home.files().ResolveDatabasePath();
+    const QString path = newLocation(home);
     const Outcome created = createRegister(path);
     if (!created.ok())
         qFatal("cannot create a register: %s", qPrintable(created.error));

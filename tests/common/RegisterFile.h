@@ -12,7 +12,14 @@
 
 namespace corvane::test {
 
-// A new, empty register in the home folder, at the location its settings file names.
+// Where the registers of a test run live. Files by default; a run under tests/common/with-postgres (which sets
+// CORVANE_TEST_POSTGRES) puts each on the test server instead, in a new schema of its own, so that one set of
+// tests covers both engines.
+bool onServer();
+// A location for a register that holds nothing yet, which the settings file of home names: a file that does not
+// exist in the home folder, or a new, empty schema on the test server.
+QString newLocation(const TestHome& home);
+// A new, empty register at newLocation(home).
 QString newRegister(const TestHome& home);
 // The bytes of a file; empty when it cannot be read.
 QByteArray fileBytes(const QString& path);

@@ -1,0 +1,561 @@
+// SPDX-License-Identifier: MIT
+// The server engine: a register in a PostgreSQL database, reached through Qt's QPSQL driver. The location is a
+// connection line in libpq's URI form ("postgresql://user@host:port/database?sslmode=require"); the register's
+// tables live in the first schema of the connection's search path. Passwords come from libpq's password file
+// (~/.pgpass or PGPASSFILE) or its service file, never from the line.
+
+#include "store/Engine.h"
+
+#include <QCoreApplication>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+#include <QUrlQuery>
+#include <atomic>
+#include <functional>
+
+namespace corvane {
+
+const Engine& postgresEngine();
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("corvane::Register", text);
+}
+
+QString title() {
+    return tr("Register Database");
+}
+
+// What a connection line says, taken apart for Qt's driver; a refusal when it cannot be used.
+struct ServerLine {
+    QString host;
+    int port = -1;
+    QString database;
+    QString user;
+    QStringList options; // libpq keyword='value' pairs beyond the above
+    std::optional<QString> refusal;
+};
+
+QString quotedOption(const QString& value) {
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quoted.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString passwordRefusal(const QString& shown) {
+    return tr("The register connection %1 holds a password. A password is never kept in CorvanePos.ini: put it in "
+              "the PostgreSQL password file (~/.pgpass, or the file PGPASSFILE names) or use a service from the "
+              "PostgreSQL service file (pg_service.conf, \"?service=name\"), and set the line again without it.")
+        .arg(shown);
+}
+
+// The line as messages show it: without any password it may hold.
+QString shownLine(const QString& location) {
+    QUrl url(location, QUrl::TolerantMode);
+    if (!url.isValid())
+        return location;
+    url.setPassword(QString());
+    QUrlQuery query(url);
+    if (query.hasQueryItem(QStringLiteral("password"))) {
+        query.removeAllQueryItems(QStringLiteral("password"));
+        url.setQuery(query);
+    }
+    return url.toString();
+}
+
+ServerLine parseLine(const QString& location) {
+    ServerLine line;
+    const QUrl url(location, QUrl::StrictMode);
+    const QString shown = shownLine(location);
+    if (!url.isValid()) {
+        line.refusal =
+            tr("The register connection %1 is not a valid connection line: %2").arg(shown, url.errorString());
+        return line;
+    }
+    const QUrlQuery query(url);
+    if (url.userInfo(QUrl::FullyEncoded).contains(QLatin1Char(':')) || query.hasQueryItem(QStringLiteral("password"))) {
+        line.refusal = passwordRefusal(shown);
+        return line;
+    }
+    line.host = url.host(QUrl::FullyDecoded);
+    line.port = url.port(-1);
+    line.database = url.path(QUrl::FullyDecoded).mid(1);
+    line.user = url.userName(QUrl::FullyDecoded);
+    QStringList given;
+    for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        // Qt's driver joins its options with ';' as separator.
+        if (key.contains(QLatin1Char(';')) || value.contains(QLatin1Char(';')) || key.isEmpty()) {
+            line.refusal =
+                tr("The register connection %1 has an option Corvane Control cannot pass on (%2).").arg(shown, key);
+            return line;
+        }
+        line.options << key + QLatin1Char('=') + quotedOption(value);
+        given << key;
+    }
+    // A server that does not answer, or a network that is cut, ends in a message within the usual wait.
+    const std::pair<const char*, const char*> defaults[] = {{"connect_timeout", "10"},
+                                                            {"keepalives_idle", "5"},
+                                                            {"keepalives_interval", "2"},
+                                                            {"keepalives_count", "3"},
+                                                            {"application_name", "Corvane Control"}};
+    for (const auto& [key, value] : defaults) {
+        if (!given.contains(QLatin1String(key)))
+            line.options << QLatin1String(key) + QLatin1Char('=') + quotedOption(QLatin1String(value));
+    }
+    return line;
+}
+
+QString newConnectionName(const char* purpose) {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("corvane-pg-%1-%2").arg(QLatin1String(purpose)).arg(++counter);
+}
+
+void dropConnection(const QString& name) {
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+std::optional<QSqlError> exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    bool ran = values.isEmpty() ? query.exec(sql) : query.prepare(sql);
+    if (ran && !values.isEmpty()) {
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        ran = query.exec();
+    }
+    if (!ran)
+        return query.lastError();
+    return std::nullopt;
+}
+
+std::optional<QVariant> scalar(QSqlDatabase& db, const QString& sql, QSqlError* error) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(sql)) {
+        *error = query.lastError();
+        return std::nullopt;
+    }
+    if (!query.next())
+        return QVariant();
+    return query.value(0);
+}
+
+// Schema versions, numbered as on a file: each step brings a register from the version before it to its own
+// number. Steps are never edited once released; a change is a new step at the end.
+struct UpgradeStep {
+    int version;
+    std::function<QStringList()> statements;
+};
+
+QString slotColumns() {
+    QStringList columns;
+    for (int slot = 0; slot < kGaugeSlots; ++slot)
+        columns << gaugeSlotColumn("GaugeNo", slot) + QStringLiteral(" text");
+    for (int slot = 0; slot < kGaugeSlots; ++slot)
+        columns << gaugeSlotColumn("Loc", slot) + QStringLiteral(" text");
+    // Dates are ISO text, never display text.
+    for (int slot = 0; slot < kGaugeSlots; ++slot)
+        columns << QStringLiteral("%1 text CHECK (%1 ~ '^[0-9]{4}-[0-1][0-9]-[0-3][0-9]$')")
+                       .arg(gaugeSlotColumn("CalDate", slot));
+    for (int slot = 0; slot < kGaugeSlots; ++slot)
+        columns << gaugeSlotColumn("Use", slot) + QStringLiteral(" double precision");
+    for (int slot = 0; slot < kGaugeSlots; ++slot)
+        columns << gaugeSlotColumn("ClockNo", slot) + QStringLiteral(" text");
+    return columns.join(QStringLiteral(", "));
+}
+
+// The identity as it compares: ASCII letters folded (lower() under the "C" collation folds nothing else), in
+// code point order.
+QString foldedIdentity(const QString& column) {
+    return QStringLiteral("lower(%1 COLLATE \"C\")").arg(column);
+}
+
+const std::vector<UpgradeStep>& upgradeSteps() {
+    static const std::vector<UpgradeStep> steps{
+        {1,
+         [] {
+             // An identity column: a surrogate key is never handed out twice. Identities are unique ignoring ASCII
+             // letter case; the second index gives the identity order (rows without an identity first) as an
+             // index scan.
+             QStringList statements;
+             statements << QStringLiteral("CREATE TABLE Gauges (%1 bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                                          "GaugeID text, %2, %3 text)")
+                               .arg(kRowKey, slotColumns(), kLockField)
+                        << QStringLiteral("CREATE TABLE Jigs (%1 bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                                          "JigID text, Location text, Description text, PartNumber text, "
+                                          "Comments text, %2 text)")
+                               .arg(kRowKey, kLockField);
+             for (const TableInfo* table : {&gaugesTable(), &jigsTable()}) {
+                 statements << QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                                   .arg(table->indexName, table->table, foldedIdentity(table->idField))
+                            << QStringLiteral("CREATE INDEX %1Order ON %2 (%3 NULLS FIRST, %4)")
+                                   .arg(table->table, table->table, foldedIdentity(table->idField), kRowKey);
+             }
+             return statements;
+         }},
+    };
+    return steps;
+}
+
+// The small table that holds the schema version.
+const QString kVersionTable = QStringLiteral("CorvaneSchema");
+
+// A lock number of this program's own for creating and upgrading a register, so that two workstations never
+// both do it.
+constexpr qint64 kSchemaLock = 0x436F7276;
+
+// What the connected database holds in the connection's schema.
+struct Probe {
+    std::optional<LocationCheck> problem;
+    int version = 0;
+};
+
+class PostgresEngine final : public Engine {
+public:
+    LocationCheck check(const QString& location) const override {
+        const QString name = newConnectionName("probe");
+        LocationCheck result{Location::Register, {}};
+        if (auto refused = connectOrRefuse(name, location)) {
+            result = {Location::Unreadable, *refused};
+        } else {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            const Probe found = probe(db, location);
+            if (found.problem)
+                result = *found.problem;
+        }
+        dropConnection(name);
+        return result;
+    }
+
+    Outcome create(const QString& location) const override {
+        const QString name = newConnectionName("create");
+        std::optional<QString> failed;
+        if (auto refused = connectOrRefuse(name, location)) {
+            failed = *refused;
+        } else {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            // Nothing is made where another program's tables are, or where a register is already.
+            const Probe found = probe(db, location);
+            if (found.problem && found.problem->kind != Location::Missing)
+                failed = found.problem->message;
+            else if (found.problem) {
+                if (auto failure = upgrade(db))
+                    failed = problem(*failure, location).text;
+            }
+        }
+        dropConnection(name);
+        if (failed)
+            return Outcome::failure(tr("Cannot create a register at %1: %2").arg(shownLine(location), *failed));
+        return Outcome::success();
+    }
+
+    std::optional<StoreProblem> open(const QString& name, const QString& location) const override {
+        std::optional<QString> failed;
+        if (auto refused = connectOrRefuse(name, location)) {
+            return StoreProblem{StoreProblem::Kind::CannotOpen, *refused, title()};
+        }
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        const Probe found = probe(db, location);
+        if (found.problem)
+            failed = found.problem->message;
+        else if (found.version < registerVersion()) {
+            if (auto upgraded = upgrade(db))
+                failed = problem(*upgraded, location).text;
+        }
+        if (!failed)
+            return std::nullopt;
+        db = QSqlDatabase();
+        dropConnection(name);
+        return StoreProblem{StoreProblem::Kind::CannotOpen, *failed, title()};
+    }
+
+    std::optional<QSqlError> connect(const QString& name, const QString& location) const override {
+        const ServerLine line = parseLine(location);
+        if (line.refusal)
+            return QSqlError(*line.refusal, {}, QSqlError::ConnectionError);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        if (!db.isValid()) {
+            QSqlDatabase::removeDatabase(name);
+            return QSqlError(tr("Qt's PostgreSQL driver (QPSQL) is not installed."), {}, QSqlError::ConnectionError);
+        }
+        db.setHostName(line.host);
+        if (line.port > 0)
+            db.setPort(line.port);
+        db.setDatabaseName(line.database);
+        db.setUserName(line.user);
+        db.setConnectOptions(line.options.join(QLatin1Char(';')));
+        std::optional<QSqlError> failure;
+        if (!db.open()) {
+            failure = db.lastError();
+        } else {
+            // Waiting for another workstation's row or table lock ends after the same time as on a file; a
+            // statement that runs away ends too.
+            const qint64 wait = busyTimeout().count();
+            failure = exec(db, QStringLiteral("SET lock_timeout = %1").arg(wait));
+            if (!failure)
+                failure = exec(db, QStringLiteral("SET statement_timeout = %1").arg(std::max<qint64>(wait * 3, 30000)));
+        }
+        if (failure) {
+            db = QSqlDatabase();
+            dropConnection(name);
+        }
+        return failure;
+    }
+
+    std::optional<QSqlError> beginWrite(QSqlDatabase& db) const override {
+        // Row locks are taken by the statements themselves; lock_timeout bounds every wait for them.
+        return exec(db, QStringLiteral("BEGIN"));
+    }
+
+    std::optional<QSqlError> beginRead(QSqlDatabase& db) const override {
+        return exec(db, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    }
+
+    QString insertSql(const TableInfo& table, const QStringList& columns) const override {
+        if (columns.isEmpty())
+            return QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(table.table, kRowKey);
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), columns.size());
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT DO NOTHING RETURNING %4")
+            .arg(table.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), kRowKey);
+    }
+
+    QVariant insertedKey(QSqlQuery& query) const override { return query.next() ? query.value(0) : QVariant(); }
+
+    QString identityKey(const QString& column) const override { return foldedIdentity(column); }
+    QString identityParameter() const override { return foldedIdentity(QStringLiteral("CAST(? AS text)")); }
+    QString identityOrder(const QString& column) const override {
+        return foldedIdentity(column) + QStringLiteral(" NULLS FIRST");
+    }
+
+    QString lockCondition(LockRule rule) const override {
+        switch (rule) {
+        case LockRule::OnlyIfFree:
+            return QStringLiteral("(%1 IS NULL OR %1 = '')").arg(kLockField);
+        case LockRule::IfFreeOrHeldBy:
+            return QStringLiteral("(%1 IS NULL OR %1 = '' OR %1 = ?)").arg(kLockField);
+        case LockRule::OnlyIfHeldBy:
+            return QStringLiteral("%1 = ?").arg(kLockField);
+        }
+        return {};
+    }
+
+    QString nullSafeEqual(const QString& column) const override {
+        return column + QStringLiteral(" IS NOT DISTINCT FROM ?");
+    }
+
+    StoreProblem problem(const QSqlError& error, const QString& location) const override {
+        const QString shown = shownLine(location);
+        const QString code = error.nativeErrorCode();
+        const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        const auto engine = [&](const QString& message) {
+            return StoreProblem{StoreProblem::Kind::Engine, message, title()};
+        };
+        if (code == QLatin1String("55P03") || code == QLatin1String("40P01"))
+            return engine(lockedText(shown));
+        if (code == QLatin1String("57014"))
+            return engine(tr("The register database %1 did not finish a statement within %2 seconds; nothing of it "
+                             "was stored. Please try again later.")
+                              .arg(shown, seconds(std::max<qint64>(busyTimeout().count() * 3, 30000))));
+        if (code == QLatin1String("23505"))
+            return engine(tr("The change was not stored in the register database %1: another record has the same "
+                             "identity (%2).")
+                              .arg(shown, text));
+        if (code.startsWith(QLatin1String("28")) || isPasswordProblem(text))
+            return engine(tr("The server of the register database %1 refused the login (%2). Check the user name "
+                             "in the line and the password in the PostgreSQL password file (~/.pgpass or "
+                             "PGPASSFILE) or the service file.")
+                              .arg(shown, text.trimmed()));
+        if (code == QLatin1String("42501"))
+            return engine(tr("The register database %1 refused the change: this user may not do it (%2).")
+                              .arg(shown, text.trimmed()));
+        if (code == QLatin1String("53100"))
+            return engine(tr("The register database %1 cannot be written: the server's disk is full.").arg(shown));
+        if (code == QLatin1String("25006"))
+            return engine(tr("The register database %1 cannot be written: it is read-only.").arg(shown));
+        if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P")) || isConnectionLost(error))
+            return engine(tr("The connection to the server of the register database %1 failed or was lost (%2). "
+                             "Nothing half-written was stored. Check that the server is running and can be reached, "
+                             "then open the window again.")
+                              .arg(shown, text.trimmed()));
+        return engine(tr("The register database %1 reported an error: %2").arg(shown, error.text()));
+    }
+
+    RepairReport repair(const QString& location) const override {
+        RepairReport report;
+        const QString name = newConnectionName("repair");
+        if (auto problem = open(name, location)) {
+            report.refusal = problem->text;
+            return report;
+        }
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        std::optional<QSqlError> failure;
+        for (const TableInfo* table : {&gaugesTable(), &jigsTable()}) {
+            if (!failure)
+                failure = exec(db, QStringLiteral("REINDEX TABLE %1").arg(table->table));
+        }
+        // VACUUM skips a table this user does not own with a warning only; the re-index above has told that.
+        if (!failure)
+            failure = exec(db, QStringLiteral("VACUUM (ANALYZE) %1, %2").arg(gaugesTable().table, jigsTable().table));
+        db = QSqlDatabase();
+        dropConnection(name);
+        const QString backup = tr("The server keeps no copy of the register before a repair: back the database up "
+                                  "with pg_dump (for example \"pg_dump -Fc\").");
+        if (failure && failure->nativeErrorCode() == QLatin1String("42501")) {
+            report.refusal = tr("The register database %1 is on a database server, and this user may not re-index "
+                                "or clean up its tables: the server's administrator looks after them. %2")
+                                 .arg(shownLine(location), backup);
+            return report;
+        }
+        if (failure) {
+            report.problems << RepairProblem{failure->nativeErrorCode().toInt(), problem(*failure, location).text};
+            return report;
+        }
+        report.summary = tr("The register's tables on the server are re-indexed and cleaned up (REINDEX, VACUUM "
+                            "ANALYZE).\n%1")
+                             .arg(backup);
+        return report;
+    }
+
+private:
+    static QString seconds(qint64 milliseconds) { return QString::number(static_cast<double>(milliseconds) / 1000.0); }
+
+    static QString lockedText(const QString& shown) {
+        return tr("The register database %1 is locked by another workstation or program and stayed locked for %2 "
+                  "seconds. Please try again later.")
+            .arg(shown, seconds(busyTimeout().count()));
+    }
+
+    static bool isPasswordProblem(const QString& text) {
+        return text.contains(QLatin1String("password authentication failed")) ||
+               text.contains(QLatin1String("no password supplied"));
+    }
+
+    static bool isConnectionLost(const QSqlError& error) {
+        const QString text = error.databaseText() + error.driverText();
+        return error.type() == QSqlError::ConnectionError || text.contains(QLatin1String("server closed")) ||
+               text.contains(QLatin1String("no connection to the server")) ||
+               text.contains(QLatin1String("could not connect")) ||
+               text.contains(QLatin1String("connection to server")) ||
+               text.contains(QLatin1String("terminating connection"));
+    }
+
+    // Connects, or says why not in the words the user is told.
+    std::optional<QString> connectOrRefuse(const QString& name, const QString& location) const {
+        const ServerLine line = parseLine(location);
+        if (line.refusal)
+            return *line.refusal;
+        if (auto failure = connect(name, location))
+            return tr("Cannot open the register database %1: %2")
+                .arg(shownLine(location), problem(*failure, location).text);
+        return std::nullopt;
+    }
+
+    // Reads what the connection's schema holds; writes nothing.
+    Probe probe(QSqlDatabase& db, const QString& location) const {
+        const QString shown = shownLine(location);
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("SELECT current_database(), current_schema()")) || !query.next())
+            return {LocationCheck{Location::Unreadable, problem(query.lastError(), location).text}};
+        const QString database = query.value(0).toString();
+        if (query.value(1).isNull())
+            return {LocationCheck{Location::Unreadable,
+                                  tr("Cannot open the register database %1: the connection has no schema to keep the "
+                                     "register in (its search_path names none that exists).")
+                                      .arg(shown)}};
+        const QString schema = query.value(1).toString();
+        query.finish();
+        QStringList tables;
+        if (!query.prepare(QStringLiteral("SELECT lower(table_name) FROM information_schema.tables WHERE "
+                                          "table_schema = ?"))) {
+            return {LocationCheck{Location::Unreadable, problem(query.lastError(), location).text}};
+        }
+        query.addBindValue(schema);
+        if (!query.exec())
+            return {LocationCheck{Location::Unreadable, problem(query.lastError(), location).text}};
+        while (query.next())
+            tables << query.value(0).toString();
+        query.finish();
+        const QString versionTable = kVersionTable.toLower();
+        const QString gauges = gaugesTable().table.toLower();
+        const QString jigs = jigsTable().table.toLower();
+        if (tables.isEmpty())
+            return {LocationCheck{Location::Missing,
+                                  tr("The database %1 (schema %2) on the server of %3 holds no register yet.")
+                                      .arg(database, schema, shown)}};
+        if (!tables.contains(versionTable)) {
+            return {LocationCheck{Location::NotARegister,
+                                  tr("Cannot open the register database %1: the database %2 (schema %3) holds other "
+                                     "tables, not a Corvane Control register. It has not been changed.")
+                                      .arg(shown, database, schema)}};
+        }
+        QSqlError error;
+        const auto version = scalar(db, QStringLiteral("SELECT max(Version) FROM %1").arg(kVersionTable), &error);
+        if (!version)
+            return {LocationCheck{Location::Unreadable, problem(error, location).text}};
+        if (version->toInt() > registerVersion())
+            return {LocationCheck{Location::NotARegister,
+                                  tr("Cannot open the register database %1: it was made by a newer version of "
+                                     "Corvane Control (register version %2).")
+                                      .arg(shown, QString::number(version->toInt()))}};
+        if (version->toInt() >= 1 && (!tables.contains(gauges) || !tables.contains(jigs)))
+            return {LocationCheck{Location::NotARegister,
+                                  tr("Cannot open the register database %1: a register table is missing.").arg(shown)}};
+        return {std::nullopt, version->toInt()};
+    }
+
+    // Brings the schema to this program's version in one transaction, under a lock of its own so that two
+    // workstations never both do it; the version is read again under that lock.
+    std::optional<QSqlError> upgrade(QSqlDatabase& db) const {
+        Transaction transaction(db, *this);
+        if (!transaction.active())
+            return transaction.error();
+        if (auto failure = exec(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLock)))
+            return failure;
+        if (auto failure =
+                exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Version integer NOT NULL)").arg(kVersionTable)))
+            return failure;
+        QSqlError error;
+        const auto current =
+            scalar(db, QStringLiteral("SELECT coalesce(max(Version), 0) FROM %1").arg(kVersionTable), &error);
+        if (!current)
+            return error;
+        for (const UpgradeStep& step : upgradeSteps()) {
+            if (step.version <= current->toInt())
+                continue;
+            for (const QString& statement : step.statements()) {
+                if (auto failure = exec(db, statement))
+                    return failure;
+            }
+        }
+        if (auto failure = exec(db, QStringLiteral("DELETE FROM %1").arg(kVersionTable)))
+            return failure;
+        if (auto failure = exec(db, QStringLiteral("INSERT INTO %1 (Version) VALUES (?)").arg(kVersionTable),
+                                {upgradeSteps().back().version}))
+            return failure;
+        if (!transaction.commit())
+            return transaction.error();
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+const Engine& postgresEngine() {
+    static const PostgresEngine engine;
+    // Both engines write the same schema version.
+    Q_ASSERT(upgradeSteps().back().version == registerVersion());
+    return engine;
+}
+
+} // namespace corvane
