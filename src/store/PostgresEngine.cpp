@@ -58,12 +58,13 @@ QString shownLine(const QString& location) {
     QUrl url(location, QUrl::TolerantMode);
     if (!url.isValid())
         return location;
-    url.setPassword(QString());
     QUrlQuery query(url);
-    if (query.hasQueryItem(QStringLiteral("password"))) {
-        query.removeAllQueryItems(QStringLiteral("password"));
-        url.setQuery(query);
-    }
+    // A line without a password is shown exactly as it was written.
+    if (!url.userInfo(QUrl::FullyEncoded).contains(QLatin1Char(':')) && !query.hasQueryItem(QStringLiteral("password")))
+        return location;
+    url.setPassword(QString());
+    query.removeAllQueryItems(QStringLiteral("password"));
+    url.setQuery(query);
     return url.toString();
 }
 

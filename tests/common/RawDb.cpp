@@ -41,6 +41,12 @@ QSqlDatabase RawDb::db() const {
 namespace {
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
     QSqlQuery query(db);
+    // A statement without values runs as it stands: a server cannot prepare every kind of statement.
+    if (values.isEmpty()) {
+        if (!query.exec(sql))
+            qFatal("cannot run %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        return query;
+    }
     if (!query.prepare(sql))
         qFatal("cannot prepare %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
     for (const QVariant& value : values)

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <QTest>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -16,6 +17,14 @@ namespace corvane::test {
 // CORVANE_TEST_POSTGRES) puts each on the test server instead, in a new schema of its own, so that one set of
 // tests covers both engines.
 bool onServer();
+// For a test of what only a register file has (its bytes, its journal, its folder, its backup copies): skipped,
+// saying why, when the registers of the run are on the test server.
+#define CORVANE_FILE_ONLY()                                                                                            \
+    do {                                                                                                               \
+        if (corvane::test::onServer())                                                                                 \
+            QSKIP("a register file's own behaviour; the registers of this run are on the test server");                \
+    } while (false)
+
 // A location for a register that holds nothing yet, which the settings file of home names: a file that does not
 // exist in the home folder, or a new, empty schema on the test server.
 QString newLocation(const TestHome& home);

@@ -334,6 +334,7 @@ void MaintenanceTest::clearLocks_captionAndHelp() {
 }
 
 void MaintenanceTest::repair_goodFile_backupThenOnlyClosingMessage() {
+    CORVANE_FILE_ONLY();
     TestHome home;
     const QString path = newRegister(home);
     fillGauges(path, 50);
@@ -373,6 +374,7 @@ void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKe
 }
 
 void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKept() {
+    CORVANE_FILE_ONLY();
     QFETCH(int, damage);
     QFETCH(int, filled);
     TestHome home;
@@ -471,6 +473,7 @@ void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKe
 }
 
 void MaintenanceTest::repair_damagedRegisterWithInterruptedCommit_commitRolledBackFirst() {
+    CORVANE_FILE_ONLY();
     TestHome workstation;
     const QString original = newRegister(workstation);
     fillGauges(original, 1500);
@@ -510,6 +513,7 @@ void MaintenanceTest::repair_damagedRegisterWithInterruptedCommit_commitRolledBa
 }
 
 void MaintenanceTest::repair_damagedRegisterWithStaleJournal_journalGoesWithBackup() {
+    CORVANE_FILE_ONLY();
     TestHome home;
     const QString path = newRegister(home);
     fillGauges(path, 400);
@@ -530,6 +534,7 @@ void MaintenanceTest::repair_damagedRegisterWithStaleJournal_journalGoesWithBack
 }
 
 void MaintenanceTest::repair_repeated_keepsNewestThreeBackupsOnly() {
+    CORVANE_FILE_ONLY();
     TestHome home;
     const QString path = newRegister(home);
     fillGauges(path, 20);
@@ -604,6 +609,7 @@ void MaintenanceTest::repair_notARegister_toldAndFileUntouched_data() {
 }
 
 void MaintenanceTest::repair_notARegister_toldAndFileUntouched() {
+    CORVANE_FILE_ONLY();
     QFETCH(QByteArray, bytes);
     QFETCH(bool, present);
     QFETCH(QString, says);

@@ -394,7 +394,7 @@ void RecordViewTest::guardedSave_rowHeldByOther_writesNothingAndTells() {
     QVERIFY(g.view.MoveNext());
     g.txtLocation->setText(QStringLiteral("Bench 3"));
     QVERIFY(g.view.MoveNext());
-    QCOMPARE(raw.column(QStringLiteral("SELECT ifnull(Loc1, '-') FROM Gauges ORDER BY RowKey")),
+    QCOMPARE(raw.column(QStringLiteral("SELECT coalesce(Loc1, '-') FROM Gauges ORDER BY RowKey")),
              QStringList({QStringLiteral("-"), QStringLiteral("Bench 2"), QStringLiteral("Bench 3")}));
     CORVANE_VERIFY_DIALOGS(dialogs);
 }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace corvane;
@@ -56,9 +57,13 @@ private slots:
     void lockedPastTimeout_toldAndNothingWritten();
     void missingRegister_askedBeforeCreating_data();
     void missingRegister_askedBeforeCreating();
+    void serverLocation_toldByNameAndNothingWritten_data();
+    void serverLocation_toldByNameAndNothingWritten();
+    void emptyServerSchema_askedBeforeCreating();
 };
 
 void RegisterTest::newRegister_hasSchemaIndexesAndVersion() {
+    CORVANE_FILE_ONLY();
     TestHome home;
     const QString path = newRegister(home);
     QCOMPARE(checkLocation(path).kind, Location::Register);
@@ -94,6 +99,7 @@ void RegisterTest::identityIndex_uniqueIgnoringAsciiCase() {
 }
 
 void RegisterTest::interruptedCommit_rolledBackAndRegisterOpens() {
+    CORVANE_FILE_ONLY();
     // A workstation that stops in the middle of a commit leaves the register and its journal behind. The copy of
     // both, taken while a write is under way, is exactly that state.
     TestHome home;
@@ -162,6 +168,7 @@ void RegisterTest::unusableLocation_toldByNameAndNothingWritten_data() {
 }
 
 void RegisterTest::unusableLocation_toldByNameAndNothingWritten() {
+    CORVANE_FILE_ONLY();
     QFETCH(QString, setup);
     QFETCH(int, kind);
     QFETCH(QString, says);
@@ -241,7 +248,9 @@ void RegisterTest::lockedPastTimeout_toldAndNothingWritten() {
     setBusyTimeout(std::chrono::milliseconds(200));
     {
         RawDb holder(path);
-        holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        holder.exec(onServer()
+                        ? QStringLiteral("BEGIN; LOCK TABLE CorvaneSchema, Gauges, Jigs IN ACCESS EXCLUSIVE MODE")
+                        : QStringLiteral("BEGIN EXCLUSIVE"));
         const LocationCheck found = checkLocation(path);
         QCOMPARE(found.kind, Location::Unreadable);
         QVERIFY2(found.message.contains(path) && found.message.contains(QStringLiteral("locked")),
@@ -270,6 +279,7 @@ void RegisterTest::missingRegister_askedBeforeCreating_data() {
 }
 
 void RegisterTest::missingRegister_askedBeforeCreating() {
+    CORVANE_FILE_ONLY();
     QFETCH(bool, yes);
     TestHome home;
     const QString path = home.files().ResolveDatabasePath();
@@ -293,6 +303,89 @@ void RegisterTest::missingRegister_askedBeforeCreating() {
     // Nothing but the register itself is left beside it.
     QCOMPARE(filesIn(home.path()).filter(QStringLiteral("Corvane.mdb")),
              yes ? QStringList{QStringLiteral("Corvane.mdb")} : QStringList{});
+}
+
+void RegisterTest::serverLocation_toldByNameAndNothingWritten_data() {
+    QTest::addColumn<QString>("change"); // how the line of a new, empty schema is spoilt
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("password in the line")
+        << QStringLiteral("password") << int(Location::Unreadable)
+        << QStringList{QStringLiteral("~/.pgpass"), QStringLiteral("PGPASSFILE"), QStringLiteral("service file")};
+    QTest::newRow("server not reachable") << QStringLiteral("unreachable") << int(Location::Unreadable)
+                                          << QStringList{QStringLiteral("connection to the server")};
+    QTest::newRow("no password in the password file")
+        << QStringLiteral("empty password file") << int(Location::Unreadable)
+        << QStringList{QStringLiteral("refused the login"), QStringLiteral("password file")};
+    QTest::newRow("another program's tables")
+        << QStringLiteral("foreign tables") << int(Location::NotARegister)
+        << QStringList{QStringLiteral("holds other tables"), QStringLiteral("corvane_test")};
+}
+
+void RegisterTest::serverLocation_toldByNameAndNothingWritten() {
+    if (!onServer())
+        QSKIP("needs the test server: runs as tst_register_postgres");
+    QFETCH(QString, change);
+    QFETCH(int, kind);
+    QFETCH(QStringList, told);
+    TestHome home;
+    QString line = newLocation(home);
+    const QString secret = QStringLiteral("Sesame-42");
+    QTemporaryDir folder;
+    const QByteArray passwordFile = qgetenv("PGPASSFILE");
+    if (change == QLatin1String("password")) {
+        line.replace(QStringLiteral("corvane_test@"), QStringLiteral("corvane_test:%1@").arg(secret));
+    } else if (change == QLatin1String("unreachable")) {
+        // A port of the loopback address nobody listens on: the line asks for it by host option.
+        line += QStringLiteral("&port=1");
+    } else if (change == QLatin1String("empty password file")) {
+        const QString empty = folder.filePath(QStringLiteral("pgpass"));
+        QFile(empty).open(QIODevice::WriteOnly);
+        qputenv("PGPASSFILE", QFile::encodeName(empty));
+    } else if (change == QLatin1String("foreign tables")) {
+        RawDb(line).exec(QStringLiteral("CREATE TABLE Orders (Id integer)"));
+    }
+    const LocationCheck found = checkLocation(line);
+    const Outcome created = createRegister(line);
+    qputenv("PGPASSFILE", passwordFile);
+    QCOMPARE(int(found.kind), kind);
+    for (const QString& part : told)
+        QVERIFY2(found.message.contains(part), qPrintable(found.message));
+    QVERIFY2(!found.message.contains(secret), qPrintable(found.message));
+    QVERIFY(!created.ok());
+    QVERIFY2(!created.error.contains(secret), qPrintable(created.error));
+    // Nothing was made in the schema.
+    line.replace(QStringLiteral(":%1@").arg(secret), QStringLiteral("@"));
+    line.remove(QStringLiteral("&port=1"));
+    QCOMPARE(RawDb(line).column(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                                               "table_schema = current_schema() AND table_name <> 'orders'")),
+             QStringList{});
+}
+
+void RegisterTest::emptyServerSchema_askedBeforeCreating() {
+    if (!onServer())
+        QSKIP("needs the test server: runs as tst_register_postgres");
+    for (const bool yes : {false, true}) {
+        TestHome home;
+        const QString line = newLocation(home);
+        QCOMPARE(checkLocation(line).kind, Location::Missing);
+        ScriptedDialogs dialogs;
+        dialogs.answer(yes ? Answer::Yes : Answer::No);
+        QCOMPARE(prepareRegister(line, dialogs), yes);
+        CORVANE_VERIFY_DIALOGS(dialogs);
+        QVERIFY(dialogs.lastMessage().text.contains(QStringLiteral("holds no register yet")));
+        QVERIFY(dialogs.lastMessage().text.contains(QStringLiteral("create a new, empty register")));
+        QCOMPARE(checkLocation(line).kind, yes ? Location::Register : Location::Missing);
+        if (yes) {
+            RawDb raw(line);
+            QCOMPARE(raw.scalar(QStringLiteral("SELECT Version FROM CorvaneSchema")).toInt(), registerVersion());
+            // Identities are unique without regard to ASCII letter case, and only that.
+            raw.exec(QStringLiteral("INSERT INTO Gauges (GaugeID) VALUES ('g-1'), ('G-\u00C4')"));
+            QSqlQuery clash(raw.db());
+            QVERIFY(!clash.exec(QStringLiteral("INSERT INTO Gauges (GaugeID) VALUES ('G-1')")));
+            QVERIFY(clash.exec(QStringLiteral("INSERT INTO Gauges (GaugeID) VALUES ('G-\u00E4')")));
+        }
+    }
 }
 
 QTEST_MAIN(RegisterTest)
