@@ -260,6 +260,7 @@ private slots:
     void repair_repeated_keepsNewestThreeBackupsOnly();
     void repair_notARegister_toldAndFileUntouched_data();
     void repair_notARegister_toldAndFileUntouched();
+    void repair_onServer_reindexedInPlaceAndBackupLeftToPgDump();
     void repair_captionWarningAndHelp();
 };
 
@@ -631,6 +632,21 @@ void MaintenanceTest::repair_notARegister_toldAndFileUntouched() {
     QCOMPARE(fileBytes(path), bytes);
     QCOMPARE(QFile::exists(path), present);
     QCOMPARE(QDir(home.path()).entryList({QStringLiteral("Corvane.mdb?*")}, QDir::Files), QStringList());
+}
+
+void MaintenanceTest::repair_onServer_reindexedInPlaceAndBackupLeftToPgDump() {
+    if (!onServer())
+        QSKIP("needs the test server: runs as tst_maintenance_postgres");
+    TestHome home;
+    const QString line = newRegister(home);
+    RegisterFile(line).addRows({QStringLiteral("G-2"), QStringLiteral("G-1")}, {QString(), QStringLiteral("7")});
+    const QStringList told = repairThroughWindow(home, 1);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().startsWith(line + QStringLiteral(" End of repair procedure!")), qPrintable(told.first()));
+    QVERIFY2(told.first().contains(QStringLiteral("pg_dump")), qPrintable(told.first()));
+    QCOMPARE(RegisterFile(line).identities(), (QStringList{QStringLiteral("G-2"), QStringLiteral("G-1")}));
+    QCOMPARE(RegisterFile(line).lockOf(QStringLiteral("G-1")), QStringLiteral("7"));
+    QCOMPARE(QDir(home.path()).entryList(QDir::Files), QStringList{QStringLiteral("CorvanePos.ini")});
 }
 
 void MaintenanceTest::repair_captionWarningAndHelp() {
