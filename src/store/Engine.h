@@ -48,6 +48,9 @@ public:
 
     virtual LocationCheck check(const QString& location) const = 0;
     virtual Outcome create(const QString& location) const = 0;
+    // Removes the register this program created at location a moment ago, which nothing else has used (a copy into
+    // it failed). Best effort.
+    virtual void removeNew(const QString& location) const = 0;
     // Adds and opens the connection `name` on the register at location with the engine's settings, upgrading an
     // older schema first. On failure the connection is removed again and the problem names the location.
     virtual std::optional<StoreProblem> open(const QString& name, const QString& location) const = 0;

@@ -259,6 +259,16 @@ public:
         return Outcome::success();
     }
 
+    void removeNew(const QString& location) const override {
+        const QString name = newConnectionName("remove");
+        if (!connect(name, location)) {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            exec(db, QStringLiteral("DROP TABLE IF EXISTS %1, %2, %3")
+                         .arg(gaugesTable().table, jigsTable().table, kVersionTable));
+        }
+        dropConnection(name);
+    }
+
     std::optional<StoreProblem> open(const QString& name, const QString& location) const override {
         std::optional<QString> failed;
         if (auto refused = connectOrRefuse(name, location)) {

@@ -548,6 +548,11 @@ public:
         return Outcome::success();
     }
 
+    void removeNew(const QString& location) const override {
+        QFile::remove(location + QStringLiteral("-journal"));
+        QFile::remove(location);
+    }
+
     std::optional<StoreProblem> open(const QString& name, const QString& location) const override {
         if (auto problem = fileProblem(location))
             return StoreProblem{StoreProblem::Kind::CannotOpen, problem->message, tr("Register Database")};

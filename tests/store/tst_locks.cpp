@@ -520,9 +520,10 @@ void LocksTest::separateProcesses_neverHoldRowTogether() {
     const TableInfo& table = file.table();
     QCOMPARE(file.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 <> ''").arg(table.table, kLockField)).toInt(),
              0);
-    // "n-1" and "N-1" are one identity.
+    // "n-1" and "N-1" are one identity, whichever workstation added it first.
     QCOMPARE(
-        file.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = 'N-1'").arg(table.table, table.idField)).toInt(),
+        file.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE lower(%2) = 'n-1'").arg(table.table, table.idField))
+            .toInt(),
         1);
     QCOMPARE(RawDb(ledgerPath).scalar(QStringLiteral("SELECT count(*) FROM Holds")).toInt(), 0);
 }

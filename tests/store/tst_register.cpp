@@ -8,10 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -60,6 +62,7 @@ private slots:
     void serverLocation_toldByNameAndNothingWritten_data();
     void serverLocation_toldByNameAndNothingWritten();
     void emptyServerSchema_askedBeforeCreating();
+    void serverStoppedMidSession_toldThenNextActivationConnects();
 };
 
 void RegisterTest::newRegister_hasSchemaIndexesAndVersion() {
@@ -386,6 +389,57 @@ void RegisterTest::emptyServerSchema_askedBeforeCreating() {
             QVERIFY(clash.exec(QStringLiteral("INSERT INTO Gauges (GaugeID) VALUES ('G-\u00E4')")));
         }
     }
+}
+
+namespace {
+
+// pg_ctl on the test server (as the user that runs it); its output when it failed.
+std::optional<QString> serverControl(const QStringList& args) {
+    const QString pgCtl = qEnvironmentVariable("CORVANE_TEST_POSTGRES_BIN") + QStringLiteral("/pg_ctl");
+    QStringList command{pgCtl, QStringLiteral("-D"), qEnvironmentVariable("CORVANE_TEST_POSTGRES_DATA"),
+                        QStringLiteral("-w")};
+    command << args;
+    if (geteuid() == 0)
+        command = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + command;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(geteuid() == 0 ? QStringLiteral("runuser") : command.takeFirst(), command);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QString::fromLocal8Bit(process.readAll());
+    return std::nullopt;
+}
+
+} // namespace
+
+void RegisterTest::serverStoppedMidSession_toldThenNextActivationConnects() {
+    if (!onServer())
+        QSKIP("needs the test server: runs as tst_register_postgres");
+    TestHome home;
+    const QString line = newRegister(home);
+    RegisterFile(line).addRows({QStringLiteral("G-1"), QStringLiteral("G-2")});
+    ScriptedDialogs dialogs;
+    RecordView view(gaugesTable());
+    view.setProblemHandler(problemTeller(dialogs));
+    view.setDatabaseName(line);
+    QVERIFY(view.Refresh());
+    QCOMPARE(view.value(QStringLiteral("GaugeID")).toString(), QStringLiteral("G-1"));
+
+    if (auto failed = serverControl({QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("stop")}))
+        QFAIL(qPrintable(*failed));
+    dialogs.answerOk();
+    QVERIFY(!view.MoveNext());
+    CORVANE_VERIFY_DIALOGS(dialogs);
+    const QString told = dialogs.lastMessage().text;
+    // restart: the server comes back with the options it was started with (its port and socket folder).
+    if (auto failed = serverControl({QStringLiteral("restart")}))
+        QFAIL(qPrintable(*failed));
+    QVERIFY2(told.contains(line) && told.contains(QStringLiteral("failed or was lost")), qPrintable(told));
+
+    QVERIFY(view.Refresh());
+    QCOMPARE(view.value(QStringLiteral("GaugeID")).toString(), QStringLiteral("G-1"));
+    QVERIFY(view.MoveNext());
+    QCOMPARE(view.value(QStringLiteral("GaugeID")).toString(), QStringLiteral("G-2"));
+    CORVANE_VERIFY_DIALOGS(dialogs);
 }
 
 QTEST_MAIN(RegisterTest)
