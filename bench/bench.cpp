@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// corvane-bench [--rows N] [--file PATH] [--keep] [--rounds N] [--only TEXT]
+// corvane-bench [--rows N] [--file PATH] [--keep] [--rounds N] [--only TEXT] [--server LINE]
 //
 // Runs the record store's own operations headless on a large register and the same work by the sqlite3 shell on
 // the same file, and prints one table: milliseconds per operation for each, best and median of the rounds, and
-// their ratios. Each entry is one line of the table. The entries come from files of entries, each a function that
-// returns them, put into the table by one CORVANE_BENCH_ENTRIES line below.
+// their ratios. With --server the register is copied to the (empty) register at the connection LINE and back to a
+// file, both timed, and the table is measured there, next to psql doing the same work on the same database. Each entry
+// is one line of the table. The entries come from files of entries, each a function that returns them, put into the
+// table by one CORVANE_BENCH_ENTRIES line below.
 
 #include "Bench.h"
 #include "BenchData.h"
@@ -12,6 +14,7 @@
 #include "jigs/Jigs.h"
 #include "platform/HomeFiles.h"
 #include "store/CorvaneControlClearLocks.h"
+#include "store/RegisterCopy.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,6 +23,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -202,29 +206,60 @@ std::vector<Entry> storeEntries() {
 
 namespace {
 
-// Wall time of the sqlite3 shell running the script on the file, least of `runs` runs (only a script that leaves
-// the file as it found it may run more than once).
-double shellMs(const QString& sqlite3, const QString& path, const QString& script, int runs = 1) {
+// The program that does each entry's work for the comparison column: the sqlite3 shell on a file, psql on a server.
+struct ComparisonShell {
+    QString program;
+    QStringList arguments;
+    bool server = false;
+};
+
+// An entry's shell input as psql input: a dot command of the sqlite3 shell as psql's, the identity compared and
+// ordered as the server's register does (ignoring ASCII case, through its index). Empty when psql has no equal.
+QString forPsql(QString script) {
+    script.replace(QRegularExpression(QStringLiteral("^\\.open [^\n]*$"), QRegularExpression::MultilineOption),
+                   QStringLiteral("\\c"));
+    script.replace(QRegularExpression(QStringLiteral("^\\.mode csv\n\\.once ([^\n]*)\n(SELECT [^;\n]*);$"),
+                                      QRegularExpression::MultilineOption),
+                   QStringLiteral("\\copy (\\2) TO '\\1' WITH (FORMAT csv)"));
+    script.replace(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("BEGIN"));
+    script.replace(QRegularExpression(QStringLiteral("\\b(GaugeID|JigID) = ('(?:[^']|'')*')")),
+                   QStringLiteral("lower(\\1 COLLATE \"C\") = lower(\\2)"));
+    script.replace(QRegularExpression(QStringLiteral("ORDER BY (GaugeID|JigID), RowKey")),
+                   QStringLiteral("ORDER BY lower(\\1 COLLATE \"C\") NULLS FIRST, RowKey"));
+    if (script.contains(QRegularExpression(QStringLiteral("^\\.\\w"), QRegularExpression::MultilineOption)))
+        return {};
+    return script;
+}
+
+// Wall time of the shell running the script on the register, least of `runs` runs (only a script that leaves the
+// register as it found it may run more than once); negative when the shell has no equal of the script.
+double shellMs(const ComparisonShell& shell, const QString& script, int runs = 1) {
+    const QString input = shell.server ? forPsql(script) : script;
+    if (input.isEmpty())
+        return -1.0;
     double best = 1e300;
     for (int run = 0; run < runs; ++run) {
         QProcess process;
         process.setStandardOutputFile(QProcess::nullDevice());
         QElapsedTimer timer;
         timer.start();
-        process.start(sqlite3, {QStringLiteral("-batch"), path});
-        process.write((QStringLiteral(".output /dev/null\n") + script).toUtf8());
+        process.start(shell.program, shell.arguments);
+        process.write(
+            ((shell.server ? QStringLiteral("\\o /dev/null\n") : QStringLiteral(".output /dev/null\n")) + input)
+                .toUtf8());
         process.closeWriteChannel();
         process.waitForFinished(-1);
         const QByteArray errors = process.readAllStandardError();
         if (!errors.isEmpty())
-            std::fprintf(stderr, "sqlite3: %s\n", errors.constData());
+            std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(shell.program).fileName()), errors.constData());
         best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     return best;
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: corvane-bench [--rows N] [--file PATH] [--keep] [--rounds N] [--only TEXT]\n");
+    std::fprintf(stderr,
+                 "usage: corvane-bench [--rows N] [--file PATH] [--keep] [--rounds N] [--only TEXT] [--server LINE]\n");
     return 2;
 }
 
@@ -260,6 +295,7 @@ int main(int argc, char** argv) {
     int rounds = 5;
     QString file;
     QString only;
+    QString server;
     bool keep = false;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -271,6 +307,8 @@ int main(int argc, char** argv) {
             file = args.takeFirst();
         else if (arg == QLatin1String("--only") && !args.isEmpty())
             only = args.takeFirst();
+        else if (arg == QLatin1String("--server") && !args.isEmpty())
+            server = args.takeFirst();
         else if (arg == QLatin1String("--keep"))
             keep = true;
         else
@@ -294,6 +332,25 @@ int main(int argc, char** argv) {
     }
     if (keep)
         std::printf("The register stays at %s\n", qPrintable(b.path));
+    if (!server.isEmpty()) {
+        // The move to the server and back, as a shop would do it.
+        const auto copy = [](const QString& from, const QString& to) {
+            QElapsedTimer timer;
+            timer.start();
+            const Outcome copied = copyRegister(from, to);
+            if (!copied.ok()) {
+                std::fprintf(stderr, "%s\n", qPrintable(copied.error));
+                return false;
+            }
+            std::printf("--copy-register %s -> %s: %.2f s\n", qPrintable(from), qPrintable(to),
+                        static_cast<double>(timer.nsecsElapsed()) / 1e9);
+            return true;
+        };
+        if (!copy(b.path, server) || !copy(server, scratch.filePath(QStringLiteral("Back.mdb"))))
+            return 1;
+        std::fflush(stdout);
+        b.path = server;
+    }
     if (!HomeFiles(b.home).WriteSingleLine(homefile::kDatabaseLocation, b.path).ok())
         return 1;
     b.shell = std::make_unique<test::FakeShell>(b.home);
@@ -308,20 +365,29 @@ int main(int argc, char** argv) {
     for (const QString& key : b.raw->column(QStringLiteral("SELECT RowKey FROM Gauges ORDER BY RowKey LIMIT 2500")))
         b.keys << key.toLongLong();
 
-    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    // Starting the shell and opening the file, which the shell's times below leave out.
+    ComparisonShell shell{
+        QStandardPaths::findExecutable(server.isEmpty() ? QStringLiteral("sqlite3") : QStringLiteral("psql")),
+        {},
+        !server.isEmpty()};
+    shell.arguments = shell.server
+                          ? QStringList{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), b.path}
+                          : QStringList{QStringLiteral("-batch"), b.path};
+    const QString& shellProgram = shell.program;
+    const char* shellName = shell.server ? "psql" : "sqlite3";
+    // Starting the shell and opening the register, which the shell's times below leave out.
     const double baseline =
-        sqlite3.isEmpty() ? 0.0 : shellMs(sqlite3, b.path, QStringLiteral("SELECT count(*) FROM Gauges WHERE 0;\n"), 5);
+        shellProgram.isEmpty() ? 0.0 : shellMs(shell, QStringLiteral("SELECT count(*) FROM Gauges WHERE false;\n"), 5);
     std::printf("\n%d gauge sets and %d jigs; milliseconds per repetition, best and median of %d rounds\n", b.rows,
                 b.rows, rounds);
-    std::printf("%-38s %5s %10s %10s %10s %10s %8s %8s\n", "operation", "reps", "best", "median", "sqlite3 b",
-                "sqlite3 m", "ratio b", "ratio m");
+    std::printf("%-38s %5s %10s %10s %8s b %8s m %8s %8s\n", "operation", "reps", "best", "median", shellName,
+                shellName, "ratio b", "ratio m");
     for (const EntryFile entryFile : entryFiles()) {
         for (const Entry& entry : entryFile()) {
             if (!entry.name.contains(only, Qt::CaseInsensitive))
                 continue;
             Rounds ours;
-            Rounds shell;
+            Rounds theirs;
+            bool comparable = !shellProgram.isEmpty();
             for (int round = 0; round < rounds; ++round) {
                 if (entry.prepare)
                     entry.prepare(b);
@@ -330,7 +396,7 @@ int main(int argc, char** argv) {
                 for (int i = 0; i < entry.repetitions; ++i)
                     entry.ours(b, i);
                 ours.add(static_cast<double>(timer.nsecsElapsed()) / 1e6 / entry.repetitions);
-                if (!sqlite3.isEmpty()) {
+                if (comparable) {
                     if (entry.prepare)
                         entry.prepare(b);
                     b.gauges->display->close(); // no open view of ours while the shell works
@@ -338,17 +404,19 @@ int main(int argc, char** argv) {
                     QString script;
                     for (int i = 0; i < entry.repetitions; ++i)
                         script += entry.shell(b, i);
-                    const double work = shellMs(sqlite3, b.path, script) - baseline;
-                    shell.add(std::max(work, 0.0) / entry.repetitions);
+                    const double whole = shellMs(shell, script);
+                    comparable = whole >= 0.0;
+                    if (comparable)
+                        theirs.add(std::max(whole - baseline, 0.0) / entry.repetitions);
                 }
             }
-            if (sqlite3.isEmpty())
+            if (!comparable)
                 std::printf("%-38s %5d %10.3f %10.3f %10s %10s %8s %8s\n", qPrintable(entry.name), entry.repetitions,
                             ours.best(), ours.median(), "-", "-", "-", "-");
             else
                 std::printf("%-38s %5d %10.3f %10.3f %10.3f %10.3f %8.2f %8.2f\n", qPrintable(entry.name),
-                            entry.repetitions, ours.best(), ours.median(), shell.best(), shell.median(),
-                            ratio(ours.best(), shell.best()), ratio(ours.median(), shell.median()));
+                            entry.repetitions, ours.best(), ours.median(), theirs.best(), theirs.median(),
+                            ratio(ours.best(), theirs.best()), ratio(ours.median(), theirs.median()));
             std::fflush(stdout);
         }
     }
