@@ -487,8 +487,10 @@ private:
         const QString schema = query.value(1).toString();
         query.finish();
         QStringList tables;
-        if (!query.prepare(QStringLiteral("SELECT lower(table_name) FROM information_schema.tables WHERE "
-                                          "table_schema = ?"))) {
+        // The catalog itself: information_schema's views cost more than the rest of opening a register.
+        if (!query.prepare(QStringLiteral("SELECT lower(c.relname) FROM pg_catalog.pg_class c JOIN "
+                                          "pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = ? "
+                                          "AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"))) {
             return {LocationCheck{Location::Unreadable, problem(query.lastError(), location).text}};
         }
         query.addBindValue(schema);

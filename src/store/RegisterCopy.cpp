@@ -17,7 +17,7 @@ QString tr(const char* text) {
 }
 
 // Rows per INSERT statement: far fewer round trips to a server, and well inside every engine's limit of values.
-constexpr int kRowsPerStatement = 100;
+constexpr int kRowsPerStatement = 50;
 constexpr qint64 kProgressEvery = 10000;
 
 // A connection removed again when it goes.
