@@ -20,6 +20,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QtEndian>
 
 using namespace corvane;
@@ -261,6 +262,7 @@ private slots:
     void repair_notARegister_toldAndFileUntouched_data();
     void repair_notARegister_toldAndFileUntouched();
     void repair_onServer_reindexedInPlaceAndBackupLeftToPgDump();
+    void repair_onServerByUserWhoMayNot_leftToAdministrator();
     void repair_captionWarningAndHelp();
 };
 
@@ -647,6 +649,42 @@ void MaintenanceTest::repair_onServer_reindexedInPlaceAndBackupLeftToPgDump() {
     QCOMPARE(RegisterFile(line).identities(), (QStringList{QStringLiteral("G-2"), QStringLiteral("G-1")}));
     QCOMPARE(RegisterFile(line).lockOf(QStringLiteral("G-1")), QStringLiteral("7"));
     QCOMPARE(QDir(home.path()).entryList(QDir::Files), QStringList{QStringLiteral("CorvanePos.ini")});
+}
+
+void MaintenanceTest::repair_onServerByUserWhoMayNot_leftToAdministrator() {
+    if (!onServer())
+        QSKIP("needs the test server: runs as tst_maintenance_postgres");
+    TestHome owner;
+    const QString line = newRegister(owner);
+    RegisterFile(line).addRows({QStringLiteral("G-1")});
+    // A clerk who may read and write the register's rows but owns none of its tables.
+    const QString admin = qEnvironmentVariable("CORVANE_TEST_POSTGRES_ADMIN");
+    const QString schema = RawDb(line).scalar(QStringLiteral("SELECT current_schema()")).toString();
+    const QString clerk = QStringLiteral("clerk_") + schema;
+    RawDb(admin).exec(QStringLiteral("CREATE ROLE %1 LOGIN; GRANT USAGE ON SCHEMA %2 TO %1; "
+                                     "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %2 TO %1")
+                          .arg(clerk, schema));
+    const QUrl adminUrl(admin);
+    const QString clerkLine =
+        QStringLiteral("postgresql://%1@/%2?%3").arg(clerk, adminUrl.path().mid(1), adminUrl.query()) +
+        QStringLiteral("&options=-c%20search_path%3D") + schema;
+    const LocationCheck found = checkLocation(clerkLine);
+    QVERIFY2(found.kind == Location::Register, qPrintable(found.message));
+
+    TestHome workstation;
+    workstation.write(homefile::kDatabaseLocation, clerkLine.toUtf8() + "\r\n");
+    FakeShell shell(workstation.path());
+    ScriptedDialogs dialogs;
+    dialogs.answerOk();
+    CorvaneDatabaseRepair window(shell, dialogs);
+    window.activate();
+    QTest::mouseClick(window.cmdActionRepair, Qt::LeftButton);
+    CORVANE_VERIFY_DIALOGS(dialogs);
+    const QString told = dialogs.lastMessage().text;
+    QVERIFY2(told.contains(clerkLine) && told.contains(QStringLiteral("administrator")) &&
+                 told.contains(QStringLiteral("pg_dump")),
+             qPrintable(told));
+    QCOMPARE(RegisterFile(line).identities(), QStringList{QStringLiteral("G-1")});
 }
 
 void MaintenanceTest::repair_captionWarningAndHelp() {
