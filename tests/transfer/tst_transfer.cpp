@@ -124,8 +124,8 @@ private:
 
 void TestTransfer::init() {
     m_shared = std::make_unique<TestHome>();
-    m_db = m_shared->filePath(QStringLiteral("Corvane.mdb"));
-    QVERIFY(createRegister(m_db).ok());
+    // A register file, or a register on the test server when the run has one.
+    m_db = corvane::test::newRegister(*m_shared);
     m_gauges = std::make_unique<RegisterFile>(m_db, gaugesTable());
     m_jigs = std::make_unique<RegisterFile>(m_db, jigsTable());
 }
