@@ -107,8 +107,12 @@ void RecordLocks::openRow(const QString& identity) {
                 // it by now.
                 m_lock.setIndex(indexName);
                 m_lock.Seek(m_displayId->text());
-                if (!m_lock.eof())
-                    stampCurrent();
+                if (!m_lock.eof() && stampCurrent().result == Result::Written) {
+                    // The row shown was not always held (after an add the display stands on the first row), so it
+                    // may have been changed elsewhere since it was read: now held, it shows what is stored.
+                    if (const std::optional<qint64> shown = m_display.currentKey(); shown && shown == m_stamped)
+                        m_display.seekKey(*shown);
+                }
                 return;
             }
             if (taken.result == Result::Failed)
