@@ -74,7 +74,8 @@ void BigBlock::grow(size_t bytes) {
 void appendLines(QStringList& lines, const QString& parts, const QString& jig) {
     forEachPart(parts, [&](QStringView shown) {
         const std::array<char16_t, kPartColumn> column = partColumn(shown);
-        QString line = QString::fromUtf16(column.data(), kPartColumn);
+        // As the characters stand: fromUtf16 would take a leading U+FFFE or U+FEFF for a byte order mark.
+        QString line(reinterpret_cast<const QChar*>(column.data()), kPartColumn);
         line += kBar;
         line += jig;
         lines.append(std::move(line));
