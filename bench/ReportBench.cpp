@@ -4,7 +4,7 @@
 
 #include "Bench.h"
 #include "platform/PagePrinter.h"
-#include "report/GaugeInspectionReport.h"
+#include "report/GaugeUseReport.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

@@ -8,7 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/PagePrinter.h"
 #include "platform/TextFile.h"
-#include "report/GaugeInspectionReport.h"
+#include "report/GaugeUseReport.h"
 #include "store/CorvaneControlClearLocks.h"
 #include "store/CorvaneDatabaseRepair.h"
 

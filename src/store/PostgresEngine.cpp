@@ -5,6 +5,7 @@
 // (~/.pgpass or PGPASSFILE) or its service file, never from the line.
 
 #include "store/Engine.h"
+#include "store/Statement.h"
 
 #include <QCoreApplication>
 #include <QSqlDriver>
@@ -110,34 +111,6 @@ ServerLine parseLine(const QString& location) {
     return line;
 }
 
-QString newConnectionName(const char* purpose) {
-    static std::atomic<int> counter{0};
-    return QStringLiteral("corvane-pg-%1-%2").arg(QLatin1String(purpose)).arg(++counter);
-}
-
-void dropConnection(const QString& name) {
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isValid())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
-std::optional<QSqlError> exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    bool ran = values.isEmpty() ? query.exec(sql) : query.prepare(sql);
-    if (ran && !values.isEmpty()) {
-        for (const QVariant& value : values)
-            query.addBindValue(value);
-        ran = query.exec();
-    }
-    if (!ran)
-        return query.lastError();
-    return std::nullopt;
-}
-
 std::optional<QVariant> scalar(QSqlDatabase& db, const QString& sql, QSqlError* error) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -223,7 +196,7 @@ struct Probe {
 class PostgresEngine final : public Engine {
 public:
     LocationCheck check(const QString& location) const override {
-        const QString name = newConnectionName("probe");
+        const QString name = newConnectionName("pg-probe");
         LocationCheck result{Location::Register, {}};
         if (auto refused = connectOrRefuse(name, location)) {
             result = {Location::Unreadable, *refused};
@@ -238,7 +211,7 @@ public:
     }
 
     Outcome create(const QString& location) const override {
-        const QString name = newConnectionName("create");
+        const QString name = newConnectionName("pg-create");
         std::optional<QString> failed;
         if (auto refused = connectOrRefuse(name, location)) {
             failed = *refused;
@@ -260,11 +233,11 @@ public:
     }
 
     void removeNew(const QString& location) const override {
-        const QString name = newConnectionName("remove");
+        const QString name = newConnectionName("pg-remove");
         if (!connect(name, location)) {
             QSqlDatabase db = QSqlDatabase::database(name, false);
-            exec(db, QStringLiteral("DROP TABLE IF EXISTS %1, %2, %3")
-                         .arg(gaugesTable().table, jigsTable().table, kVersionTable));
+            execSql(db, QStringLiteral("DROP TABLE IF EXISTS %1, %2, %3")
+                            .arg(gaugesTable().table, jigsTable().table, kVersionTable));
         }
         dropConnection(name);
     }
@@ -311,9 +284,10 @@ public:
             // Waiting for another workstation's row or table lock ends after the same time as on a file; a
             // statement that runs away ends too.
             const qint64 wait = busyTimeout().count();
-            failure = exec(db, QStringLiteral("SET lock_timeout = %1").arg(wait));
+            failure = execSql(db, QStringLiteral("SET lock_timeout = %1").arg(wait));
             if (!failure)
-                failure = exec(db, QStringLiteral("SET statement_timeout = %1").arg(std::max<qint64>(wait * 3, 30000)));
+                failure =
+                    execSql(db, QStringLiteral("SET statement_timeout = %1").arg(std::max<qint64>(wait * 3, 30000)));
         }
         if (failure) {
             db = QSqlDatabase();
@@ -324,11 +298,11 @@ public:
 
     std::optional<QSqlError> beginWrite(QSqlDatabase& db) const override {
         // Row locks are taken by the statements themselves; lock_timeout bounds every wait for them.
-        return exec(db, QStringLiteral("BEGIN"));
+        return execSql(db, QStringLiteral("BEGIN"));
     }
 
     std::optional<QSqlError> beginRead(QSqlDatabase& db) const override {
-        return exec(db, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        return execSql(db, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     }
 
     QString insertSql(const TableInfo& table, const QStringList& columns) const override {
@@ -403,7 +377,7 @@ public:
 
     RepairReport repair(const QString& location) const override {
         RepairReport report;
-        const QString name = newConnectionName("repair");
+        const QString name = newConnectionName("pg-repair");
         if (auto problem = open(name, location)) {
             report.refusal = problem->text;
             return report;
@@ -412,11 +386,12 @@ public:
         std::optional<QSqlError> failure;
         for (const TableInfo* table : {&gaugesTable(), &jigsTable()}) {
             if (!failure)
-                failure = exec(db, QStringLiteral("REINDEX TABLE %1").arg(table->table));
+                failure = execSql(db, QStringLiteral("REINDEX TABLE %1").arg(table->table));
         }
         // VACUUM skips a table this user does not own with a warning only; the re-index above has told that.
         if (!failure)
-            failure = exec(db, QStringLiteral("VACUUM (ANALYZE) %1, %2").arg(gaugesTable().table, jigsTable().table));
+            failure =
+                execSql(db, QStringLiteral("VACUUM (ANALYZE) %1, %2").arg(gaugesTable().table, jigsTable().table));
         db = QSqlDatabase();
         dropConnection(name);
         const QString backup = tr("The server keeps no copy of the register before a repair: back the database up "
@@ -533,10 +508,10 @@ private:
         Transaction transaction(db, *this);
         if (!transaction.active())
             return transaction.error();
-        if (auto failure = exec(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLock)))
+        if (auto failure = execSql(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLock)))
             return failure;
-        if (auto failure =
-                exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Version integer NOT NULL)").arg(kVersionTable)))
+        if (auto failure = execSql(
+                db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Version integer NOT NULL)").arg(kVersionTable)))
             return failure;
         QSqlError error;
         const auto current =
@@ -547,14 +522,14 @@ private:
             if (step.version <= current->toInt())
                 continue;
             for (const QString& statement : step.statements()) {
-                if (auto failure = exec(db, statement))
+                if (auto failure = execSql(db, statement))
                     return failure;
             }
         }
-        if (auto failure = exec(db, QStringLiteral("DELETE FROM %1").arg(kVersionTable)))
+        if (auto failure = execSql(db, QStringLiteral("DELETE FROM %1").arg(kVersionTable)))
             return failure;
-        if (auto failure = exec(db, QStringLiteral("INSERT INTO %1 (Version) VALUES (?)").arg(kVersionTable),
-                                {upgradeSteps().back().version}))
+        if (auto failure = execSql(db, QStringLiteral("INSERT INTO %1 (Version) VALUES (?)").arg(kVersionTable),
+                                   {upgradeSteps().back().version}))
             return failure;
         if (!transaction.commit())
             return transaction.error();

@@ -4,6 +4,7 @@
 #include "platform/HomeFiles.h"
 #include "store/Engine.h"
 #include "store/RegisterSalvage.h"
+#include "store/Statement.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -137,21 +138,6 @@ QString connectionUri(const QString& location, const char* mode) {
            QLatin1String("?mode=") + QLatin1String(mode);
 }
 
-QString newConnectionName(const char* purpose) {
-    static std::atomic<int> counter{0};
-    return QStringLiteral("corvane-%1-%2").arg(QLatin1String(purpose)).arg(++counter);
-}
-
-// Removes a connection once every handle on it is gone.
-void dropConnection(const QString& name) {
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isValid())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
 // The connection, open, with the busy timeout in force from its first statement.
 std::optional<QSqlError> openRaw(const QString& name, const QString& location, const char* mode) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -159,13 +145,6 @@ std::optional<QSqlError> openRaw(const QString& name, const QString& location, c
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout().count()));
     if (!db.open())
         return db.lastError();
-    return std::nullopt;
-}
-
-std::optional<QSqlError> exec(QSqlDatabase& db, const QString& sql) {
-    QSqlQuery query(db);
-    if (!query.exec(sql))
-        return query.lastError();
     return std::nullopt;
 }
 
@@ -277,13 +256,13 @@ std::optional<LocationCheck> fileProblem(const QString& location) {
 // workstation can be writing the file, so a file being extended is never mistaken for a truncated one.
 bool wholeFile(QSqlDatabase& db, const QString& location) {
     QSqlError error;
-    if (exec(db, QStringLiteral("BEGIN")))
+    if (execSql(db, QStringLiteral("BEGIN")))
         return true; // the statements that follow report what is wrong
     const auto schema = scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), &error);
     const auto pages = scalar(db, QStringLiteral("PRAGMA page_count"), &error);
     const auto pageSize = scalar(db, QStringLiteral("PRAGMA page_size"), &error);
     const qint64 size = QFileInfo(location).size();
-    exec(db, QStringLiteral("ROLLBACK"));
+    execSql(db, QStringLiteral("ROLLBACK"));
     if (!schema || !pages || !pageSize)
         return true;
     const qint64 bytes = pages->toLongLong() * pageSize->toLongLong();
@@ -370,13 +349,13 @@ std::optional<QSqlError> upgrade(QSqlDatabase& db, const Engine& engine) {
         if (step.version <= current->toInt())
             continue;
         for (const QString& statement : step.statements()) {
-            if (auto failure = exec(db, statement))
+            if (auto failure = execSql(db, statement))
                 return failure;
         }
     }
-    if (auto failure = exec(db, QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId)))
+    if (auto failure = execSql(db, QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId)))
         return failure;
-    if (auto failure = exec(db, QStringLiteral("PRAGMA user_version = %1").arg(registerVersion())))
+    if (auto failure = execSql(db, QStringLiteral("PRAGMA user_version = %1").arg(registerVersion())))
         return failure;
     if (!transaction.commit())
         return transaction.error();
@@ -389,7 +368,7 @@ std::optional<QSqlError> applySettings(QSqlDatabase& db) {
          {QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeout().count()),
           QStringLiteral("PRAGMA journal_mode = DELETE"), QStringLiteral("PRAGMA synchronous = FULL"),
           QStringLiteral("PRAGMA foreign_keys = OFF")}) {
-        if (auto failure = exec(db, pragma))
+        if (auto failure = execSql(db, pragma))
             return failure;
     }
     return std::nullopt;
@@ -590,7 +569,7 @@ public:
     }
 
     std::optional<QSqlError> beginWrite(QSqlDatabase& db) const override {
-        return exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+        return execSql(db, QStringLiteral("BEGIN IMMEDIATE"));
     }
 
     QString insertSql(const TableInfo& table, const QStringList& columns) const override {
@@ -751,7 +730,7 @@ private:
 
         bool statementsFailed = false;
         for (const QString& statement : {QStringLiteral("REINDEX"), QStringLiteral("VACUUM")}) {
-            if (auto failure = exec(db, statement)) {
+            if (auto failure = execSql(db, statement)) {
                 add(*failure);
                 statementsFailed = true;
             }

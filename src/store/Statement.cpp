@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <atomic>
 
 namespace corvane {
 
@@ -48,6 +49,34 @@ std::optional<QSqlError> Engine::beginRead(QSqlDatabase& db) const {
     if (!db.transaction())
         return db.lastError();
     return std::nullopt;
+}
+
+std::optional<QSqlError> execSql(QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    bool ran = values.isEmpty() ? query.exec(sql) : query.prepare(sql);
+    if (ran && !values.isEmpty()) {
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        ran = query.exec();
+    }
+    if (!ran)
+        return query.lastError();
+    return std::nullopt;
+}
+
+QString newConnectionName(const char* purpose) {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("corvane-%1-%2").arg(QLatin1String(purpose)).arg(++counter);
+}
+
+void dropConnection(const QString& name) {
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 bool inWriteTransaction(const QSqlDatabase& db, const Engine& engine, const std::function<bool()>& work,

@@ -10,8 +10,9 @@
 #include <functional>
 #include <optional>
 
+#include <QSqlError>
+
 class QSqlDatabase;
-class QSqlError;
 
 namespace corvane {
 
@@ -23,6 +24,15 @@ using EngineErrorHandler = std::function<void(const QSqlError&)>;
 // when any step fails.
 std::optional<QSqlQuery> runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
                                       const EngineErrorHandler& failed);
+
+// Runs sql on db, with values bound in order when there are any; the engine's error when it failed. For the
+// engines' own statements (settings, schema, transactions); the record views use runStatement.
+std::optional<QSqlError> execSql(QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+// A connection name no other connection of this process has, saying what it is for.
+QString newConnectionName(const char* purpose);
+// Closes and removes the connection once every handle on it is gone.
+void dropConnection(const QString& name);
 
 // Runs work in one write transaction on db and commits it when work returns true; otherwise it is rolled back.
 // False when work failed (it tells its own errors) or the transaction could not begin or commit (the error handed

@@ -5,7 +5,7 @@
 #include "common/RegisterFile.h"
 #include "common/ScriptedDialogs.h"
 #include "platform/PagePrinter.h"
-#include "report/GaugeInspectionReport.h"
+#include "report/GaugeUseReport.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "common/RegisterFile.h"
 #include "common/ScriptedDialogs.h"
 #include "platform/PagePrinter.h"
-#include "report/GaugeInspectionReport.h"
+#include "report/GaugeUseReport.h"
 #include "report/Reports.h"
 #include "store/RecordView.h"
 

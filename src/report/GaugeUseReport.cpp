@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "report/GaugeInspectionReport.h"
+#include "report/GaugeUseReport.h"
 
 #include "platform/Dialogs.h"
 #include "platform/HelpTopics.h"
