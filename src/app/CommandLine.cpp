@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/CommandLine.h"
 
+#include "store/Register.h"
 #include "store/RegisterCopy.h"
 
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ std::optional<int> runCommandLine(const QStringList& arguments) {
     }
     const QString& from = arguments.at(2);
     const QString& to = arguments.at(3);
-    print(stdout, tr("Copying the register %1 to %2 ...").arg(from, to));
+    print(stdout, tr("Copying the register %1 to %2 ...").arg(shownLocation(from), shownLocation(to)));
     const Outcome copied = copyRegister(from, to, [](const QString& table, qint64 rows) {
         print(stdout, tr("%1: %2 rows copied").arg(table, QString::number(rows)));
     });

@@ -60,7 +60,10 @@ void SetCorvaneDatabasePath::cmdDefaultCorvaneDatabase_Click() {
 }
 
 void SetCorvaneDatabasePath::cmdChange_Click() {
-    const QString current = txtDatabasePath->text();
+    QString current = txtDatabasePath->text();
+    // A connection line names no file: the dialog offers the default file of the home folder.
+    if (HomeFiles::isServerConnection(current))
+        current = homefile::kDefaultDatabase;
     // A relative location names a file in the home folder: start the dialog there, not in the working directory.
     const QString folder = HomeFiles::isAbsoluteLocation(current) ? current : m_home.pathOf(current);
     const QString chosen =

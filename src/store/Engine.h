@@ -47,6 +47,8 @@ public:
     virtual ~Engine() = default;
 
     virtual LocationCheck check(const QString& location) const = 0;
+    // The location as messages show it (shownLocation).
+    virtual QString shown(const QString& location) const { return location; }
     virtual Outcome create(const QString& location) const = 0;
     // Removes the register this program created at location a moment ago, which nothing else has used (a copy into
     // it failed). Best effort.
@@ -58,9 +60,19 @@ public:
     // no upgrade. For programs that look at or copy a register with SQL of their own. The engine's error when it
     // could not connect (the connection is removed again).
     virtual std::optional<QSqlError> connect(const QString& name, const QString& location) const = 0;
+    // True when db, open on the register at location, may serve the next activation of a view as it is: the view
+    // keeps it instead of connecting again. A file is opened afresh every time (opening is cheap, and a rebuilt file
+    // put in place is the one opened); a server's login costs tens of milliseconds, so a connection that still
+    // answers is kept.
+    virtual bool keepsConnection(QSqlDatabase& db) const;
     // Begins a transaction that holds the write lock from its start (waiting up to the busy timeout for it);
     // the engine's error when it could not.
     virtual std::optional<QSqlError> beginWrite(QSqlDatabase& db) const = 0;
+
+    // Inside a write transaction on db: keeps every other connection from writing into the tables until it ends,
+    // waiting up to the busy timeout; the engine's error when it could not. A file's write transaction holds the
+    // whole file already.
+    virtual std::optional<QSqlError> holdTables(QSqlDatabase& db, const QStringList& tables) const;
 
     // Begins a transaction in which every statement reads the register as it stood at its start; the engine's
     // error when it could not.

@@ -8,13 +8,16 @@
 #include "store/Statement.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 namespace corvane {
 
@@ -193,21 +196,88 @@ struct Probe {
     int version = 0;
 };
 
+// The connections kept for checking a location, by line and thread (a connection serves the thread that made it).
+using CheckKey = std::pair<QString, QThread*>;
+struct KeptChecks {
+    QMutex mutex;
+    QHash<CheckKey, QString> names;
+};
+KeptChecks& keptChecks() {
+    static KeptChecks kept;
+    return kept;
+}
+
+// The kept check connections are closed with the application, while the driver is still there; without an
+// application nothing is kept.
+bool checksCanBeKept() {
+    static std::once_flag registered;
+    if (!QCoreApplication::instance())
+        return false;
+    std::call_once(registered, [] {
+        qAddPostRoutine([] {
+            KeptChecks& kept = keptChecks();
+            const QMutexLocker hold(&kept.mutex);
+            for (const QString& name : std::as_const(kept.names))
+                dropConnection(name);
+            kept.names.clear();
+        });
+    });
+    return true;
+}
+
+// The kept check connection for key taken out of the list (the caller puts it back), or an empty name.
+QString takeKeptCheck(const CheckKey& key) {
+    KeptChecks& kept = keptChecks();
+    const QMutexLocker hold(&kept.mutex);
+    return kept.names.take(key);
+}
+
+void keepCheck(const CheckKey& key, const QString& name) {
+    KeptChecks& kept = keptChecks();
+    const QMutexLocker hold(&kept.mutex);
+    if (const QString earlier = kept.names.take(key); !earlier.isEmpty())
+        dropConnection(earlier);
+    kept.names.insert(key, name);
+}
+
 class PostgresEngine final : public Engine {
 public:
     LocationCheck check(const QString& location) const override {
-        const QString name = newConnectionName("pg-probe");
+        // Every activation of a register window checks its location first: the connection for it is kept for the
+        // next check of the same line while it answers, since a login costs more than the check.
+        const CheckKey key{location, QThread::currentThread()};
+        QString name = takeKeptCheck(key);
+        if (!name.isEmpty()) {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (!keepsConnection(db)) {
+                db = QSqlDatabase();
+                dropConnection(name);
+                name.clear();
+            }
+        }
+        if (name.isEmpty()) {
+            name = newConnectionName("pg-check");
+            if (auto refused = connectOrRefuse(name, location))
+                return {Location::Unreadable, *refused};
+        }
         LocationCheck result{Location::Register, {}};
-        if (auto refused = connectOrRefuse(name, location)) {
-            result = {Location::Unreadable, *refused};
-        } else {
+        {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             const Probe found = probe(db, location);
             if (found.problem)
                 result = *found.problem;
         }
-        dropConnection(name);
+        if (checksCanBeKept())
+            keepCheck(key, name);
+        else
+            dropConnection(name);
         return result;
+    }
+
+    QString shown(const QString& location) const override { return shownLine(location); }
+
+    bool keepsConnection(QSqlDatabase& db) const override {
+        return db.isOpen() && !execSql(db, QStringLiteral("SELECT 1"));
     }
 
     Outcome create(const QString& location) const override {
@@ -299,6 +369,11 @@ public:
     std::optional<QSqlError> beginWrite(QSqlDatabase& db) const override {
         // Row locks are taken by the statements themselves; lock_timeout bounds every wait for them.
         return execSql(db, QStringLiteral("BEGIN"));
+    }
+
+    std::optional<QSqlError> holdTables(QSqlDatabase& db, const QStringList& tables) const override {
+        // Readers go on; writers wait for the commit. lock_timeout bounds the wait.
+        return execSql(db, QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", "))));
     }
 
     std::optional<QSqlError> beginRead(QSqlDatabase& db) const override {

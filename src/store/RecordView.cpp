@@ -531,17 +531,27 @@ bool RecordView::insertNew() {
 bool RecordView::Refresh() {
     if (m_open)
         save();
-    closeConnection();
+    const Engine& engine = engineFor(m_path);
+    bool kept = false;
+    if (m_open && m_openPath == m_path) {
+        QSqlDatabase db = connection();
+        kept = engine.keepsConnection(db);
+    }
+    if (!kept)
+        closeConnection();
     m_index.clear();
     m_noMatch = false;
     m_mode = EditMode::None;
     m_direct.clear();
-    if (auto problem = engineFor(m_path).open(m_connection, m_path)) {
-        standOn(std::nullopt);
-        tell(*problem);
-        return false;
+    if (!kept) {
+        if (auto problem = engine.open(m_connection, m_path)) {
+            standOn(std::nullopt);
+            tell(*problem);
+            return false;
+        }
+        m_open = true;
+        m_openPath = m_path;
     }
-    m_open = true;
     return standOnFetched(fetch(orderBy() + QStringLiteral(" LIMIT 1"), {}));
 }
 

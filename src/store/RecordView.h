@@ -198,6 +198,7 @@ private:
     QString m_path;
     QString m_connection;
     bool m_open = false;
+    QString m_openPath; // where the open connection is
     std::function<void(const StoreProblem&)> m_tell;
     QString m_thisLock;
 

@@ -57,6 +57,10 @@ const TableInfo& jigsTable() {
     return info;
 }
 
+QString shownLocation(const QString& location) {
+    return engineFor(location).shown(location);
+}
+
 LocationCheck checkLocation(const QString& path) {
     return engineFor(path).check(path);
 }

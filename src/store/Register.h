@@ -58,6 +58,9 @@ struct LocationCheck {
     QString message; // names the location and says what is wrong; empty for a register
 };
 
+// The location as messages show it: a connection line without any password it may hold, a file as it is.
+QString shownLocation(const QString& location);
+
 // Looks at the location without writing anything; a file that is not a register is never modified.
 LocationCheck checkLocation(const QString& path);
 // Creates a new, empty register (schema and version) at a location where no file exists.

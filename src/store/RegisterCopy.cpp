@@ -64,15 +64,18 @@ std::optional<QString> copyTables(const QString& from, const QSqlDatabase& sourc
                                   const std::function<void(const QString&, qint64)>& progress) {
     const Engine& fromEngine = engineFor(from);
     const Engine& toEngine = engineFor(to);
+    // Nobody may add a row between the test for an empty target and the commit.
+    QSqlDatabase held = target;
+    if (auto notHeld = toEngine.holdTables(held, {gaugesTable().table, jigsTable().table}))
+        return toEngine.problem(*notHeld, to).text;
     for (const TableInfo* table : {&gaugesTable(), &jigsTable()}) {
-        // Nobody may add a row between the test for an empty target and the commit.
         QSqlQuery count(target);
         if (!count.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table->table)) || !count.next())
             return toEngine.problem(count.lastError(), to).text;
         if (const qint64 rows = count.value(0).toLongLong(); rows > 0)
             return tr("The register at %1 already holds %2 rows in its table %3; a register is copied only into an "
                       "empty one. Nothing was copied.")
-                .arg(to, QString::number(rows), table->table);
+                .arg(shownLocation(to), QString::number(rows), table->table);
         count.finish();
 
         const int lockColumn = table->columnIndex(kLockField);
@@ -126,7 +129,8 @@ std::optional<QString> copyTables(const QString& from, const QSqlDatabase& sourc
             return fromEngine.problem(*readFailed, from).text;
         if (failed)
             return failed;
-        if (progress)
+        // The whole table, unless the last word was that already.
+        if (progress && (copied == 0 || copied % kProgressEvery != 0))
             progress(table->table, copied);
     }
     return std::nullopt;

@@ -51,6 +51,14 @@ std::optional<QSqlError> Engine::beginRead(QSqlDatabase& db) const {
     return std::nullopt;
 }
 
+std::optional<QSqlError> Engine::holdTables(QSqlDatabase&, const QStringList&) const {
+    return std::nullopt;
+}
+
+bool Engine::keepsConnection(QSqlDatabase&) const {
+    return false;
+}
+
 std::optional<QSqlError> execSql(QSqlDatabase& db, const QString& sql, const QVariantList& values) {
     QSqlQuery query(db);
     query.setForwardOnly(true);

@@ -84,6 +84,7 @@ private slots:
     void databasePath_activationShowsStoredLine();
     void databasePath_defaultWritesExactBytes();
     void databasePath_changeWritesChosenPath();
+    void databasePath_serverLine_shownUnchangedAndChangeOffersHomeFile();
     void databasePath_cancelWritesNothing();
     void lockNumber_change_data();
     void lockNumber_change();
@@ -326,6 +327,26 @@ void TestMenu::databasePath_changeWritesChosenPath() {
     QCOMPARE(window.txtDatabasePath->text(), QStringLiteral("/srv/shop/Corvane.mdb"));
     QCOMPARE(home.read(homefile::kDatabaseLocation), QByteArray("/srv/shop/Corvane.mdb\r\n"));
     QCOMPARE(home.files().ResolveDatabasePath(), QStringLiteral("/srv/shop/Corvane.mdb"));
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void TestMenu::databasePath_serverLine_shownUnchangedAndChangeOffersHomeFile() {
+    TestHome home;
+    const QByteArray line = "postgresql://shop@db.example:5432/register?sslmode=require\r\n";
+    home.write(homefile::kDatabaseLocation, line);
+    FakeShell shell(home.path());
+    ScriptedDialogs dialogs;
+    SetCorvaneDatabasePath window(shell, dialogs);
+    window.activate();
+    QCOMPARE(window.txtDatabasePath->text(),
+             QStringLiteral("postgresql://shop@db.example:5432/register?sslmode=require"));
+    QCOMPARE(home.files().ResolveDatabasePath(), window.txtDatabasePath->text());
+    dialogs.answerFile(QString());
+    QTest::mouseClick(window.cmdChange, Qt::LeftButton);
+    const FileRequest asked = dialogs.shown().last().file;
+    QCOMPARE(asked.fileName, QStringLiteral("Corvane.mdb"));
+    QCOMPARE(asked.initialFolder, home.filePath(QStringLiteral("Corvane.mdb")));
+    QCOMPARE(home.read(homefile::kDatabaseLocation), line);
     CORVANE_VERIFY_DIALOGS(dialogs);
 }
 

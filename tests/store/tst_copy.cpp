@@ -2,11 +2,13 @@
 // Moving a register between locations: from the run's kind of register (a file, or the test server) to a file and
 // back, and the refusal of a target that holds rows.
 
+#include "common/RawDb.h"
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
 #include "store/RegisterCopy.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTest>
 
 using namespace corvane;
@@ -17,6 +19,7 @@ class CopyTest : public QObject {
 private slots:
     void copy_toFileAndBack_keepsOrderAndValuesClearsStamps();
     void copy_intoRegisterWithRows_refusedAndTargetUnchanged();
+    void copy_rowsAddedToTargetMeanwhile_waitedForAndRefused();
 };
 
 void CopyTest::copy_toFileAndBack_keepsOrderAndValuesClearsStamps() {
@@ -80,6 +83,36 @@ void CopyTest::copy_intoRegisterWithRows_refusedAndTargetUnchanged() {
     const Outcome none = copyRegister(nowhere, to);
     QVERIFY2(!none.ok() && none.error.contains(nowhere), qPrintable(none.error));
     QVERIFY(!QFile::exists(nowhere));
+}
+
+void CopyTest::copy_rowsAddedToTargetMeanwhile_waitedForAndRefused() {
+    if (!onServer())
+        QSKIP("a file's write transaction holds the whole file: runs as tst_copy_postgres");
+    TestHome home;
+    const QString from = newRegister(home);
+    RegisterFile(from).addRows({QStringLiteral("G-1")});
+    TestHome other;
+    const QString to = newRegister(other);
+    // Another program adds a jig to the empty target and commits a moment later.
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::MergedChannels);
+    writer.start(qEnvironmentVariable("CORVANE_TEST_POSTGRES_BIN") + QStringLiteral("/psql"),
+                 {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                  to, QStringLiteral("-c"),
+                  QStringLiteral("BEGIN; INSERT INTO Jigs (JigID) VALUES ('J-LATE'); SELECT pg_sleep(2); COMMIT;")});
+    RawDb watch(to);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' "
+                                                         "AND query LIKE '%pg_sleep%' AND pid <> pg_backend_pid()"))
+                                     .toInt() == 1,
+                             20000);
+
+    const Outcome out = copyRegister(from, to);
+    QVERIFY(writer.waitForFinished(30000));
+    QVERIFY2(writer.exitCode() == 0, writer.readAll().constData());
+    QVERIFY(!out.ok());
+    QVERIFY2(out.error.contains(QStringLiteral("already holds 1 rows in its table Jigs")), qPrintable(out.error));
+    QCOMPARE(RegisterFile(to).count(), 0);
+    QCOMPARE(RegisterFile(to, jigsTable()).identities(), QStringList{QStringLiteral("J-LATE")});
 }
 
 QTEST_MAIN(CopyTest)

@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 #include <unistd.h>
 
 using namespace corvane;
@@ -62,6 +64,7 @@ private slots:
     void serverLocation_toldByNameAndNothingWritten_data();
     void serverLocation_toldByNameAndNothingWritten();
     void emptyServerSchema_askedBeforeCreating();
+    void serviceFile_lineNamesOnlyTheService();
     void serverStoppedMidSession_toldThenNextActivationConnects();
 };
 
@@ -423,6 +426,8 @@ void RegisterTest::serverStoppedMidSession_toldThenNextActivationConnects() {
     view.setDatabaseName(line);
     QVERIFY(view.Refresh());
     QCOMPARE(view.value(QStringLiteral("GaugeID")).toString(), QStringLiteral("G-1"));
+    // The check every activation makes keeps its connection too.
+    QCOMPARE(checkLocation(line).kind, Location::Register);
 
     if (auto failed = serverControl({QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("stop")}))
         QFAIL(qPrintable(*failed));
@@ -435,11 +440,50 @@ void RegisterTest::serverStoppedMidSession_toldThenNextActivationConnects() {
         QFAIL(qPrintable(*failed));
     QVERIFY2(told.contains(line) && told.contains(QStringLiteral("failed or was lost")), qPrintable(told));
 
+    // The kept connections died with the server: the next activation connects again.
+    QCOMPARE(checkLocation(line).kind, Location::Register);
     QVERIFY(view.Refresh());
     QCOMPARE(view.value(QStringLiteral("GaugeID")).toString(), QStringLiteral("G-1"));
     QVERIFY(view.MoveNext());
     QCOMPARE(view.value(QStringLiteral("GaugeID")).toString(), QStringLiteral("G-2"));
     CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void RegisterTest::serviceFile_lineNamesOnlyTheService() {
+    if (!onServer())
+        QSKIP("needs the test server: runs as tst_register_postgres");
+    TestHome home;
+    const QString line = newRegister(home);
+    RegisterFile(line).addRows({QStringLiteral("G-1")});
+    // Everything the line said, and the schema, in a service of libpq's service file; the password stays in the
+    // password file.
+    const QUrl url(line);
+    const QString schema =
+        QUrlQuery(url).queryItemValue(QStringLiteral("options"), QUrl::FullyDecoded).section(QLatin1Char('='), 1);
+    QTemporaryDir folder;
+    const QString serviceFile = folder.filePath(QStringLiteral("pg_service.conf"));
+    writeFile(serviceFile,
+              QStringLiteral("[corvane]\nhost=%1\nport=%2\ndbname=%3\nuser=%4\noptions=-c search_path=%5\n")
+                  .arg(url.host())
+                  .arg(url.port())
+                  .arg(url.path().mid(1), url.userName(), schema)
+                  .toUtf8());
+    const QByteArray before = qgetenv("PGSERVICEFILE");
+    qputenv("PGSERVICEFILE", QFile::encodeName(serviceFile));
+    const QString serviceLine = QStringLiteral("postgresql:///?service=corvane");
+    const LocationCheck found = checkLocation(serviceLine);
+    RecordView view(gaugesTable());
+    view.setDatabaseName(serviceLine);
+    const bool opened = view.Refresh();
+    const QString shown = view.value(QStringLiteral("GaugeID")).toString();
+    view.close();
+    if (before.isNull())
+        qunsetenv("PGSERVICEFILE");
+    else
+        qputenv("PGSERVICEFILE", before);
+    QVERIFY2(found.kind == Location::Register, qPrintable(found.message));
+    QVERIFY(opened);
+    QCOMPARE(shown, QStringLiteral("G-1"));
 }
 
 QTEST_MAIN(RegisterTest)
