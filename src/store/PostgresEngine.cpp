@@ -201,7 +201,11 @@ using CheckKey = std::pair<QString, QThread*>;
 struct KeptChecks {
     QMutex mutex;
     QHash<CheckKey, QString> names;
+    QList<CheckKey> order; // oldest first
 };
+// A workstation uses one line; a few are kept, so that a program that looks at many registers holds no more
+// connections to the server than that.
+constexpr int kKeptChecksPerThread = 4;
 KeptChecks& keptChecks() {
     static KeptChecks kept;
     return kept;
@@ -220,6 +224,7 @@ bool checksCanBeKept() {
             for (const QString& name : std::as_const(kept.names))
                 dropConnection(name);
             kept.names.clear();
+            kept.order.clear();
         });
     });
     return true;
@@ -229,6 +234,7 @@ bool checksCanBeKept() {
 QString takeKeptCheck(const CheckKey& key) {
     KeptChecks& kept = keptChecks();
     const QMutexLocker hold(&kept.mutex);
+    kept.order.removeOne(key);
     return kept.names.take(key);
 }
 
@@ -237,7 +243,21 @@ void keepCheck(const CheckKey& key, const QString& name) {
     const QMutexLocker hold(&kept.mutex);
     if (const QString earlier = kept.names.take(key); !earlier.isEmpty())
         dropConnection(earlier);
+    kept.order.removeOne(key);
+    // The oldest of this thread's go first.
+    qsizetype mine = 0;
+    for (const CheckKey& other : std::as_const(kept.order))
+        mine += other.second == key.second ? 1 : 0;
+    for (qsizetype i = 0; i < kept.order.size() && mine >= kKeptChecksPerThread;) {
+        if (kept.order.at(i).second != key.second) {
+            ++i;
+            continue;
+        }
+        dropConnection(kept.names.take(kept.order.takeAt(i)));
+        --mine;
+    }
     kept.names.insert(key, name);
+    kept.order.append(key);
 }
 
 class PostgresEngine final : public Engine {

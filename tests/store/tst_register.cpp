@@ -65,6 +65,7 @@ private slots:
     void serverLocation_toldByNameAndNothingWritten();
     void emptyServerSchema_askedBeforeCreating();
     void serviceFile_lineNamesOnlyTheService();
+    void checksOfManyRegisters_keepFewConnections();
     void serverStoppedMidSession_toldThenNextActivationConnects();
 };
 
@@ -484,6 +485,22 @@ void RegisterTest::serviceFile_lineNamesOnlyTheService() {
     QVERIFY2(found.kind == Location::Register, qPrintable(found.message));
     QVERIFY(opened);
     QCOMPARE(shown, QStringLiteral("G-1"));
+}
+
+void RegisterTest::checksOfManyRegisters_keepFewConnections() {
+    if (!onServer())
+        QSKIP("needs the test server: runs as tst_register_postgres");
+    QList<std::shared_ptr<TestHome>> homes;
+    for (int i = 0; i < 8; ++i) {
+        homes << std::make_shared<TestHome>();
+        QCOMPARE(checkLocation(newRegister(*homes.last())).kind, Location::Register);
+    }
+    TestHome home;
+    const int held = RawDb(newLocation(home))
+                         .scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = "
+                                                "'Corvane Control' AND pid <> pg_backend_pid()"))
+                         .toInt();
+    QVERIFY2(held >= 1 && held <= 4, qPrintable(QString::number(held)));
 }
 
 QTEST_MAIN(RegisterTest)
