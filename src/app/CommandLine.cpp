@@ -139,15 +139,19 @@ CommandLineRequest runCommandLine(const QStringList& arguments) {
     // The usage line names the program as it is called, without its folder.
     const auto usage = [&parser] {
         const QString called = QCoreApplication::arguments().constFirst();
-        return parser.helpText().replace(QLatin1String("Usage: ") + called,
-                                         QLatin1String("Usage: ") + QFileInfo(called).fileName());
+        QString text = parser.helpText().replace(QLatin1String("Usage: ") + called,
+                                                 QLatin1String("Usage: ") + QFileInfo(called).fileName());
+        if (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        return text;
     };
     const auto refuse = [&usage](const QString& problem) {
         print(stderr, tr("corvane: %1\n").arg(problem) + usage());
         return CommandLineRequest{kWrongArguments};
     };
+    const QString twoLocations = tr("--copy-register takes two locations, FROM and TO.\n");
     if (!parser.parse(arguments))
-        return refuse(parser.errorText());
+        return refuse(arguments.constLast() == QLatin1String("--copy-register") ? twoLocations : parser.errorText());
     if (parser.isSet(help)) {
         print(stdout, usage());
         return {0};
@@ -160,7 +164,7 @@ CommandLineRequest runCommandLine(const QStringList& arguments) {
     if (parser.isSet(copy) && parser.isSet(check))
         return refuse(tr("--check-start opens the window; it does not go with --copy-register."));
     if (parser.isSet(copy) && positional.size() != 1)
-        return refuse(tr("--copy-register takes two locations, FROM and TO.\n"));
+        return refuse(twoLocations);
     if (!parser.isSet(copy) && !positional.isEmpty())
         return refuse(tr("unexpected argument \"%1\".").arg(positional.constFirst()));
 

@@ -104,6 +104,9 @@ void CommandLineTest::copyRegister_refused_data() {
     QTest::newRow("one location only") << QStringLiteral("one location") << 2
                                        << QStringList{QStringLiteral("takes two locations"),
                                                       QStringLiteral("Usage: corvane")};
+    QTest::newRow("no location") << QStringLiteral("no location") << 2
+                                 << QStringList{QStringLiteral("takes two locations"),
+                                                QStringLiteral("Usage: corvane")};
 }
 
 void CommandLineTest::copyRegister_refused() {
@@ -123,6 +126,8 @@ void CommandLineTest::copyRegister_refused() {
         arguments[1] = QDir(home.path()).filePath(QStringLiteral("nothing-here.mdb"));
     } else if (what == QLatin1String("password")) {
         arguments[1] = QStringLiteral("postgresql://someone:%1@127.0.0.1:1/register").arg(secret);
+    } else if (what == QLatin1String("no location")) {
+        arguments = QStringList{QStringLiteral("--copy-register")};
     } else {
         arguments.removeLast();
     }
