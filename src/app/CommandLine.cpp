@@ -1,11 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "app/CommandLine.h"
 
+#include "platform/HomeFiles.h"
 #include "store/Register.h"
 #include "store/RegisterCopy.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace corvane {
 
@@ -21,38 +32,59 @@ void print(FILE* to, const QString& text) {
     std::fflush(to);
 }
 
-QString usage() {
-    return tr("Usage: corvane [--help | --copy-register FROM TO]\n"
-              "\n"
-              "Without arguments: the Corvane Control main window, in the working directory as home folder.\n"
-              "\n"
-              "  --help                     Shows this text.\n"
-              "  --copy-register FROM TO    Copies the register at FROM into the register at TO, which must hold no\n"
-              "                             rows (a location without a register gets a new one). Each is a file\n"
-              "                             location or a connection line \"postgresql://user@host:port/database\"\n"
-              "                             (the password in ~/.pgpass or PGPASSFILE). Both tables are copied in\n"
-              "                             their stored order in one transaction, with every lock stamp cleared;\n"
-              "                             on any failure the target is left as it was.");
+// The exit code of arguments that make no sense, after the usage text on standard error.
+constexpr int kWrongArguments = 2;
+
+// Qt's own options for the window (QGuiApplication's, the X11 platform's and QApplication's). They are accepted here
+// and left in the arguments for QApplication, which takes them out when the window starts.
+void addQtWindowOptions(QCommandLineParser& parser) {
+    const char* const withValue[] = {"platform",
+                                     "platformpluginpath",
+                                     "platformtheme",
+                                     "plugin",
+                                     "qwindowgeometry",
+                                     "qwindowicon",
+                                     "qwindowtitle",
+                                     "session",
+                                     "display",
+                                     "geometry",
+                                     "title",
+                                     "icon",
+                                     "name",
+                                     "visual",
+                                     "ncols",
+                                     "cmap",
+                                     "style",
+                                     "stylesheet",
+                                     "qmljsdebugger"};
+    const char* const switches[] = {"reverse", "widgetcount", "testability", "nograb", "dograb", "sync"};
+    for (const char* name : withValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : switches) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
 }
 
-} // namespace
+// Makes folder the working directory, creating it when it is missing; the reason when it cannot.
+std::optional<QString> enterHomeFolder(const QString& folder) {
+    if (folder.isEmpty())
+        return tr("--home needs a folder.");
+    const std::filesystem::path path(QFile::encodeName(folder).toStdString());
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (!error)
+        std::filesystem::current_path(path, error);
+    if (error)
+        return tr("%1 cannot be the home folder: %2").arg(folder, QString::fromLocal8Bit(error.message()));
+    return std::nullopt;
+}
 
-std::optional<int> runCommandLine(const QStringList& arguments) {
-    if (arguments.size() < 2)
-        return std::nullopt;
-    const QString& command = arguments.at(1);
-    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
-        print(stdout, usage());
-        return 0;
-    }
-    if (command != QLatin1String("--copy-register"))
-        return std::nullopt;
-    if (arguments.size() != 4) {
-        print(stderr, tr("corvane: --copy-register takes two locations, FROM and TO.\n\n") + usage());
-        return 2;
-    }
-    const QString& from = arguments.at(2);
-    const QString& to = arguments.at(3);
+int copyRegisterBetween(const QString& from, const QString& to) {
     print(stdout, tr("Copying the register %1 to %2 ...").arg(shownLocation(from), shownLocation(to)));
     const Outcome copied = copyRegister(from, to, [](const QString& table, qint64 rows) {
         print(stdout, tr("%1: %2 rows copied").arg(table, QString::number(rows)));
@@ -63,6 +95,113 @@ std::optional<int> runCommandLine(const QStringList& arguments) {
     }
     print(stdout, tr("The register is copied."));
     return 0;
+}
+
+} // namespace
+
+CommandLineRequest runCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    // "-platform" and the other options Qt's window takes have one dash.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(tr("Corvane Control: the register of a workshop's measuring gauges and jigs.\n"
+                                        "\n"
+                                        "Without options it opens the main window, with the working directory as its\n"
+                                        "home folder: the folder of this workstation's settings (CorvanePos.ini names\n"
+                                        "the register, CorvaneLock.ini holds the lock reference) and help files. The\n"
+                                        "window also takes Qt's own options, such as -platform NAME and -style NAME.\n"
+                                        "With --copy-register it works without a window."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, tr("Shows this text."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     tr("Shows the program's version."));
+    const QCommandLineOption home(
+        QStringLiteral("home"),
+        tr("Makes FOLDER the working directory, and so the home folder, before anything else is done; a missing "
+           "folder is created (a folder that cannot be made or entered ends the program with exit code 1)."),
+        QStringLiteral("FOLDER"));
+    const QCommandLineOption copy(
+        QStringLiteral("copy-register"),
+        tr("Copies the register at FROM into the register at TO, which must hold no rows (a location without a "
+           "register gets a new one). Each is a file location or a connection line "
+           "\"postgresql://user@host:port/database\" (the password in ~/.pgpass or PGPASSFILE). Both tables are "
+           "copied in their stored order in one transaction, with every lock stamp cleared; on any failure the "
+           "target is left as it was (exit code 1)."),
+        QStringLiteral("FROM"));
+    const QCommandLineOption check(
+        QStringLiteral("check-start"),
+        tr("Checks an installation: opens the main window as usual, prints the home folder, the register's "
+           "location and the database drivers found, and ends as soon as the window is shown (exit code 0, or 1 "
+           "when the window did not come up or the SQLite driver is missing)."));
+    parser.addOptions({help, version, home, copy, check});
+    parser.addPositionalArgument(QStringLiteral("TO"), tr("With --copy-register FROM: where the register goes."),
+                                 QStringLiteral("[TO]"));
+    addQtWindowOptions(parser);
+
+    // The usage line names the program as it is called, without its folder.
+    const auto usage = [&parser] {
+        const QString called = QCoreApplication::arguments().constFirst();
+        QString text = parser.helpText().replace(QLatin1String("Usage: ") + called,
+                                                 QLatin1String("Usage: ") + QFileInfo(called).fileName());
+        if (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        return text;
+    };
+    const auto refuse = [&usage](const QString& problem) {
+        print(stderr, tr("corvane: %1\n").arg(problem) + usage());
+        return CommandLineRequest{kWrongArguments};
+    };
+    const QString twoLocations = tr("--copy-register takes two locations, FROM and TO.\n");
+    if (!parser.parse(arguments))
+        return refuse(arguments.constLast() == QLatin1String("--copy-register") ? twoLocations : parser.errorText());
+    if (parser.isSet(help)) {
+        print(stdout, usage());
+        return {0};
+    }
+    if (parser.isSet(version)) {
+        print(stdout, QStringLiteral("corvane (Corvane Control) %1").arg(QStringLiteral(CORVANE_VERSION)));
+        return {0};
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(copy) && parser.isSet(check))
+        return refuse(tr("--check-start opens the window; it does not go with --copy-register."));
+    if (parser.isSet(copy) && positional.size() != 1)
+        return refuse(twoLocations);
+    if (!parser.isSet(copy) && !positional.isEmpty())
+        return refuse(tr("unexpected argument \"%1\".").arg(positional.constFirst()));
+
+    if (parser.isSet(home)) {
+        if (const std::optional<QString> problem = enterHomeFolder(parser.value(home))) {
+            print(stderr, tr("corvane: %1").arg(*problem));
+            return {1};
+        }
+    }
+    if (parser.isSet(copy))
+        return {copyRegisterBetween(parser.value(copy), positional.constFirst())};
+    return {std::nullopt, parser.isSet(check)};
+}
+
+void checkStart(QWidget& mainWindow, const QString& homeFolder) {
+    auto* poll = new QTimer(&mainWindow);
+    poll->setInterval(20);
+    QObject::connect(
+        poll, &QTimer::timeout, &mainWindow, [&mainWindow, homeFolder, poll, deadline = QDeadlineTimer(10000)] {
+            const QWindow* window = mainWindow.windowHandle();
+            const bool shown = mainWindow.isVisible() && window && window->isExposed();
+            if (!shown && !deadline.hasExpired())
+                return;
+            poll->stop();
+            const bool sqlite = QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"));
+            const bool postgres = QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"));
+            const auto found = [](bool there) { return there ? tr("there") : tr("missing"); };
+            print(stdout, tr("Corvane Control %1").arg(QStringLiteral(CORVANE_VERSION)));
+            print(stdout, tr("Home folder: %1").arg(homeFolder));
+            print(stdout, tr("Register: %1").arg(shownLocation(HomeFiles(homeFolder).ResolveDatabasePath())));
+            print(stdout, tr("SQLite driver: %1").arg(found(sqlite)));
+            print(stdout, tr("PostgreSQL driver: %1").arg(found(postgres)));
+            print(shown ? stdout : stderr, shown ? tr("Main window \"%1\" shown").arg(mainWindow.windowTitle())
+                                                 : tr("corvane: the main window did not come up"));
+            QCoreApplication::exit(shown && sqlite ? 0 : 1);
+        });
+    poll->start();
 }
 
 } // namespace corvane

@@ -4,10 +4,26 @@
 #include <QStringList>
 #include <optional>
 
+class QWidget;
+
 namespace corvane {
 
-// What the program does without a window, from its arguments (the program's name first): "--help", and
-// "--copy-register FROM TO". Its exit code, or nothing when the arguments ask for the windows.
-std::optional<int> runCommandLine(const QStringList& arguments);
+// What the arguments (the program's name first) ask for, read before any window exists.
+struct CommandLineRequest {
+    // Set when the program ends without a window: the work asked for is done or refused, or the arguments are wrong.
+    std::optional<int> exitCode;
+    // --check-start: the main window ends the program as soon as it is shown (checkStart()).
+    bool checkStart = false;
+};
+
+// Reads the options ("--help", "--version", "--home FOLDER", "--copy-register FROM TO", "--check-start", and Qt's
+// own window options, which are left to QApplication) and does the work asked for without windows. "--home" makes
+// its folder the working directory, creating it when missing, before anything else is done.
+CommandLineRequest runCommandLine(const QStringList& arguments);
+
+// For --check-start: waits until the main window is on the screen, prints what was started (the home folder, the
+// register's location, the database drivers found) and ends the event loop: exit code 0 when the window was shown
+// and the SQLite driver is there, 1 otherwise.
+void checkStart(QWidget& mainWindow, const QString& homeFolder);
 
 } // namespace corvane

@@ -7,21 +7,29 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    // Work asked for on the command line runs without windows (and without a display).
-    if (argc >= 2 && argv[1][0] == '-' && qstrcmp(argv[1], "-platform") != 0 && qstrncmp(argv[1], "-qt", 3) != 0) {
+    // The options are read, and work asked for on the command line is done, without windows (and without a display).
+    corvane::CommandLineRequest request;
+    {
         QCoreApplication console(argc, argv);
-        if (const std::optional<int> done = corvane::runCommandLine(QCoreApplication::arguments()))
-            return *done;
+        request = corvane::runCommandLine(QCoreApplication::arguments());
+        if (request.exitCode)
+            return *request.exitCode;
     }
+    // QApplication takes Qt's own options (-platform, -style ...) out of the arguments.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane Control"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+    // The desktop entry the window belongs to (packaging/), for the desktop's task list and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.corvane.Control"));
     // Only "Exit" ends the program; closing the last other window does not.
     QApplication::setQuitOnLastWindowClosed(false);
 
     corvane::QtDialogs dialogs;
-    corvane::CorvaneControlMenu menu(dialogs, corvane::HomeFiles::captureWorkingDirectory(),
-                                     [] { QCoreApplication::quit(); });
+    // --home has made its folder the working directory by now.
+    const QString homeFolder = corvane::HomeFiles::captureWorkingDirectory();
+    corvane::CorvaneControlMenu menu(dialogs, homeFolder, [] { QCoreApplication::quit(); });
     menu.show();
+    if (request.checkStart)
+        corvane::checkStart(menu, homeFolder);
     return QApplication::exec();
 }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The program run from the command line to move a register: its exit codes, its progress, and what it prints when
-// it refuses.
+// The program run from the command line: its options, the home folder it is given, moving a register; their exit
+// codes, their progress, and what it prints when it refuses.
 
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -20,8 +21,17 @@ struct Run {
     QString err;
 };
 
-Run runProgram(const QStringList& arguments) {
+// A Qt platform that does not exist: a run that makes a window under it fails before it does anything.
+const QString kNoWindow = QStringLiteral("no-such-platform");
+
+// Runs the program under the Qt platform given (by default the test's own, offscreen).
+Run runProgram(const QStringList& arguments, const QString& platform = {}) {
     QProcess process;
+    if (!platform.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        process.setProcessEnvironment(environment);
+    }
     process.start(QStringLiteral(CORVANE_PROGRAM), arguments);
     Run run;
     if (!process.waitForFinished(120000)) {
@@ -48,6 +58,13 @@ private slots:
     void copyRegister_longCopy_progressAndExitZero();
     void copyRegister_refused_data();
     void copyRegister_refused();
+    void helpAndVersion_printedWithoutWindow();
+    void wrongArguments_usageOnStandardError_data();
+    void wrongArguments_usageOnStandardError();
+    void qtOptions_reachTheWindow();
+    void home_madeAndTheHomeFolder();
+    void home_unusable_data();
+    void home_unusable();
 };
 
 void CommandLineTest::copyRegister_longCopy_progressAndExitZero() {
@@ -87,6 +104,9 @@ void CommandLineTest::copyRegister_refused_data() {
     QTest::newRow("one location only") << QStringLiteral("one location") << 2
                                        << QStringList{QStringLiteral("takes two locations"),
                                                       QStringLiteral("Usage: corvane")};
+    QTest::newRow("no location") << QStringLiteral("no location") << 2
+                                 << QStringList{QStringLiteral("takes two locations"),
+                                                QStringLiteral("Usage: corvane")};
 }
 
 void CommandLineTest::copyRegister_refused() {
@@ -106,6 +126,8 @@ void CommandLineTest::copyRegister_refused() {
         arguments[1] = QDir(home.path()).filePath(QStringLiteral("nothing-here.mdb"));
     } else if (what == QLatin1String("password")) {
         arguments[1] = QStringLiteral("postgresql://someone:%1@127.0.0.1:1/register").arg(secret);
+    } else if (what == QLatin1String("no location")) {
+        arguments = QStringList{QStringLiteral("--copy-register")};
     } else {
         arguments.removeLast();
     }
@@ -119,6 +141,115 @@ void CommandLineTest::copyRegister_refused() {
     QCOMPARE(RegisterFile(to).count(), 0);
     QCOMPARE(RegisterFile(to, jigsTable()).identities(), QStringList{QStringLiteral("J-9")});
     QCOMPARE(RegisterFile(to, jigsTable()).lockOf(QStringLiteral("J-9")), QStringLiteral("B"));
+}
+
+void CommandLineTest::helpAndVersion_printedWithoutWindow() {
+    const Run help = runProgram({QStringLiteral("--help")}, kNoWindow);
+    QVERIFY2(help.exitCode == 0 && help.err.isEmpty(), qPrintable(printed(help)));
+    QVERIFY2(help.out.startsWith(QLatin1String("Usage: corvane")), qPrintable(printed(help)));
+    // Every mode the program has, and none of Qt's window options.
+    for (const char* option :
+         {"-h, --help", "-v, --version", "--home <FOLDER>", "--copy-register <FROM>", "--check-start"})
+        QVERIFY2(help.out.contains(QLatin1String(option)), option);
+    QVERIFY2(!help.out.contains(QLatin1String("--platform")) && !help.out.contains(QLatin1String("--style")),
+             qPrintable(help.out));
+    QCOMPARE(runProgram({QStringLiteral("-h")}, kNoWindow).out, help.out);
+
+    for (const QString& option : {QStringLiteral("--version"), QStringLiteral("-v")}) {
+        const Run version = runProgram({option}, kNoWindow);
+        QVERIFY2(version.exitCode == 0 && version.err.isEmpty(), qPrintable(printed(version)));
+        QCOMPARE(version.out, QStringLiteral("corvane (Corvane Control) %1\n").arg(QStringLiteral(CORVANE_VERSION)));
+    }
+}
+
+void CommandLineTest::wrongArguments_usageOnStandardError_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate")}
+                                    << QStringLiteral("Unknown option 'frobnicate'");
+    QTest::newRow("unknown single-dash option")
+        << QStringList{QStringLiteral("-x")} << QStringLiteral("Unknown option 'x'");
+    QTest::newRow("home without its folder")
+        << QStringList{QStringLiteral("--home")} << QStringLiteral("Missing value after '--home'");
+    QTest::newRow("a stray argument") << QStringList{QStringLiteral("Corvane.mdb")}
+                                      << QStringLiteral("unexpected argument \"Corvane.mdb\"");
+    QTest::newRow("copy and start check")
+        << QStringList{QStringLiteral("--check-start"), QStringLiteral("--copy-register"), QStringLiteral("a.mdb"),
+                       QStringLiteral("b.mdb")}
+        << QStringLiteral("does not go with --copy-register");
+}
+
+void CommandLineTest::wrongArguments_usageOnStandardError() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, told);
+    TestHome home;
+    const Run run = runProgram(QStringList{QStringLiteral("--home"), home.path()} + arguments, kNoWindow);
+    // Exit code 2 and not the failure of a window on a platform that does not exist.
+    QVERIFY2(run.exitCode == 2, qPrintable(printed(run)));
+    QVERIFY2(run.out.isEmpty(), qPrintable(printed(run)));
+    QVERIFY2(run.err.startsWith(QLatin1String("corvane: ")) && run.err.contains(told), qPrintable(printed(run)));
+    QVERIFY2(run.err.contains(QLatin1String("Usage: corvane")), qPrintable(printed(run)));
+    // Nothing was written: not even the copy's target.
+    QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void CommandLineTest::qtOptions_reachTheWindow() {
+    // The window comes up on the platform -platform names, over the environment's.
+    TestHome home;
+    const Run run =
+        runProgram({QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-style"),
+                    QStringLiteral("fusion"), QStringLiteral("--home"), home.path(), QStringLiteral("--check-start")},
+                   kNoWindow);
+    QVERIFY2(run.exitCode == 0, qPrintable(printed(run)));
+    QVERIFY2(run.out.contains(QLatin1String("Main window \"Corvane Control\" shown")), qPrintable(printed(run)));
+}
+
+void CommandLineTest::home_madeAndTheHomeFolder() {
+    TestHome base;
+    const QString home = QDir(base.path()).filePath(QStringLiteral("Shop floor/Station 2"));
+
+    // A missing folder is made, and the window starts in it, with its register there.
+    const Run started = runProgram({QStringLiteral("--home"), home, QStringLiteral("--check-start")});
+    QVERIFY2(started.exitCode == 0, qPrintable(printed(started)));
+    QVERIFY(QFileInfo(home).isDir());
+    const QStringList lines = started.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.contains(QStringLiteral("Home folder: %1").arg(home)), qPrintable(printed(started)));
+    QVERIFY2(lines.contains(QStringLiteral("Register: %1/Corvane.mdb").arg(home)), qPrintable(printed(started)));
+    QVERIFY2(lines.contains(QStringLiteral("SQLite driver: there")), qPrintable(printed(started)));
+    QVERIFY2(lines.contains(QStringLiteral("Main window \"Corvane Control\" shown")), qPrintable(printed(started)));
+
+    // Relative locations are taken in the home folder: a copy there lands where the home folder's register is.
+    TestHome source;
+    const QString from = newRegister(source);
+    RegisterFile(from).addRows({QStringLiteral("G-7")});
+    const Run copied = runProgram(
+        {QStringLiteral("--home"), home, QStringLiteral("--copy-register"), from, QStringLiteral("Corvane.mdb")},
+        kNoWindow);
+    QVERIFY2(copied.exitCode == 0, qPrintable(printed(copied)));
+    QCOMPARE(RegisterFile(QDir(home).filePath(QStringLiteral("Corvane.mdb"))).identities(),
+             QStringList{QStringLiteral("G-7")});
+}
+
+void CommandLineTest::home_unusable_data() {
+    QTest::addColumn<QString>("folder"); // under the test's home, where the file "Taken" exists
+    QTest::addColumn<QString>("told");
+    QTest::newRow("a file") << QStringLiteral("Taken") << QStringLiteral("Taken cannot be the home folder: ");
+    QTest::newRow("under a file") << QStringLiteral("Taken/Station")
+                                  << QStringLiteral("Taken/Station cannot be the home folder: ");
+    QTest::newRow("empty") << QString() << QStringLiteral("--home needs a folder.");
+}
+
+void CommandLineTest::home_unusable() {
+    QFETCH(QString, folder);
+    QFETCH(QString, told);
+    TestHome base;
+    base.write(QStringLiteral("Taken"), "not a folder");
+    const QString home = folder.isEmpty() ? folder : QDir(base.path()).filePath(folder);
+    const Run run = runProgram({QStringLiteral("--home=") + home}, kNoWindow);
+    QVERIFY2(run.exitCode == 1, qPrintable(printed(run)));
+    QVERIFY2(run.out.isEmpty(), qPrintable(printed(run)));
+    QVERIFY2(run.err.startsWith(QLatin1String("corvane: ")) && run.err.contains(told), qPrintable(printed(run)));
+    QCOMPARE(base.read(QStringLiteral("Taken")), QByteArray("not a folder"));
 }
 
 QTEST_MAIN(CommandLineTest)
