@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -89,10 +91,46 @@ int fixedSize(int type) {
     }
 }
 
+using CatalogEntry = std::unique_ptr<MdbCatalogEntry, GFree>;
+
+// The file's objects from its catalogue, the system table MSysObjects (its definition on page 2), read as
+// mdb_read_catalog reads them but without each object's properties: nothing here needs them, and the library's
+// reading of them trusts lengths stored in the file (a damaged catalogue made it read past its buffer). False when
+// the catalogue cannot be read.
+bool readCatalog(MdbHandle* mdb, std::vector<CatalogEntry>* entries) {
+    MdbCatalogEntry catalog;
+    std::memset(&catalog, 0, sizeof catalog);
+    catalog.mdb = mdb;
+    catalog.object_type = MDB_TABLE;
+    catalog.table_pg = 2;
+    std::strcpy(catalog.object_name, "MSysObjects");
+    TableDef table(mdb_read_table(&catalog));
+    if (!table || !mdb_read_columns(table.get()))
+        return false;
+    std::vector<char> id(MDB_BIND_SIZE), name(MDB_BIND_SIZE), type(MDB_BIND_SIZE), flags(MDB_BIND_SIZE);
+    char idColumn[] = "Id", nameColumn[] = "Name", typeColumn[] = "Type", flagsColumn[] = "Flags";
+    if (mdb_bind_column_by_name(table.get(), idColumn, id.data(), nullptr) < 0 ||
+        mdb_bind_column_by_name(table.get(), nameColumn, name.data(), nullptr) < 0 ||
+        mdb_bind_column_by_name(table.get(), typeColumn, type.data(), nullptr) < 0 ||
+        mdb_bind_column_by_name(table.get(), flagsColumn, flags.data(), nullptr) < 0)
+        return false;
+    mdb_rewind_table(table.get());
+    while (mdb_fetch_row(table.get())) {
+        CatalogEntry entry(static_cast<MdbCatalogEntry*>(g_malloc0(sizeof(MdbCatalogEntry))));
+        entry->mdb = mdb;
+        std::snprintf(entry->object_name, sizeof entry->object_name, "%s", name.data());
+        entry->object_type = std::atoi(type.data()) & 0x7f;
+        entry->table_pg = std::strtol(id.data(), nullptr, 10) & 0x00ffffff;
+        entry->flags = int(std::strtol(flags.data(), nullptr, 10));
+        entries->push_back(std::move(entry));
+    }
+    return true;
+}
+
 class JetFile final : public RegisterSource {
 public:
-    JetFile(QString path, Handle mdb, std::vector<TableInfo> tables)
-        : m_path(std::move(path)), m_mdb(std::move(mdb)), m_tables(std::move(tables)) {}
+    JetFile(QString path, Handle mdb, std::vector<CatalogEntry> entries, std::vector<TableInfo> tables)
+        : m_path(std::move(path)), m_mdb(std::move(mdb)), m_entries(std::move(entries)), m_tables(std::move(tables)) {}
 
     QString location() const override { return QDir::toNativeSeparators(m_path); }
 
@@ -135,6 +173,7 @@ private:
 
     QString m_path;
     Handle m_mdb;
+    std::vector<CatalogEntry> m_entries;
     std::vector<TableInfo> m_tables;
 };
 
@@ -333,12 +372,13 @@ std::unique_ptr<RegisterSource> openJetFile(const QString& path, QString* whyNot
     // A file cut short ends within a page.
     if (mdb->fmt->pg_size <= 0 || info.size() % mdb->fmt->pg_size != 0)
         return refuse(damaged);
-    if (!mdb_read_catalog(mdb.get(), MDB_TABLE))
+    std::vector<CatalogEntry> entries;
+    if (!readCatalog(mdb.get(), &entries))
         return refuse(damaged);
 
     std::vector<TableInfo> tables;
-    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
-        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    for (const CatalogEntry& owned : entries) {
+        MdbCatalogEntry* entry = owned.get();
         if (entry->object_type != MDB_TABLE || mdb_is_system_table(entry))
             continue;
         TableInfo table;
@@ -353,7 +393,7 @@ std::unique_ptr<RegisterSource> openJetFile(const QString& path, QString* whyNot
         }
         tables.push_back(std::move(table));
     }
-    return std::make_unique<JetFile>(path, std::move(mdb), std::move(tables));
+    return std::make_unique<JetFile>(path, std::move(mdb), std::move(entries), std::move(tables));
 }
 
 } // namespace corvane

@@ -79,6 +79,10 @@ QString runMdbTool(const QString& program, const QStringList& arguments) {
         return {};
     }
     QProcess process;
+    // Its arguments (a table's name) and its output in UTF-8, whatever locale the test runs under.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(environment);
     process.start(found, arguments);
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         QTest::qFail(qPrintable(program + u' ' + arguments.join(u' ') + QStringLiteral(" failed: ") +
@@ -461,6 +465,8 @@ private slots:
         } else if (make == u"cutAtPage") {
             m_home.write(make + QStringLiteral(".mdb"), nwind.left(nwind.size() / 2 / 2048 * 2048));
         } else if (make == u"scrambled") {
+            // Every seventh byte from page 40 on: the library's reading of the catalogue's object properties read
+            // past its buffer on this file (seen under the address sanitizer).
             QByteArray bytes = nwind;
             quint32 state = 12345;
             for (qsizetype i = 40 * 2048; i < bytes.size(); i += 7) {
