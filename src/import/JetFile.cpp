@@ -115,7 +115,9 @@ bool readCatalog(MdbHandle* mdb, std::vector<CatalogEntry>* entries) {
         mdb_bind_column_by_name(table.get(), flagsColumn, flags.data(), nullptr) < 0)
         return false;
     mdb_rewind_table(table.get());
+    unsigned rows = 0;
     while (mdb_fetch_row(table.get())) {
+        ++rows;
         CatalogEntry entry(static_cast<MdbCatalogEntry*>(g_malloc0(sizeof(MdbCatalogEntry))));
         entry->mdb = mdb;
         std::snprintf(entry->object_name, sizeof entry->object_name, "%s", name.data());
@@ -124,7 +126,14 @@ bool readCatalog(MdbHandle* mdb, std::vector<CatalogEntry>* entries) {
         entry->flags = int(std::strtol(flags.data(), nullptr, 10));
         entries->push_back(std::move(entry));
     }
-    return true;
+    // A page the library could not read ends the catalogue early.
+    return rows == table->num_rows;
+}
+
+// The stored length of a memo or OLE value (in the first four of its bytes in the row, under two flags), 0 for a
+// value too short to hold one.
+quint32 longValueLength(const unsigned char* page, int at, int size) {
+    return size >= MDB_MEMO_OVERHEAD ? qFromLittleEndian<quint32>(page + at) & 0x3fffffffu : 0;
 }
 
 class JetFile final : public RegisterSource {
@@ -282,20 +291,25 @@ std::optional<QString> JetFile::forEachRow(const QString& tableName,
                 break;
             case MDB_MEMO: {
                 // The library converts a memo into a buffer of its bind size: made large enough for the whole memo
-                // (a memo's length is in its first bytes; a letter of it takes at most three bytes as UTF-8).
-                size_t stored = size_t(pageSize);
-                if (size >= MDB_MEMO_OVERHEAD)
-                    stored = std::max(stored, size_t(qFromLittleEndian<quint32>(page + at) & 0x00ffffffu));
-                mdb_set_bind_size(mdb, std::max(usualBindSize, 3 * stored + 16));
-                value = takeText(mdb_col_to_string(mdb, page, at, MDB_MEMO, size));
+                // (a letter of it takes at most three bytes as UTF-8). It gives an empty text for a memo on a page
+                // it cannot read.
+                const quint32 stored = longValueLength(page, at, size);
+                mdb_set_bind_size(mdb, std::max(usualBindSize, 3 * std::max<size_t>(stored, pageSize) + 16));
+                const QString text = takeText(mdb_col_to_string(mdb, page, at, MDB_MEMO, size));
                 mdb_set_bind_size(mdb, usualBindSize);
+                if (stored > 0 && text.isEmpty())
+                    return tableProblem(name, damaged);
+                value = text;
                 break;
             }
             case MDB_OLE: {
+                // A part on a page the library cannot read leaves the value short.
                 size_t olesize = 0;
                 void* ole = mdb_ole_read_full(mdb, column, &olesize);
                 value = QByteArray(static_cast<const char*>(ole), qsizetype(olesize));
                 free(ole);
+                if (olesize != longValueLength(page, at, size))
+                    return tableProblem(name, damaged);
                 break;
             }
             default:

@@ -340,16 +340,16 @@ private slots:
     void datesAsJetStoresThem_data() {
         QTest::addColumn<double>("stored");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("the first day") << 0.0 << "1899-12-30 00:00:00";
+        QTest::newRow("day zero") << 0.0 << "1899-12-30 00:00:00";
         QTest::newRow("noon the next day") << 1.5 << "1899-12-31 12:00:00";
-        QTest::newRow("before the first day, the time still forward") << -1.25 << "1899-12-29 06:00:00";
+        QTest::newRow("before day zero, the time still forward") << -1.25 << "1899-12-29 06:00:00";
         QTest::newRow("a time alone below zero") << -0.5 << "1899-12-30 12:00:00";
         QTest::newRow("a second short of midnight") << 36525.0 + 86399.0 / 86400.0 << "1999-12-31 23:59:59";
         QTest::newRow("rounded into the next day") << 36525.9999999 << "2000-01-01 00:00:00";
         QTest::newRow("the last day Jet keeps") << 2958465.0 + 86399.0 / 86400.0 << "9999-12-31 23:59:59";
         QTest::newRow("the first day Jet keeps") << -657434.0 << "0100-01-01 00:00:00";
-        QTest::newRow("after the last day") << 2958466.0 << "";
-        QTest::newRow("before the first day") << -657435.0 << "";
+        QTest::newRow("after the last day Jet keeps") << 2958466.0 << "";
+        QTest::newRow("before the first day Jet keeps") << -657435.0 << "";
         QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "";
     }
 
@@ -418,24 +418,18 @@ private slots:
     void filesItCannotRead_data() {
         QTest::addColumn<QString>("make");
         QTest::addColumn<QString>("says");
-        QTest::newRow("missing") << "missing"
-                                 << "no such file";
-        QTest::newRow("a folder") << "folder"
-                                  << "folder";
-        QTest::newRow("not readable") << "unreadable"
-                                      << "";
-        QTest::newRow("empty") << "empty"
-                               << "not a Jet";
-        QTest::newRow("a text file") << "text"
-                                     << "not a Jet";
-        QTest::newRow("the first page alone") << "firstPage"
-                                              << "damaged";
-        QTest::newRow("cut within a page") << "cutWithin"
-                                           << "damaged";
-        QTest::newRow("cut at a page boundary") << "cutAtPage"
-                                                << "damaged";
-        QTest::newRow("pages overwritten") << "scrambled"
-                                           << "";
+        QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("no such file");
+        QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("folder");
+        QTest::newRow("not readable") << QStringLiteral("unreadable") << QStringLiteral("");
+        QTest::newRow("empty") << QStringLiteral("empty") << QStringLiteral("not a Jet");
+        QTest::newRow("a text file") << QStringLiteral("text") << QStringLiteral("not a Jet");
+        QTest::newRow("the first page alone") << QStringLiteral("firstPage") << QStringLiteral("damaged");
+        QTest::newRow("cut within a page") << QStringLiteral("cutWithin") << QStringLiteral("damaged");
+        QTest::newRow("cut where the catalogue is") << QStringLiteral("cutInCatalogue") << QStringLiteral("damaged");
+        QTest::newRow("cut at a page boundary") << QStringLiteral("cutAtPage") << QStringLiteral("709 of its 830 rows");
+        QTest::newRow("pages overwritten") << QStringLiteral("scrambled") << QStringLiteral("");
+        QTest::newRow("texts asked in another character set")
+            << QStringLiteral("otherCharset") << QStringLiteral("MDBICONV");
     }
 
     void filesItCannotRead() {
@@ -462,8 +456,14 @@ private slots:
             m_home.write(make + QStringLiteral(".mdb"), nwind.left(2048));
         } else if (make == u"cutWithin") {
             m_home.write(make + QStringLiteral(".mdb"), nwind.left(nwind.size() / 2 + 1000));
+        } else if (make == u"cutInCatalogue") {
+            // The catalogue's rows run past page 20: the library reads what it finds before, the catalogue's count
+            // tells (the file read as one without tables before).
+            m_home.write(make + QStringLiteral(".mdb"), nwind.left(20 * 2048));
         } else if (make == u"cutAtPage") {
-            m_home.write(make + QStringLiteral(".mdb"), nwind.left(nwind.size() / 2 / 2048 * 2048));
+            // The data pages of the table Umsätze run past page 800: the library ends the table there as if it
+            // were the table's end, and the table's own count tells.
+            m_home.write(make + QStringLiteral(".mdb"), nwind.left(800 * 2048));
         } else if (make == u"scrambled") {
             // Every seventh byte from page 40 on: the library's reading of the catalogue's object properties read
             // past its buffer on this file (seen under the address sanitizer).
@@ -474,11 +474,15 @@ private slots:
                 bytes[i] = char(state >> 24);
             }
             m_home.write(make + QStringLiteral(".mdb"), bytes);
+        } else if (make == u"otherCharset") {
+            path = copyOf(QStringLiteral("nwind.mdb"));
+            qputenv("MDBICONV", "ISO-8859-1");
         }
         const QString shown = QDir::toNativeSeparators(path);
 
         QString why;
         const auto source = openJetFile(path, &why);
+        qunsetenv("MDBICONV");
         std::optional<QString> failure;
         if (source) {
             QVERIFY(why.isEmpty());
