@@ -204,6 +204,7 @@ std::optional<QString> JetFile::forEachRow(const QString& tableName,
     // The library reads an OLE value from the value's first bytes it copied into the column's bound buffer, a page at
     // a time.
     std::vector<std::vector<char>> oleBuffers;
+    oleBuffers.reserve(columnCount);
     for (unsigned i = 0; i < columnCount; ++i) {
         if (columnAt(table.get(), i)->col_type == MDB_OLE) {
             oleBuffers.emplace_back(std::max<size_t>(MDB_BIND_SIZE, 2 * MDB_PGSIZE));
