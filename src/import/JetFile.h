@@ -5,6 +5,7 @@
 
 #include "store/RegisterSource.h"
 
+#include <QDateTime>
 #include <memory>
 
 namespace corvane {
@@ -15,5 +16,10 @@ bool isJetFile(const QString& path);
 // Opens the Jet file at path for reading, never writing it. Nothing, with the reason as the user is told it (naming
 // the file) in whyNot, when it cannot be read.
 std::unique_ptr<RegisterSource> openJetFile(const QString& path, QString* whyNot);
+
+// A date as Jet stores it: days since 30 December 1899, the fraction the time of day (also for days before that one:
+// -1.25 is 29 December 1899 at 06:00), as the calendar date and the clock time to the second, in UTC. An invalid
+// QDateTime when stored lies outside the years 100 to 9999 Jet keeps (or is not a number).
+QDateTime jetDateTime(double stored);
 
 } // namespace corvane
