@@ -82,7 +82,7 @@ QString shownValue(const QVariant& value) {
     }
 }
 
-// What kind of value a source value is, as a reason names it.
+// A source value as a reason names it: a text or number as it is, any other by its kind.
 QString kindOf(const QVariant& value) {
     switch (value.typeId()) {
     case QMetaType::QDateTime:
@@ -92,11 +92,8 @@ QString kindOf(const QVariant& value) {
         return tr("a yes/no value");
     case QMetaType::QByteArray:
         return tr("binary data");
-    case QMetaType::QString:
-        return tr("the text \"%1\"").arg(value.toString());
     default:
-        return isWholeNumber(value) || isOtherNumber(value) ? tr("the number %1").arg(shownValue(value))
-                                                            : tr("a value of another kind");
+        return shownValue(value);
     }
 }
 
@@ -115,7 +112,7 @@ Converted toText(const Column& column, const QVariant& value) {
     else if (isOtherNumber(value))
         text = numberText(value.toDouble());
     else
-        return {{}, tr("%1 holds %2, not text").arg(column.name, kindOf(value))};
+        return {{}, tr("%1 is no text: %2").arg(column.name, kindOf(value))};
     if (text.contains(QChar(0)))
         return {{}, tr("%1 holds a NUL character").arg(column.name)};
     if (column.length > 0 && text.size() > column.length)
@@ -136,7 +133,7 @@ Converted toDate(const Column& column, const QVariant& value) {
     const QString iso = date.isValid() ? date.toString(Qt::ISODate) : QString();
     // The register holds dates of four-digit years.
     if (iso.size() != 10)
-        return {{}, tr("%1 holds %2, not a date").arg(column.name, kindOf(value))};
+        return {{}, tr("%1 is no date: %2").arg(column.name, kindOf(value))};
     return {iso, {}};
 }
 
@@ -148,7 +145,7 @@ Converted toNumber(const Column& column, const QVariant& value) {
     else if (value.typeId() == QMetaType::QString)
         number = value.toString().trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(number))
-        return {{}, tr("%1 holds %2, not a number").arg(column.name, kindOf(value))};
+        return {{}, tr("%1 is no number: %2").arg(column.name, kindOf(value))};
     return {number, {}};
 }
 
@@ -184,6 +181,7 @@ struct TableImport {
     QVariantList rowFor(const QVariantList& row, QStringList* problems) {
         QVariantList values;
         values.reserve(info->columns.size());
+        bool identityRefused = false;
         for (int i = 0; i < info->columns.size(); ++i) {
             const Column& column = info->columns.at(i);
             const int source = from.at(i);
@@ -192,18 +190,23 @@ struct TableImport {
                 continue;
             }
             Converted converted = convert(column, row.at(source));
-            if (!converted.problem.isEmpty())
+            if (!converted.problem.isEmpty()) {
                 *problems << converted.problem;
+                identityRefused = identityRefused || i == 0;
+            }
             values << std::move(converted.value);
         }
+        // An identity the column cannot take has its reason already.
+        if (identityRefused)
+            return values;
         const QString identity = values.at(0).toString();
-        if (identity.trimmed().isEmpty()) {
+        const QString folded = foldedIdentity(identity);
+        if (identity.trimmed().isEmpty())
             problems->prepend(tr("no identity (%1 is empty)").arg(info->idField));
-        } else if (const auto earlier = identities.constFind(foldedIdentity(identity)); earlier != identities.cend()) {
+        else if (const auto earlier = identities.constFind(folded); earlier != identities.cend())
             problems->prepend(tr("the identity %1 repeats that of an earlier row, %2").arg(identity, *earlier));
-        }
-        if (problems->isEmpty())
-            identities.insert(foldedIdentity(identity), identity);
+        else if (problems->isEmpty())
+            identities.insert(folded, identity);
         return values;
     }
 
