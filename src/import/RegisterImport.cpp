@@ -172,6 +172,7 @@ struct TableImport {
     QString sourceName;
     QStringList sourceColumns;
     QList<int> from; // per register column: its column in the source, -1 when the source lacks it
+    int lockColumn = -1;
     ImportedTable result;
     TransferTable setAsideTable;
     std::unique_ptr<TransferText> setAside; // made at the first row set aside
@@ -185,7 +186,7 @@ struct TableImport {
         for (int i = 0; i < info->columns.size(); ++i) {
             const Column& column = info->columns.at(i);
             const int source = from.at(i);
-            if (column.name == kLockField || source < 0 || source >= row.size()) {
+            if (i == lockColumn || source < 0 || source >= row.size()) {
                 values << QVariant();
                 continue;
             }
@@ -242,6 +243,7 @@ void prepare(TableImport& table, const RegisterSource& source, const QString& to
     table.result.table = info.table;
     table.result.sourceName = table.sourceName;
     table.result.setAsideFile = setAsideFile(to, info.table);
+    table.lockColumn = info.columnIndex(kLockField);
     QList<bool> used(table.sourceColumns.size(), false);
     for (const Column& column : info.columns) {
         int found = -1;

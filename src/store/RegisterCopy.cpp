@@ -79,6 +79,7 @@ std::optional<QString> writeTables(const QString& to, const QSqlDatabase& target
         const int lockColumn = table->columnIndex(kLockField);
         QSqlQuery insert(target);
         QVariantList batch;
+        batch.reserve(kRowsPerStatement * table->columns.size());
         int batched = 0;
         qint64 copied = 0;
         std::optional<QString> failed;
@@ -101,7 +102,7 @@ std::optional<QString> writeTables(const QString& to, const QSqlDatabase& target
                 use.addBindValue(value);
             if (!use.exec())
                 failed = toEngine.problem(use.lastError(), to).text;
-            batch.clear();
+            batch.resize(0); // keeps its room for the next batch
         };
         const std::optional<QString> feedFailed = feed(*table, [&](const QVariantList& values) {
             if (failed)
