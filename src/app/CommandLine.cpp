@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/CommandLine.h"
 
+#include "import/JetFile.h"
+#include "import/RegisterImport.h"
 #include "platform/HomeFiles.h"
 #include "store/Register.h"
 #include "store/RegisterCopy.h"
@@ -14,6 +16,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -84,7 +88,46 @@ std::optional<QString> enterHomeFolder(const QString& folder) {
     return std::nullopt;
 }
 
+// Set by Ctrl+C (or a termination request) during an import, which then stops and leaves nothing behind.
+std::atomic<bool> g_stopImport{false};
+
+void stopImport(int) {
+    g_stopImport.store(true);
+}
+
+int importFrom(const QString& from, const QString& to) {
+    QString whyNot;
+    const std::unique_ptr<RegisterSource> source = openJetFile(from, &whyNot);
+    if (!source) {
+        print(stderr, tr("corvane: the register was not imported: %1").arg(whyNot));
+        return 1;
+    }
+    print(stdout, tr("Importing the register file %1 into %2 ...").arg(from, shownLocation(to)));
+    g_stopImport.store(false);
+    const auto previousInterrupt = std::signal(SIGINT, stopImport);
+    const auto previousTerminate = std::signal(SIGTERM, stopImport);
+    ImportSummary summary;
+    const Outcome imported = importRegister(
+        *source, to, &summary,
+        [](const QString& table, qint64 rows) {
+            print(stdout, tr("%1: %2 rows read").arg(table, QString::number(rows)));
+        },
+        &g_stopImport);
+    std::signal(SIGINT, previousInterrupt);
+    std::signal(SIGTERM, previousTerminate);
+    if (!imported.ok()) {
+        print(stderr, tr("corvane: the register was not imported: %1").arg(imported.error));
+        return 1;
+    }
+    print(stdout, summary.text());
+    print(stdout, tr("The register is imported."));
+    return 0;
+}
+
 int copyRegisterBetween(const QString& from, const QString& to) {
+    // A register file of the older format is imported; any other location is a register to copy.
+    if (isJetFile(from))
+        return importFrom(from, to);
     print(stdout, tr("Copying the register %1 to %2 ...").arg(shownLocation(from), shownLocation(to)));
     const Outcome copied = copyRegister(from, to, [](const QString& table, qint64 rows) {
         print(stdout, tr("%1: %2 rows copied").arg(table, QString::number(rows)));
@@ -124,7 +167,11 @@ CommandLineRequest runCommandLine(const QStringList& arguments) {
            "register gets a new one). Each is a file location or a connection line "
            "\"postgresql://user@host:port/database\" (the password in ~/.pgpass or PGPASSFILE). Both tables are "
            "copied in their stored order in one transaction, with every lock stamp cleared; on any failure the "
-           "target is left as it was (exit code 1)."),
+           "target is left as it was (exit code 1). FROM may also be a register file of the older format (Jet "
+           ".mdb): its tables Gauges and Jigs are imported into a new register at TO (no file may be there yet; a "
+           "server's register must hold no rows); rows the new register cannot take are set aside with the reason "
+           "in a CSV file beside TO (for a server, in the working directory), such as "
+           "\"Corvane-Gauges-set-aside.csv\" for TO \"Corvane.mdb\"."),
         QStringLiteral("FROM"));
     const QCommandLineOption check(
         QStringLiteral("check-start"),

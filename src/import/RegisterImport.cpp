@@ -1,11 +1,400 @@
 // SPDX-License-Identifier: MIT
 #include "import/RegisterImport.h"
 
+#include "platform/HomeFiles.h"
+#include "platform/TextFile.h"
+#include "store/Engine.h"
+#include "store/RegisterCopy.h"
+#include "transfer/RegisterTransfer.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <cmath>
+#include <memory>
+
 namespace corvane {
 
-Outcome importRegister(const RegisterSource&, const QString&, QString*,
-                       const std::function<void(const QString&, qint64)>&) {
-    return Outcome::failure(QStringLiteral("not built yet"));
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("corvane::RegisterImport", text);
+}
+
+constexpr qint64 kProgressEvery = 10000;
+
+// The identity as the register compares it: ASCII letters folded, nothing else.
+QString foldedIdentity(const QString& identity) {
+    QString folded = identity;
+    for (QChar& c : folded) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return folded;
+}
+
+bool isWholeNumber(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isOtherNumber(const QVariant& value) {
+    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+}
+
+QString numberText(double number) {
+    return QString::number(number, 'g', QLocale::FloatingPointShortest);
+}
+
+// A value of the source as a line of the set-aside file shows it: dates in ISO form (with the clock time when there
+// is one), numbers in plain decimal form, yes/no as "Yes" or "No", binary data as hexadecimal digits after "0x".
+QString shownValue(const QVariant& value) {
+    if (value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime when = value.toDateTime();
+        return when.time() == QTime(0, 0) ? when.date().toString(Qt::ISODate)
+                                          : when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
+    case QMetaType::QByteArray:
+        return QStringLiteral("0x") + QString::fromLatin1(value.toByteArray().toHex());
+    default:
+        return isOtherNumber(value) ? numberText(value.toDouble()) : value.toString();
+    }
+}
+
+// A source value as a reason names it: a text or number as it is, any other by its kind.
+QString kindOf(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return tr("a date");
+    case QMetaType::Bool:
+        return tr("a yes/no value");
+    case QMetaType::QByteArray:
+        return tr("binary data");
+    default:
+        return shownValue(value);
+    }
+}
+
+// The register's value for a source value in a column; the reason when the column cannot take it.
+struct Converted {
+    QVariant value;
+    QString problem;
+};
+
+Converted toText(const Column& column, const QVariant& value) {
+    QString text;
+    if (value.typeId() == QMetaType::QString)
+        text = value.toString();
+    else if (isWholeNumber(value))
+        text = value.toString();
+    else if (isOtherNumber(value))
+        text = numberText(value.toDouble());
+    else
+        return {{}, tr("%1 is no text: %2").arg(column.name, kindOf(value))};
+    if (text.contains(QChar(0)))
+        return {{}, tr("%1 holds a NUL character").arg(column.name)};
+    if (column.length > 0 && text.size() > column.length)
+        return {{},
+                tr("%1 is %2 characters long, longer than the %3 it takes")
+                    .arg(column.name, QString::number(text.size()), QString::number(column.length))};
+    return {text, {}};
+}
+
+Converted toDate(const Column& column, const QVariant& value) {
+    QDate date;
+    if (value.typeId() == QMetaType::QDateTime)
+        date = value.toDateTime().date();
+    else if (value.typeId() == QMetaType::QDate)
+        date = value.toDate();
+    else if (value.typeId() == QMetaType::QString)
+        date = QDate::fromString(value.toString().trimmed(), Qt::ISODate);
+    const QString iso = date.isValid() ? date.toString(Qt::ISODate) : QString();
+    // The register holds dates of four-digit years.
+    if (iso.size() != 10)
+        return {{}, tr("%1 is no date: %2").arg(column.name, kindOf(value))};
+    return {iso, {}};
+}
+
+Converted toNumber(const Column& column, const QVariant& value) {
+    double number = 0;
+    bool ok = false;
+    if (isWholeNumber(value) || isOtherNumber(value))
+        number = value.toDouble(&ok);
+    else if (value.typeId() == QMetaType::QString)
+        number = value.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return {{}, tr("%1 is no number: %2").arg(column.name, kindOf(value))};
+    return {number, {}};
+}
+
+Converted convert(const Column& column, const QVariant& value) {
+    if (value.isNull())
+        return {};
+    // An empty text in a date or number column is no value.
+    if (column.kind != ColumnKind::Text && value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
+        return {};
+    switch (column.kind) {
+    case ColumnKind::Text:
+        return toText(column, value);
+    case ColumnKind::Date:
+        return toDate(column, value);
+    case ColumnKind::Number:
+        return toNumber(column, value);
+    }
+    return {};
+}
+
+// One table of the import: where each of the register's columns comes from, and what is set aside.
+struct TableImport {
+    const TableInfo* info = nullptr;
+    QString sourceName;
+    QStringList sourceColumns;
+    QList<int> from; // per register column: its column in the source, -1 when the source lacks it
+    int lockColumn = -1;
+    ImportedTable result;
+    TransferTable setAsideTable;
+    std::unique_ptr<TransferText> setAside; // made at the first row set aside
+    QHash<QString, QString> identities;     // folded identity -> as the first row written spells it
+
+    // The register's row for a source row, or the reasons it cannot take it.
+    QVariantList rowFor(const QVariantList& row, QStringList* problems) {
+        QVariantList values;
+        values.reserve(info->columns.size());
+        bool identityRefused = false;
+        for (int i = 0; i < info->columns.size(); ++i) {
+            const Column& column = info->columns.at(i);
+            const int source = from.at(i);
+            if (i == lockColumn || source < 0 || source >= row.size()) {
+                values << QVariant();
+                continue;
+            }
+            Converted converted = convert(column, row.at(source));
+            if (!converted.problem.isEmpty()) {
+                *problems << converted.problem;
+                identityRefused = identityRefused || i == 0;
+            }
+            values << std::move(converted.value);
+        }
+        // An identity the column cannot take has its reason already.
+        if (identityRefused)
+            return values;
+        const QString identity = values.at(0).toString();
+        const QString folded = foldedIdentity(identity);
+        if (identity.trimmed().isEmpty())
+            problems->prepend(tr("no identity (%1 is empty)").arg(info->idField));
+        else if (const auto earlier = identities.constFind(folded); earlier != identities.cend())
+            problems->prepend(tr("the identity %1 repeats that of an earlier row, %2").arg(identity, *earlier));
+        else if (problems->isEmpty())
+            identities.insert(folded, identity);
+        return values;
+    }
+
+    void putAside(const QVariantList& row, const QStringList& problems) {
+        if (!setAside) {
+            setAsideTable.header = sourceColumns;
+            setAsideTable.header << tr("Reason");
+            setAsideTable.columns = setAsideTable.header;
+            setAside = std::make_unique<TransferText>(setAsideTable);
+        }
+        QStringList fields;
+        fields.reserve(sourceColumns.size() + 1);
+        for (int i = 0; i < sourceColumns.size(); ++i)
+            fields << shownValue(i < row.size() ? row.at(i) : QVariant());
+        fields << problems.join(QStringLiteral("; "));
+        setAside->addRow(fields);
+        ++result.setAside;
+    }
+};
+
+// The source's table of that name, compared ignoring letter case; empty when it has none.
+QString sourceTable(const RegisterSource& source, const QString& name) {
+    for (const QString& table : source.tables()) {
+        if (table.compare(name, Qt::CaseInsensitive) == 0)
+            return table;
+    }
+    return {};
+}
+
+void prepare(TableImport& table, const RegisterSource& source, const QString& to) {
+    const TableInfo& info = *table.info;
+    table.sourceColumns = source.columns(table.sourceName);
+    table.result.table = info.table;
+    table.result.sourceName = table.sourceName;
+    table.result.setAsideFile = setAsideFile(to, info.table);
+    table.lockColumn = info.columnIndex(kLockField);
+    QList<bool> used(table.sourceColumns.size(), false);
+    for (const Column& column : info.columns) {
+        int found = -1;
+        for (int i = 0; i < table.sourceColumns.size() && found < 0; ++i) {
+            if (!used.at(i) && table.sourceColumns.at(i).compare(column.name, Qt::CaseInsensitive) == 0)
+                found = i;
+        }
+        table.from << found;
+        if (found >= 0)
+            used[found] = true;
+        else if (column.name != kLockField) // every lock is cleared: none is missed
+            table.result.columnsMissing << column.name;
+    }
+    for (int i = 0; i < table.sourceColumns.size(); ++i) {
+        if (!used.at(i))
+            table.result.columnsLeftOut << table.sourceColumns.at(i);
+    }
+}
+
+} // namespace
+
+QString setAsideFile(const QString& to, const QString& table) {
+    if (HomeFiles::isServerConnection(to))
+        return QDir::current().absoluteFilePath(QStringLiteral("import-%1-set-aside.csv").arg(table));
+    const QFileInfo target(to);
+    return target.absoluteDir().absoluteFilePath(
+        QStringLiteral("%1-%2-set-aside.csv").arg(target.completeBaseName(), table));
+}
+
+QString ImportSummary::text() const {
+    QStringList lines;
+    for (const ImportedTable& table : tables) {
+        QString line = tr("%1: %2 rows read, %3 written, %4 set aside")
+                           .arg(table.table, QString::number(table.read), QString::number(table.written),
+                                QString::number(table.setAside));
+        if (table.setAside > 0)
+            line += tr(" in %1").arg(QDir::toNativeSeparators(table.setAsideFile));
+        lines << line + QLatin1Char('.');
+        if (table.notHeldBySetAsideFile > 0)
+            lines << tr("  %1 of the rows set aside hold characters the system code page cannot hold, written there "
+                        "as \"?\".")
+                         .arg(table.notHeldBySetAsideFile);
+        if (!table.columnsLeftOut.isEmpty())
+            lines << tr("  Columns left out (the register has no such column): %1.")
+                         .arg(table.columnsLeftOut.join(QStringLiteral(", ")));
+        if (!table.columnsMissing.isEmpty())
+            lines << tr("  Columns missing from the source (left empty): %1.")
+                         .arg(table.columnsMissing.join(QStringLiteral(", ")));
+    }
+    lines << tr("Time taken: %1 seconds.").arg(QString::number(static_cast<double>(milliseconds) / 1000.0, 'f', 1));
+    return lines.join(QLatin1Char('\n'));
+}
+
+Outcome importRegister(const RegisterSource& source, const QString& to, ImportSummary* summary,
+                       const std::function<void(const QString& table, qint64 rows)>& progress,
+                       const std::atomic<bool>* stop) {
+    QElapsedTimer clock;
+    clock.start();
+    const QString nothing = tr("Nothing was imported.");
+
+    std::vector<TableImport> tables(2);
+    tables[0].info = &gaugesTable();
+    tables[1].info = &jigsTable();
+    QStringList lacking;
+    for (TableImport& table : tables) {
+        table.sourceName = sourceTable(source, table.info->table);
+        if (table.sourceName.isEmpty())
+            lacking << table.info->table;
+    }
+    if (!lacking.isEmpty())
+        return Outcome::failure(
+            tr("%1 has no table %2. %3").arg(source.location(), lacking.join(tr(" and no table ")), nothing));
+    for (TableImport& table : tables)
+        prepare(table, source, to);
+
+    // A file is built under a temporary name beside the target and takes its place at the end; a server's register
+    // is written in one transaction.
+    const bool onServer = HomeFiles::isServerConnection(to);
+    QString building = to;
+    if (!onServer) {
+        const LocationCheck target = checkLocation(to);
+        if (target.kind == Location::Register || target.kind == Location::NotARegister)
+            return Outcome::failure(
+                tr("A file exists at %1 already: an import makes a new register. %2").arg(to, nothing));
+        if (target.kind != Location::Missing)
+            return Outcome::failure(target.message);
+        building = to + QStringLiteral(".importing-%1").arg(QRandomGenerator::global()->generate());
+    }
+
+    const auto stopped = [stop] { return stop && stop->load(); };
+    const QString stoppedText = tr("The import was stopped. %1").arg(nothing);
+    const auto feed = [&](const TableInfo& info,
+                          const std::function<bool(const QVariantList&)>& put) -> std::optional<QString> {
+        TableImport& table = &info == tables[0].info ? tables[0] : tables[1];
+        ImportedTable& result = table.result;
+        bool writing = true;
+        const std::optional<QString> failed = source.forEachRow(table.sourceName, [&](const QVariantList& row) {
+            if (stopped())
+                return false;
+            QStringList problems;
+            const QVariantList values = table.rowFor(row, &problems);
+            if (problems.isEmpty()) {
+                writing = put(values);
+                ++result.written;
+            } else {
+                table.putAside(row, problems);
+            }
+            if (++result.read % kProgressEvery == 0 && progress)
+                progress(info.table, result.read);
+            return writing;
+        });
+        if (failed)
+            return tr("%1 %2").arg(*failed, nothing);
+        if (stopped())
+            return stoppedText;
+        if (progress && (result.read == 0 || result.read % kProgressEvery != 0))
+            progress(info.table, result.read);
+        return std::nullopt;
+    };
+
+    // The rows set aside are written inside the target's transaction: a failure there fails the import.
+    QStringList written;
+    const auto writeSetAside = [&]() -> std::optional<QString> {
+        for (TableImport& table : tables) {
+            if (!table.setAside)
+                continue;
+            table.result.notHeldBySetAsideFile = table.setAside->identitiesNotHeld().size();
+            if (const Outcome out = textfile::writeBytes(table.result.setAsideFile, table.setAside->bytes()); !out.ok())
+                return tr("%1 %2").arg(out.error, nothing);
+            written << table.result.setAsideFile;
+        }
+        return std::nullopt;
+    };
+
+    Outcome outcome = writeRegister(building, feed, {}, writeSetAside);
+    if (outcome.ok() && building != to && !QFile::rename(building, to)) {
+        engineFor(building).removeNew(building);
+        outcome = Outcome::failure(tr("Cannot put the new register in place at %1: %2").arg(to, nothing));
+    }
+    if (!outcome.ok()) {
+        for (const QString& path : written)
+            QFile::remove(path);
+        return outcome;
+    }
+    if (summary) {
+        summary->tables.clear();
+        for (const TableImport& table : tables)
+            summary->tables << table.result;
+        summary->milliseconds = clock.elapsed();
+    }
+    return Outcome::success();
 }
 
 } // namespace corvane

@@ -8,13 +8,45 @@
 #include "store/RegisterSource.h"
 
 #include <QString>
+#include <QStringList>
+#include <atomic>
 #include <functional>
 
 namespace corvane {
 
-// Imports source into a new register at to (a file location or a server line); the summary as the user is told it
-// on success, the reason on failure (the target left as it was).
-Outcome importRegister(const RegisterSource& source, const QString& to, QString* summary,
-                       const std::function<void(const QString& table, qint64 rows)>& progress = {});
+// What became of one table of the source.
+struct ImportedTable {
+    QString table;      // the register's table
+    QString sourceName; // the source's table, as the source spells it
+    qint64 read = 0;
+    qint64 written = 0;
+    qint64 setAside = 0;
+    QString setAsideFile;             // where the rows set aside are; empty when none were
+    qint64 notHeldBySetAsideFile = 0; // rows set aside with characters the file's code page cannot hold ("?")
+    QStringList columnsLeftOut;       // the source's columns the register does not have, as the source spells them
+    QStringList columnsMissing;       // the register's columns the source lacks (null in every row)
+};
+
+struct ImportSummary {
+    QList<ImportedTable> tables; // Gauges, then Jigs
+    qint64 milliseconds = 0;
+
+    // As the user is told it: a few lines, one a table, then where the rows set aside are, and the time taken.
+    QString text() const;
+};
+
+// The file the rows of a register table that an import into to sets aside go to: beside the target file
+// ("Corvane.mdb" gives "Corvane-Gauges-set-aside.csv"), or for a server line in the working directory
+// ("import-Gauges-set-aside.csv").
+QString setAsideFile(const QString& to, const QString& table);
+
+// Imports source into a new register at to (a file location, where no file may be yet, or a server line whose
+// register holds no rows). The register file is built under a temporary name beside to and takes its place only when
+// everything is in; on a server everything goes in one transaction. On failure, or when stop becomes true on the way,
+// nothing is left at to and no file is written; the reason as the user is told it. progress is told the source rows
+// read so far, now and then on long tables and at the end of each.
+Outcome importRegister(const RegisterSource& source, const QString& to, ImportSummary* summary = nullptr,
+                       const std::function<void(const QString& table, qint64 rows)>& progress = {},
+                       const std::atomic<bool>* stop = nullptr);
 
 } // namespace corvane

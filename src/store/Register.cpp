@@ -25,8 +25,11 @@ TableInfo makeGauges() {
 
 TableInfo makeJigs() {
     TableInfo info{QStringLiteral("Jigs"), QStringLiteral("JigID"), QStringLiteral("JigID"), {}};
-    for (const char* name : {"JigID", "Location", "Description", "PartNumber", "Comments"})
-        info.columns << Column{QLatin1String(name), ColumnKind::Text};
+    // The lengths are those the Jigs window's fields take.
+    const std::pair<const char*, int> fields[] = {
+        {"JigID", 20}, {"Location", 20}, {"Description", 50}, {"PartNumber", 150}, {"Comments", 0}};
+    for (const auto& [name, length] : fields)
+        info.columns << Column{QLatin1String(name), ColumnKind::Text, length};
     info.columns << Column{kLockField, ColumnKind::Text};
     return info;
 }

@@ -19,6 +19,7 @@ enum class ColumnKind {
 struct Column {
     QString name;
     ColumnKind kind;
+    int length = 0; // the most characters a text column takes (as its window field limits it); 0 for no limit
 };
 
 // One register table: its name, the name of its identity index and the identity field.

@@ -58,11 +58,9 @@ QString insertRows(const TableInfo& table, int rows) {
         .arg(table.table, names.join(QStringLiteral(", ")), all.join(QStringLiteral(", ")));
 }
 
-// The copy itself, inside the target's transaction; the failure as the user is told it.
-std::optional<QString> copyTables(const QString& from, const QSqlDatabase& source, const QString& to,
-                                  const QSqlDatabase& target,
-                                  const std::function<void(const QString&, qint64)>& progress) {
-    const Engine& fromEngine = engineFor(from);
+// The writing itself, inside the target's transaction; the failure as the user is told it.
+std::optional<QString> writeTables(const QString& to, const QSqlDatabase& target, const RowFeed& feed,
+                                   const std::function<void(const QString&, qint64)>& progress) {
     const Engine& toEngine = engineFor(to);
     // Nobody may add a row between the test for an empty target and the commit.
     QSqlDatabase held = target;
@@ -73,17 +71,15 @@ std::optional<QString> copyTables(const QString& from, const QSqlDatabase& sourc
         if (!count.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table->table)) || !count.next())
             return toEngine.problem(count.lastError(), to).text;
         if (const qint64 rows = count.value(0).toLongLong(); rows > 0)
-            return tr("The register at %1 already holds %2 rows in its table %3; a register is copied only into an "
-                      "empty one. Nothing was copied.")
+            return tr("The register at %1 already holds %2 rows in its table %3; a register is copied or imported "
+                      "only into an empty one. Nothing was written.")
                 .arg(shownLocation(to), QString::number(rows), table->table);
         count.finish();
 
         const int lockColumn = table->columnIndex(kLockField);
-        QStringList names;
-        for (const Column& column : table->columns)
-            names << column.name;
         QSqlQuery insert(target);
         QVariantList batch;
+        batch.reserve(kRowsPerStatement * table->columns.size());
         int batched = 0;
         qint64 copied = 0;
         std::optional<QString> failed;
@@ -106,27 +102,24 @@ std::optional<QString> copyTables(const QString& from, const QSqlDatabase& sourc
                 use.addBindValue(value);
             if (!use.exec())
                 failed = toEngine.problem(use.lastError(), to).text;
-            batch.clear();
+            batch.resize(0); // keeps its room for the next batch
         };
-        const std::optional<QSqlError> readFailed =
-            fromEngine.forEachRow(source,
-                                  QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                                      .arg(names.join(QStringLiteral(", ")), table->table, kRowKey),
-                                  [&](const QVariantList& values) {
-                                      if (failed)
-                                          return;
-                                      for (int i = 0; i < values.size(); ++i)
-                                          batch << (i == lockColumn ? QVariant(QStringLiteral("")) : values.at(i));
-                                      if (++batched == kRowsPerStatement) {
-                                          flush(batched);
-                                          batched = 0;
-                                      }
-                                      if (++copied % kProgressEvery == 0 && progress)
-                                          progress(table->table, copied);
-                                  });
+        const std::optional<QString> feedFailed = feed(*table, [&](const QVariantList& values) {
+            if (failed)
+                return false;
+            for (int i = 0; i < values.size(); ++i)
+                batch << (i == lockColumn ? QVariant(QStringLiteral("")) : values.at(i));
+            if (++batched == kRowsPerStatement) {
+                flush(batched);
+                batched = 0;
+            }
+            if (++copied % kProgressEvery == 0 && progress)
+                progress(table->table, copied);
+            return !failed;
+        });
         flush(batched);
-        if (readFailed)
-            return fromEngine.problem(*readFailed, from).text;
+        if (feedFailed)
+            return feedFailed;
         if (failed)
             return failed;
         // The whole table, unless the last word was that already.
@@ -138,11 +131,9 @@ std::optional<QString> copyTables(const QString& from, const QSqlDatabase& sourc
 
 } // namespace
 
-Outcome copyRegister(const QString& from, const QString& to,
-                     const std::function<void(const QString& table, qint64 rows)>& progress) {
-    const LocationCheck source = checkLocation(from);
-    if (source.kind != Location::Register)
-        return Outcome::failure(source.message);
+Outcome writeRegister(const QString& to, const RowFeed& feed,
+                      const std::function<void(const QString& table, qint64 rows)>& progress,
+                      const std::function<std::optional<QString>()>& beforeCommit) {
     const LocationCheck target = checkLocation(to);
     if (target.kind != Location::Register && target.kind != Location::Missing)
         return Outcome::failure(target.message);
@@ -153,35 +144,69 @@ Outcome copyRegister(const QString& from, const QString& to,
     }
     std::optional<QString> failed;
     {
-        Connection reading("from");
         Connection writing("to");
         const Engine& toEngine = engineFor(to);
-        if (auto problem = engineFor(from).open(reading.name(), from)) {
-            failed = problem->text;
-        } else if (auto problem = toEngine.open(writing.name(), to)) {
+        if (auto problem = toEngine.open(writing.name(), to)) {
             failed = problem->text;
         } else {
-            // The source is read as it stood at one moment.
-            QSqlDatabase source = reading.db();
-            if (auto notRead = engineFor(from).beginRead(source))
-                failed = engineFor(from).problem(*notRead, from).text;
             Transaction transaction(writing.db(), toEngine);
-            if (!failed && !transaction.active()) {
+            if (!transaction.active()) {
                 failed = toEngine.problem(transaction.error(), to).text;
-            } else if (!failed) {
-                failed = copyTables(from, source, to, writing.db(), progress);
+            } else {
+                failed = writeTables(to, writing.db(), feed, progress);
+                if (!failed && beforeCommit)
+                    failed = beforeCommit();
                 if (!failed && !transaction.commit())
                     failed = toEngine.problem(transaction.error(), to).text;
             }
-            QSqlQuery(source).exec(QStringLiteral("COMMIT"));
         }
     }
     if (!failed)
         return Outcome::success();
-    // A register made for the copy goes again: the target is left as it was.
+    // A register made for the rows goes again: the target is left as it was.
     if (made)
         engineFor(to).removeNew(to);
     return Outcome::failure(*failed);
+}
+
+Outcome copyRegister(const QString& from, const QString& to,
+                     const std::function<void(const QString& table, qint64 rows)>& progress) {
+    const LocationCheck source = checkLocation(from);
+    if (source.kind != Location::Register)
+        return Outcome::failure(source.message);
+    const LocationCheck target = checkLocation(to);
+    if (target.kind != Location::Register && target.kind != Location::Missing)
+        return Outcome::failure(target.message);
+    Connection reading("from");
+    const Engine& fromEngine = engineFor(from);
+    if (auto problem = fromEngine.open(reading.name(), from))
+        return Outcome::failure(problem->text);
+    // The source is read as it stood at one moment.
+    QSqlDatabase db = reading.db();
+    if (auto notRead = fromEngine.beginRead(db))
+        return Outcome::failure(fromEngine.problem(*notRead, from).text);
+    const Outcome written = writeRegister(
+        to,
+        [&](const TableInfo& table, const std::function<bool(const QVariantList&)>& put) -> std::optional<QString> {
+            QStringList names;
+            for (const Column& column : table.columns)
+                names << column.name;
+            bool writing = true;
+            const std::optional<QSqlError> readFailed =
+                fromEngine.forEachRow(db,
+                                      QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                                          .arg(names.join(QStringLiteral(", ")), table.table, kRowKey),
+                                      [&](const QVariantList& values) {
+                                          if (writing)
+                                              writing = put(values);
+                                      });
+            if (readFailed)
+                return fromEngine.problem(*readFailed, from).text;
+            return std::nullopt;
+        },
+        progress);
+    QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+    return written;
 }
 
 } // namespace corvane

@@ -2,12 +2,15 @@
 #pragma once
 
 // Moving a register between a file and a database server (or between two of either): both tables, in stored order,
-// into an empty register, every lock stamp cleared.
+// into an empty register, every lock stamp cleared. The writing side serves any source of rows (an import as well).
 
 #include "platform/Outcome.h"
+#include "store/Register.h"
 
 #include <QString>
+#include <QVariantList>
 #include <functional>
+#include <optional>
 
 namespace corvane {
 
@@ -17,5 +20,20 @@ namespace corvane {
 // and then on long copies.
 Outcome copyRegister(const QString& from, const QString& to,
                      const std::function<void(const QString& table, qint64 rows)>& progress = {});
+
+// The rows of one register table, each with its values in the order of table.columns, handed to put one after
+// another; put returns false once writing has failed, and the feed then stops. The feed's failure as the user is told
+// it; nothing when it handed over every row (or stopped because put said so).
+using RowFeed = std::function<std::optional<QString>(const TableInfo& table,
+                                                     const std::function<bool(const QVariantList& row)>& put)>;
+
+// Writes the rows feed gives for Gauges, then for Jigs, into the register at to, which must hold no rows (a location
+// with no register yet gets a new one), every Lock as ''. One transaction on the target, holding its tables from the
+// test for rows to the commit; beforeCommit, when given, runs inside it after the last row, and its failure fails the
+// whole. On any failure the target is left as it was (a register made for it is removed again). progress as for
+// copyRegister.
+Outcome writeRegister(const QString& to, const RowFeed& feed,
+                      const std::function<void(const QString& table, qint64 rows)>& progress = {},
+                      const std::function<std::optional<QString>()>& beforeCommit = {});
 
 } // namespace corvane

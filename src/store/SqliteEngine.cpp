@@ -175,6 +175,25 @@ QString visibleControls(const QString& location) {
     return shown;
 }
 
+// A word for a POSIX shell: in single quotes, each single quote of it closed, escaped and opened again.
+QString shellWord(const QString& word) {
+    return QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+}
+
+// How to bring an older register file's records into a new register beside it, ready to be copied into a shell.
+QString importAdvice(const QString& location) {
+    const QFileInfo old(location);
+    const QString suffix = old.suffix().isEmpty() ? QString() : QLatin1Char('.') + old.suffix();
+    QString target = old.absoluteDir().absoluteFilePath(old.completeBaseName() + QStringLiteral("-imported") + suffix);
+    for (int n = 2; QFileInfo::exists(target) && n < 100; ++n)
+        target = old.absoluteDir().absoluteFilePath(
+            QStringLiteral("%1-imported-%2%3").arg(old.completeBaseName(), QString::number(n), suffix));
+    return tr("To bring its records into a new register file beside it, run\n"
+              "    corvane --copy-register %1 %2\n"
+              "and then set the Database Path to %3")
+        .arg(shellWord(old.absoluteFilePath()), shellWord(target), target);
+}
+
 // What the file's first bytes and size say, before any engine touches it.
 std::optional<LocationCheck> fileProblem(const QString& location) {
     const QFileInfo info(location);
@@ -221,7 +240,8 @@ std::optional<LocationCheck> fileProblem(const QString& location) {
         return notARegister(tr("the file is empty, not a Corvane Control register."));
     if (header.mid(4, 15) == "Standard Jet DB" || header.mid(4, 15) == "Standard ACE DB")
         return notARegister(tr("the file is a database of an older format (Jet .mdb), not a Corvane Control "
-                               "register. It has not been changed."));
+                               "register. It has not been changed.") +
+                            QLatin1Char('\n') + importAdvice(location));
     if (!header.startsWith(QByteArray("SQLite format 3", 16)))
         return notARegister(tr("the file is not a Corvane Control register. It has not been changed."));
     if (header.size() < 100)
