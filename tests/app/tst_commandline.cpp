@@ -5,7 +5,9 @@
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
@@ -58,6 +60,7 @@ private slots:
     void copyRegister_longCopy_progressAndExitZero();
     void copyRegister_refused_data();
     void copyRegister_refused();
+    void importJetFile_withoutRegisterTables_refusedAndNothingWritten();
     void helpAndVersion_printedWithoutWindow();
     void wrongArguments_usageOnStandardError_data();
     void wrongArguments_usageOnStandardError();
@@ -141,6 +144,26 @@ void CommandLineTest::copyRegister_refused() {
     QCOMPARE(RegisterFile(to).count(), 0);
     QCOMPARE(RegisterFile(to, jigsTable()).identities(), QStringList{QStringLiteral("J-9")});
     QCOMPARE(RegisterFile(to, jigsTable()).lockOf(QStringLiteral("J-9")), QStringLiteral("B"));
+}
+
+void CommandLineTest::importJetFile_withoutRegisterTables_refusedAndNothingWritten() {
+    // A real Jet file, which holds other tables than a register's: read, refused by name, left as it was.
+    TestHome home;
+    const QString old = home.filePath(QStringLiteral("Old.mdb"));
+    QVERIFY(QFile::copy(QStringLiteral(CORVANE_JET_TEST_FILES "/nwind.mdb"), old));
+    QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner));
+    const QDateTime modified = QFileInfo(old).lastModified();
+    const QByteArray bytes = fileBytes(old);
+    const QStringList before = QDir(home.path()).entryList(QDir::Files | QDir::Hidden);
+
+    const Run run = runProgram({QStringLiteral("--copy-register"), old, home.filePath(QStringLiteral("New.mdb"))});
+    QVERIFY2(run.exitCode == 1, qPrintable(printed(run)));
+    QVERIFY2(run.err.contains(QStringLiteral("the register was not imported")) &&
+                 run.err.contains(QStringLiteral("has no table Gauges")),
+             qPrintable(printed(run)));
+    QCOMPARE(fileBytes(old), bytes);
+    QCOMPARE(QFileInfo(old).lastModified(), modified);
+    QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 void CommandLineTest::helpAndVersion_printedWithoutWindow() {
