@@ -38,6 +38,8 @@ QString titleOrProgram(const QString& title) {
 Answer QtDialogs::message(const Message& message) {
     QMessageBox box(QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    // A message may name a path or a command to use: it can be selected and copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.setText(message.text);
     box.setWindowTitle(titleOrProgram(message.title));
     switch (message.icon) {
