@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvane {
@@ -40,6 +41,19 @@ enum class LockRule {
     OnlyIfFree,     // Lock is null or empty
     IfFreeOrHeldBy, // ... or equals the given reference
     OnlyIfHeldBy,   // Lock equals the given reference
+};
+
+// Rows appended to one table inside a write transaction (a copy or an import into a new register): each value
+// stored as it is given (a null or a null QString as NULL), nothing read back.
+class RowAppender {
+public:
+    virtual ~RowAppender() = default;
+    // The values in the order of the table's columns. False once storing failed (error() says why); nothing more is
+    // stored after that.
+    virtual bool append(const QVariantList& values) = 0;
+    // Stores what is still held back; false when it could not.
+    virtual bool finish() = 0;
+    virtual const QSqlError& error() const = 0;
 };
 
 class Engine {
@@ -100,6 +114,10 @@ public:
     // QSqlQuery: nothing is cached. The engine's error when the statement failed.
     virtual std::optional<QSqlError> forEachRow(const QSqlDatabase& db, const QString& sql,
                                                 const std::function<void(const QVariantList&)>& visit) const;
+
+    // Appends rows to table through db, inside the write transaction already begun there. By default batched
+    // multi-row INSERTs (few round trips to a server); an engine may store them through its own interface.
+    virtual std::unique_ptr<RowAppender> appender(const QSqlDatabase& db, const TableInfo& table) const;
 
     // The engine's error as the user is told it, naming the location.
     virtual StoreProblem problem(const QSqlError& error, const QString& location) const = 0;

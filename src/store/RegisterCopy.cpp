@@ -16,8 +16,6 @@ QString tr(const char* text) {
     return QCoreApplication::translate("corvane::Register", text);
 }
 
-// Rows per INSERT statement: far fewer round trips to a server, and well inside every engine's limit of values.
-constexpr int kRowsPerStatement = 50;
 constexpr qint64 kProgressEvery = 10000;
 
 // A connection removed again when it goes.
@@ -44,20 +42,6 @@ private:
     QString m_name;
 };
 
-QString insertRows(const TableInfo& table, int rows) {
-    QStringList names;
-    QStringList marks;
-    for (const Column& column : table.columns) {
-        names << column.name;
-        marks << QStringLiteral("?");
-    }
-    const QString row = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    QStringList all;
-    all.fill(row, rows);
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-        .arg(table.table, names.join(QStringLiteral(", ")), all.join(QStringLiteral(", ")));
-}
-
 // The writing itself, inside the target's transaction; the failure as the user is told it.
 std::optional<QString> writeTables(const QString& to, const QSqlDatabase& target, const RowFeed& feed,
                                    const std::function<void(const QString&, qint64)>& progress) {
@@ -77,51 +61,30 @@ std::optional<QString> writeTables(const QString& to, const QSqlDatabase& target
         count.finish();
 
         const int lockColumn = table->columnIndex(kLockField);
-        QSqlQuery insert(target);
-        QVariantList batch;
-        batch.reserve(kRowsPerStatement * table->columns.size());
-        int batched = 0;
+        const std::unique_ptr<RowAppender> rows = toEngine.appender(target, *table);
+        QVariantList row;
         qint64 copied = 0;
-        std::optional<QString> failed;
-        bool fullPrepared = false;
-        const auto flush = [&](int rows) {
-            if (rows == 0 || failed) {
-                batch.clear();
-                return;
-            }
-            // A full batch keeps its prepared statement; the last, shorter one gets its own.
-            QSqlQuery last(target);
-            const bool full = rows == kRowsPerStatement;
-            QSqlQuery& use = full ? insert : last;
-            if ((!full || !fullPrepared) && !use.prepare(insertRows(*table, rows))) {
-                failed = toEngine.problem(use.lastError(), to).text;
-                return;
-            }
-            fullPrepared = fullPrepared || full;
-            for (const QVariant& value : batch)
-                use.addBindValue(value);
-            if (!use.exec())
-                failed = toEngine.problem(use.lastError(), to).text;
-            batch.resize(0); // keeps its room for the next batch
-        };
+        bool failed = false;
         const std::optional<QString> feedFailed = feed(*table, [&](const QVariantList& values) {
             if (failed)
                 return false;
-            for (int i = 0; i < values.size(); ++i)
-                batch << (i == lockColumn ? QVariant(QStringLiteral("")) : values.at(i));
-            if (++batched == kRowsPerStatement) {
-                flush(batched);
-                batched = 0;
+            row = values;
+            if (lockColumn >= 0 && lockColumn < row.size())
+                row[lockColumn] = QStringLiteral("");
+            if (!rows->append(row)) {
+                failed = true;
+                return false;
             }
             if (++copied % kProgressEvery == 0 && progress)
                 progress(table->table, copied);
-            return !failed;
+            return true;
         });
-        flush(batched);
+        if (!failed && !rows->finish())
+            failed = true;
         if (feedFailed)
             return feedFailed;
         if (failed)
-            return failed;
+            return toEngine.problem(rows->error(), to).text;
         // The whole table, unless the last word was that already.
         if (progress && (copied == 0 || copied % kProgressEvery != 0))
             progress(table->table, copied);

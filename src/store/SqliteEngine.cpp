@@ -37,10 +37,95 @@ sqlite3* handleOf(const QSqlDatabase& db) {
 }
 
 // The error as Qt's driver words it: the native code is the extended result code.
-QSqlError engineError(sqlite3* handle) {
-    return QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(handle)),
-                     QSqlError::StatementError, QString::number(sqlite3_extended_errcode(handle)));
+QSqlError engineError(sqlite3* handle, const char* what = "Unable to fetch row") {
+    return QSqlError(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError,
+                     QString::number(sqlite3_extended_errcode(handle)));
 }
+
+// Rows appended through SQLite's own interface on the connection's handle, one prepared INSERT stepped for each row:
+// several times faster than Qt's binding, with the values bound as Qt's driver binds them.
+class SqliteAppender final : public RowAppender {
+public:
+    SqliteAppender(sqlite3* handle, const TableInfo& table) : m_handle(handle) {
+        QStringList names;
+        QStringList marks;
+        for (const Column& column : table.columns) {
+            names << column.name;
+            marks << QStringLiteral("?");
+        }
+        const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(table.table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                                   .toUtf8();
+        if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &m_statement, nullptr) !=
+            SQLITE_OK)
+            m_error = engineError(handle, "Unable to execute statement");
+        m_columns = static_cast<int>(table.columns.size());
+    }
+    ~SqliteAppender() override { sqlite3_finalize(m_statement); }
+    SqliteAppender(const SqliteAppender&) = delete;
+    SqliteAppender& operator=(const SqliteAppender&) = delete;
+
+    bool append(const QVariantList& values) override {
+        if (m_error.isValid())
+            return false;
+        for (int i = 0; i < m_columns; ++i) {
+            if (bind(i + 1, i < values.size() ? values.at(i) : QVariant()) != SQLITE_OK)
+                return failed();
+        }
+        const int stepped = sqlite3_step(m_statement);
+        sqlite3_reset(m_statement);
+        if (stepped != SQLITE_DONE)
+            return failed();
+        return true;
+    }
+
+    bool finish() override { return !m_error.isValid(); }
+    const QSqlError& error() const override { return m_error; }
+
+private:
+    int bind(int index, const QVariant& value) {
+        // A typed null (what a server's driver gives for a null) is NULL too.
+        if (value.isNull())
+            return sqlite3_bind_null(m_statement, index);
+        switch (value.typeId()) {
+        case QMetaType::UnknownType:
+            return sqlite3_bind_null(m_statement, index);
+        case QMetaType::Double:
+            return sqlite3_bind_double(m_statement, index, value.toDouble());
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            return sqlite3_bind_int64(m_statement, index, value.toLongLong());
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            if (bytes.isNull())
+                return sqlite3_bind_null(m_statement, index);
+            return sqlite3_bind_blob64(m_statement, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                       SQLITE_TRANSIENT);
+        }
+        default: {
+            // A null text is NULL, as Qt's driver binds it.
+            const QString text = value.toString();
+            if (text.isNull())
+                return sqlite3_bind_null(m_statement, index);
+            const QByteArray utf8 = text.toUtf8();
+            return sqlite3_bind_text64(m_statement, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                                       SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+        }
+    }
+
+    bool failed() {
+        m_error = engineError(m_handle, "Unable to execute statement");
+        return false;
+    }
+
+    sqlite3* m_handle;
+    sqlite3_stmt* m_statement = nullptr;
+    int m_columns = 0;
+    QSqlError m_error;
+};
 
 // A column's value in the type Qt's driver gives it.
 QVariant columnValue(sqlite3_stmt* statement, int column) {
@@ -645,6 +730,13 @@ public:
         if (stepped != SQLITE_DONE)
             return engineError(handle);
         return std::nullopt;
+    }
+
+    std::unique_ptr<RowAppender> appender(const QSqlDatabase& db, const TableInfo& table) const override {
+        sqlite3* handle = handleOf(db);
+        if (!handle)
+            return Engine::appender(db, table);
+        return std::make_unique<SqliteAppender>(handle, table);
     }
 
     StoreProblem problem(const QSqlError& error, const QString& location) const override {

@@ -55,6 +55,82 @@ std::optional<QSqlError> Engine::holdTables(QSqlDatabase&, const QStringList&) c
     return std::nullopt;
 }
 
+namespace {
+
+// Rows per INSERT statement: far fewer round trips to a server, and well inside every engine's limit of values.
+constexpr int kRowsPerStatement = 50;
+
+QString insertRows(const TableInfo& table, int rows) {
+    QStringList names;
+    QStringList marks;
+    for (const Column& column : table.columns) {
+        names << column.name;
+        marks << QStringLiteral("?");
+    }
+    const QString row = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList all;
+    all.fill(row, rows);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        .arg(table.table, names.join(QStringLiteral(", ")), all.join(QStringLiteral(", ")));
+}
+
+class BatchedInserts final : public RowAppender {
+public:
+    BatchedInserts(const QSqlDatabase& db, const TableInfo& table) : m_db(db), m_table(table), m_full(db) {
+        m_batch.reserve(kRowsPerStatement * table.columns.size());
+    }
+
+    bool append(const QVariantList& values) override {
+        if (m_error.isValid())
+            return false;
+        m_batch << values;
+        if (++m_rows == kRowsPerStatement)
+            return flush();
+        return true;
+    }
+
+    bool finish() override { return !m_error.isValid() && flush(); }
+    const QSqlError& error() const override { return m_error; }
+
+private:
+    bool flush() {
+        if (m_rows == 0)
+            return true;
+        // A full batch keeps its prepared statement; the last, shorter one gets its own.
+        QSqlQuery last(m_db);
+        const bool full = m_rows == kRowsPerStatement;
+        QSqlQuery& use = full ? m_full : last;
+        if ((!full || !m_fullPrepared) && !use.prepare(insertRows(m_table, m_rows))) {
+            m_error = use.lastError();
+            return false;
+        }
+        m_fullPrepared = m_fullPrepared || full;
+        for (const QVariant& value : std::as_const(m_batch))
+            use.addBindValue(value);
+        if (!use.exec()) {
+            m_error = use.lastError();
+            return false;
+        }
+        m_batch.resize(0); // keeps its room for the next batch
+        m_rows = 0;
+        return true;
+    }
+
+    QSqlDatabase m_db;
+    const TableInfo& m_table;
+    QSqlQuery m_full;
+    bool m_fullPrepared = false;
+    QVariantList m_batch;
+    int m_rows = 0;
+    QSqlError m_error;
+};
+
+} // namespace
+
+std::unique_ptr<RowAppender> Engine::appender(const QSqlDatabase& db, const TableInfo& table) const {
+    return std::make_unique<BatchedInserts>(db, table);
+}
+
 bool Engine::keepsConnection(QSqlDatabase&) const {
     return false;
 }
