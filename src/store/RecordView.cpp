@@ -288,10 +288,7 @@ std::optional<QSqlQuery> RecordView::run(const QString& sql, const QVariantList&
 }
 
 QString RecordView::selectList() const {
-    QStringList names{kRowKey};
-    for (const Column& column : m_table.columns)
-        names << column.name;
-    return names.join(QStringLiteral(", "));
+    return kRowKey + QStringLiteral(", ") + m_table.columnList();
 }
 
 QString RecordView::orderBy() const {

@@ -50,6 +50,13 @@ int TableInfo::columnIndex(const QString& name) const {
     return -1;
 }
 
+QString TableInfo::columnList() const {
+    QStringList names;
+    for (const Column& column : columns)
+        names << column.name;
+    return names.join(QStringLiteral(", "));
+}
+
 const TableInfo& gaugesTable() {
     static const TableInfo info = makeGauges();
     return info;

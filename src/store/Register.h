@@ -33,6 +33,8 @@ struct TableInfo {
 
     // The column's position in columns, or -1 when the table has no such column.
     int columnIndex(const QString& name) const;
+    // The names of columns in order, joined by ", " for a statement.
+    QString columnList() const;
 };
 
 inline const QString kLockField = QStringLiteral("Lock");

@@ -2,11 +2,11 @@
 #include "store/RegisterCopy.h"
 
 #include "store/Engine.h"
+#include "store/Statement.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlQuery>
-#include <atomic>
 
 namespace corvane {
 
@@ -21,18 +21,8 @@ constexpr qint64 kProgressEvery = 10000;
 // A connection removed again when it goes.
 class Connection {
 public:
-    explicit Connection(const char* purpose) {
-        static std::atomic<int> counter{0};
-        m_name = QStringLiteral("corvane-copy-%1-%2").arg(QLatin1String(purpose)).arg(++counter);
-    }
-    ~Connection() {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            if (db.isValid())
-                db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
+    explicit Connection(const char* purpose) : m_name(newConnectionName(purpose)) {}
+    ~Connection() { dropConnection(m_name); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     const QString& name() const { return m_name; }
@@ -107,7 +97,7 @@ Outcome writeRegister(const QString& to, const RowFeed& feed,
     }
     std::optional<QString> failed;
     {
-        Connection writing("to");
+        Connection writing("copy-to");
         const Engine& toEngine = engineFor(to);
         if (auto problem = toEngine.open(writing.name(), to)) {
             failed = problem->text;
@@ -137,10 +127,7 @@ Outcome copyRegister(const QString& from, const QString& to,
     const LocationCheck source = checkLocation(from);
     if (source.kind != Location::Register)
         return Outcome::failure(source.message);
-    const LocationCheck target = checkLocation(to);
-    if (target.kind != Location::Register && target.kind != Location::Missing)
-        return Outcome::failure(target.message);
-    Connection reading("from");
+    Connection reading("copy-from");
     const Engine& fromEngine = engineFor(from);
     if (auto problem = fromEngine.open(reading.name(), from))
         return Outcome::failure(problem->text);
@@ -151,18 +138,13 @@ Outcome copyRegister(const QString& from, const QString& to,
     const Outcome written = writeRegister(
         to,
         [&](const TableInfo& table, const std::function<bool(const QVariantList&)>& put) -> std::optional<QString> {
-            QStringList names;
-            for (const Column& column : table.columns)
-                names << column.name;
             bool writing = true;
-            const std::optional<QSqlError> readFailed =
-                fromEngine.forEachRow(db,
-                                      QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                                          .arg(names.join(QStringLiteral(", ")), table.table, kRowKey),
-                                      [&](const QVariantList& values) {
-                                          if (writing)
-                                              writing = put(values);
-                                      });
+            const std::optional<QSqlError> readFailed = fromEngine.forEachRow(
+                db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(table.columnList(), table.table, kRowKey),
+                [&](const QVariantList& values) {
+                    if (writing)
+                        writing = put(values);
+                });
             if (readFailed)
                 return fromEngine.problem(*readFailed, from).text;
             return std::nullopt;

@@ -47,15 +47,7 @@ QSqlError engineError(sqlite3* handle, const char* what = "Unable to fetch row")
 class SqliteAppender final : public RowAppender {
 public:
     SqliteAppender(sqlite3* handle, const TableInfo& table) : m_handle(handle) {
-        QStringList names;
-        QStringList marks;
-        for (const Column& column : table.columns) {
-            names << column.name;
-            marks << QStringLiteral("?");
-        }
-        const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(table.table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
-                                   .toUtf8();
+        const QByteArray sql = insertRowsSql(table, 1).toUtf8();
         if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &m_statement, nullptr) !=
             SQLITE_OK)
             m_error = engineError(handle, "Unable to execute statement");

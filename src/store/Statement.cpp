@@ -60,20 +60,6 @@ namespace {
 // Rows per INSERT statement: far fewer round trips to a server, and well inside every engine's limit of values.
 constexpr int kRowsPerStatement = 50;
 
-QString insertRows(const TableInfo& table, int rows) {
-    QStringList names;
-    QStringList marks;
-    for (const Column& column : table.columns) {
-        names << column.name;
-        marks << QStringLiteral("?");
-    }
-    const QString row = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    QStringList all;
-    all.fill(row, rows);
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-        .arg(table.table, names.join(QStringLiteral(", ")), all.join(QStringLiteral(", ")));
-}
-
 class BatchedInserts final : public RowAppender {
 public:
     BatchedInserts(const QSqlDatabase& db, const TableInfo& table) : m_db(db), m_table(table), m_full(db) {
@@ -100,7 +86,7 @@ private:
         QSqlQuery last(m_db);
         const bool full = m_rows == kRowsPerStatement;
         QSqlQuery& use = full ? m_full : last;
-        if ((!full || !m_fullPrepared) && !use.prepare(insertRows(m_table, m_rows))) {
+        if ((!full || !m_fullPrepared) && !use.prepare(insertRowsSql(m_table, m_rows))) {
             m_error = use.lastError();
             return false;
         }
@@ -126,6 +112,16 @@ private:
 };
 
 } // namespace
+
+QString insertRowsSql(const TableInfo& table, int rows) {
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), table.columns.size());
+    const QString row = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList all;
+    all.fill(row, rows);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        .arg(table.table, table.columnList(), all.join(QStringLiteral(", ")));
+}
 
 std::unique_ptr<RowAppender> Engine::appender(const QSqlDatabase& db, const TableInfo& table) const {
     return std::make_unique<BatchedInserts>(db, table);

@@ -17,6 +17,7 @@ class QSqlDatabase;
 namespace corvane {
 
 class Engine;
+struct TableInfo;
 
 using EngineErrorHandler = std::function<void(const QSqlError&)>;
 
@@ -28,6 +29,9 @@ std::optional<QSqlQuery> runStatement(const QSqlDatabase& db, const QString& sql
 // Runs sql on db, with values bound in order when there are any; the engine's error when it failed. For the
 // engines' own statements (settings, schema, transactions); the record views use runStatement.
 std::optional<QSqlError> execSql(QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+// INSERT of rows rows into every column of table, one positional placeholder for each value.
+QString insertRowsSql(const TableInfo& table, int rows);
 
 // A connection name no other connection of this process has, saying what it is for.
 QString newConnectionName(const char* purpose);

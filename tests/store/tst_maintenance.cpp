@@ -673,14 +673,9 @@ void MaintenanceTest::repair_onServerByUserWhoMayNot_leftToAdministrator() {
 
     TestHome workstation;
     workstation.write(homefile::kDatabaseLocation, clerkLine.toUtf8() + "\r\n");
-    FakeShell shell(workstation.path());
-    ScriptedDialogs dialogs;
-    dialogs.answerOk();
-    CorvaneDatabaseRepair window(shell, dialogs);
-    window.activate();
-    QTest::mouseClick(window.cmdActionRepair, Qt::LeftButton);
-    CORVANE_VERIFY_DIALOGS(dialogs);
-    const QString told = dialogs.lastMessage().text;
+    const QStringList messages = repairThroughWindow(workstation, 1);
+    QCOMPARE(messages.size(), 1);
+    const QString told = messages.first();
     QVERIFY2(told.contains(clerkLine) && told.contains(QStringLiteral("administrator")) &&
                  told.contains(QStringLiteral("pg_dump")),
              qPrintable(told));
