@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "import/RegisterImport.h"
 
+#include "platform/BuildFile.h"
 #include "platform/HomeFiles.h"
 #include "platform/TextFile.h"
 #include "store/Engine.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
 #include <cmath>
 #include <memory>
 
@@ -24,6 +24,17 @@ namespace {
 
 QString tr(const char* text) {
     return QCoreApplication::translate("corvane::RegisterImport", text);
+}
+
+// text as a sentence another follows: ending in a full stop (or its own mark), then a space.
+QString sentence(const QString& text) {
+    QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    if (!trimmed.endsWith(QLatin1Char('.')) && !trimmed.endsWith(QLatin1Char('!')) &&
+        !trimmed.endsWith(QLatin1Char('?')))
+        trimmed += QLatin1Char('.');
+    return trimmed + QLatin1Char(' ');
 }
 
 constexpr qint64 kProgressEvery = 10000;
@@ -237,12 +248,11 @@ QString sourceTable(const RegisterSource& source, const QString& name) {
     return {};
 }
 
-void prepare(TableImport& table, const RegisterSource& source, const QString& to) {
+void prepare(TableImport& table, const RegisterSource& source) {
     const TableInfo& info = *table.info;
     table.sourceColumns = source.columns(table.sourceName);
     table.result.table = info.table;
     table.result.sourceName = table.sourceName;
-    table.result.setAsideFile = setAsideFile(to, info.table);
     table.lockColumn = info.columnIndex(kLockField);
     QList<bool> used(table.sourceColumns.size(), false);
     for (const Column& column : info.columns) {
@@ -265,12 +275,23 @@ void prepare(TableImport& table, const RegisterSource& source, const QString& to
 
 } // namespace
 
-QString setAsideFile(const QString& to, const QString& table) {
-    if (HomeFiles::isServerConnection(to))
-        return QDir::current().absoluteFilePath(QStringLiteral("import-%1-set-aside.csv").arg(table));
+QStringList setAsideFiles(const QString& to, const QString& table) {
+    const bool onServer = HomeFiles::isServerConnection(to);
     const QFileInfo target(to);
-    return target.absoluteDir().absoluteFilePath(
-        QStringLiteral("%1-%2-set-aside.csv").arg(target.completeBaseName(), table));
+    const QDir folder = onServer ? QDir::current() : target.absoluteDir();
+    const QString base = onServer ? QStringLiteral("import") : target.completeBaseName();
+    // The name stays within the file system's limit with the longest number after it.
+    const QString ending = QStringLiteral("-%1-set-aside").arg(table);
+    const QString stem =
+        nameWithin(base, kMaxNameBytes - int(QFile::encodeName(ending).size()) - int(sizeof("-99.csv") - 1)) + ending;
+    QStringList names{folder.absoluteFilePath(stem + QStringLiteral(".csv"))};
+    for (int n = 2; n <= 99; ++n)
+        names << folder.absoluteFilePath(QStringLiteral("%1-%2.csv").arg(stem).arg(n));
+    return names;
+}
+
+QString setAsideFile(const QString& to, const QString& table) {
+    return setAsideFiles(to, table).constFirst();
 }
 
 QString ImportSummary::text() const {
@@ -317,20 +338,17 @@ Outcome importRegister(const RegisterSource& source, const QString& to, ImportSu
         return Outcome::failure(
             tr("%1 has no table %2. %3").arg(source.location(), lacking.join(tr(" and no table ")), nothing));
     for (TableImport& table : tables)
-        prepare(table, source, to);
+        prepare(table, source);
 
-    // A file is built under a temporary name beside the target and takes its place at the end; a server's register
-    // is written in one transaction.
-    const bool onServer = HomeFiles::isServerConnection(to);
-    QString building = to;
-    if (!onServer) {
+    // A file is built under a temporary name beside the target and takes its place at the end, never over a file
+    // that appeared meanwhile; a server's register is written in one transaction.
+    if (!HomeFiles::isServerConnection(to)) {
         const LocationCheck target = checkLocation(to);
         if (target.kind == Location::Register || target.kind == Location::NotARegister)
             return Outcome::failure(
                 tr("A file exists at %1 already: an import makes a new register. %2").arg(to, nothing));
         if (target.kind != Location::Missing)
-            return Outcome::failure(target.message);
-        building = to + QStringLiteral(".importing-%1").arg(QRandomGenerator::global()->generate());
+            return Outcome::failure(sentence(target.message) + nothing);
     }
 
     const auto stopped = [stop] { return stop && stop->load(); };
@@ -356,7 +374,7 @@ Outcome importRegister(const RegisterSource& source, const QString& to, ImportSu
             return writing;
         });
         if (failed)
-            return tr("%1 %2").arg(*failed, nothing);
+            return sentence(*failed) + nothing;
         if (stopped())
             return stoppedText;
         if (progress && (result.read == 0 || result.read % kProgressEvery != 0))
@@ -364,29 +382,36 @@ Outcome importRegister(const RegisterSource& source, const QString& to, ImportSu
         return std::nullopt;
     };
 
-    // The rows set aside are written inside the target's transaction: a failure there fails the import.
+    // The rows set aside are put in files of their own inside the target's transaction, just before the commit: a
+    // failure there fails the import, and a failure of the commit removes them again. Each file is new (never one
+    // that was there), and appears whole.
     QStringList written;
     const auto writeSetAside = [&]() -> std::optional<QString> {
         for (TableImport& table : tables) {
             if (!table.setAside)
                 continue;
             table.result.notHeldBySetAsideFile = table.setAside->identitiesNotHeld().size();
-            if (const Outcome out = textfile::writeBytes(table.result.setAsideFile, table.setAside->bytes()); !out.ok())
-                return tr("%1 %2").arg(out.error, nothing);
+            const QStringList names = setAsideFiles(to, table.info->table);
+            QString why;
+            table.result.setAsideFile = writeNewFile(names, table.setAside->bytes(), &why);
+            if (table.result.setAsideFile.isEmpty())
+                return tr("Could not write the rows set aside to \"%1\": %2. %3")
+                    .arg(QDir::toNativeSeparators(names.constFirst()), why, nothing);
             written << table.result.setAsideFile;
         }
         return std::nullopt;
     };
 
-    Outcome outcome = writeRegister(building, feed, {}, writeSetAside);
-    if (outcome.ok() && building != to && !QFile::rename(building, to)) {
-        engineFor(building).removeNew(building);
-        outcome = Outcome::failure(tr("Cannot put the new register in place at %1: %2").arg(to, nothing));
-    }
+    // Set-aside files that a killed import left half made go first; one another import is making stays.
+    if (HomeFiles::isServerConnection(to))
+        removeAbandonedBuilds(QDir::currentPath(), QStringLiteral("import-"));
+    const Outcome outcome = writeRegister(to, feed, {}, writeSetAside, FillTarget::NewRegister);
     if (!outcome.ok()) {
+        // Only the files this import put there, which nobody has seen as an import's result.
         for (const QString& path : written)
             QFile::remove(path);
-        return outcome;
+        const QString text = outcome.error.trimmed();
+        return Outcome::failure(text.endsWith(nothing) ? text : sentence(text) + nothing);
     }
     if (summary) {
         summary->tables.clear();

@@ -37,12 +37,15 @@ struct ImportSummary {
 
 // The file the rows of a register table that an import into to sets aside go to: beside the target file
 // ("Corvane.mdb" gives "Corvane-Gauges-set-aside.csv"), or for a server line in the working directory
-// ("import-Gauges-set-aside.csv").
+// ("import-Gauges-set-aside.csv"). A file of that name is never replaced: the import then takes the first free one of
+// "...-set-aside-2.csv" to "...-set-aside-99.csv" (ImportedTable::setAsideFile names the one taken). A long target
+// name is cut short so that every one of them stays within the file system's limit.
 QString setAsideFile(const QString& to, const QString& table);
 
 // Imports source into a new register at to (a file location, where no file may be yet, or a server line whose
 // register holds no rows). The register file is built under a temporary name beside to and takes its place only when
-// everything is in; on a server everything goes in one transaction. On failure, or when stop becomes true on the way,
+// everything is in, never over a file that appeared meanwhile; on a server everything goes in one transaction. On
+// failure, or when stop becomes true on the way,
 // nothing is left at to and no file is written; the reason as the user is told it. progress is told the source rows
 // read so far, now and then on long tables and at the end of each.
 Outcome importRegister(const RegisterSource& source, const QString& to, ImportSummary* summary = nullptr,

@@ -56,6 +56,30 @@ public:
     virtual const QSqlError& error() const = 0;
 };
 
+// A register taking the rows of a copy or an import, open on db() inside a write transaction.
+class RegisterFill {
+public:
+    // Unless committed: rolled back, and whatever was made for the fill removed (never anything else).
+    virtual ~RegisterFill() = default;
+    virtual QSqlDatabase db() const = 0;
+    // Commits, and puts a register built aside in place; the failure as the user is told it.
+    virtual std::optional<QString> commit() = 0;
+};
+
+// What a fill may go into.
+enum class FillTarget {
+    EmptyRegister, // an existing register (the writer tests it for rows) or a new one
+    NewRegister,   // a new one only where the location is a file; on a server as EmptyRegister
+};
+
+struct FillStart {
+    std::unique_ptr<RegisterFill> fill;
+    QString problem; // when fill is null
+};
+
+// How a whole-table walk hands over a text that is not valid UTF-8.
+enum class InvalidText { Replaced, AsBytes };
+
 class Engine {
 public:
     virtual ~Engine() = default;
@@ -64,9 +88,13 @@ public:
     // The location as messages show it (shownLocation).
     virtual QString shown(const QString& location) const { return location; }
     virtual Outcome create(const QString& location) const = 0;
-    // Removes the register this program created at location a moment ago, which nothing else has used (a copy into
-    // it failed). Best effort.
-    virtual void removeNew(const QString& location) const = 0;
+    // Opens the register at location to take the rows of a copy or an import: inside a write transaction, on an
+    // existing register (FillTarget::EmptyRegister only) or on a new one made for it. A new register appears only
+    // when the fill is committed: a file is built under a temporary name beside location and put in place by a rename
+    // that never replaces a file that appeared meanwhile; a server's tables are made inside the fill's transaction.
+    // The writer holds the tables and tests them for rows. On failure nothing was made; the reason as the user is
+    // told it.
+    virtual FillStart beginFill(const QString& location, FillTarget target) const = 0;
     // Adds and opens the connection `name` on the register at location with the engine's settings, upgrading an
     // older schema first. On failure the connection is removed again and the problem names the location.
     virtual std::optional<StoreProblem> open(const QString& name, const QString& location) const = 0;
@@ -74,6 +102,10 @@ public:
     // no upgrade. For programs that look at or copy a register with SQL of their own. The engine's error when it
     // could not connect (the connection is removed again).
     virtual std::optional<QSqlError> connect(const QString& name, const QString& location) const = 0;
+    // Adds and opens the connection `name` on the register at location for reading only (a copy's source): nothing
+    // is written to it, so a register on a read-only share, a read-only file or another user's file can be read.
+    // On failure the connection is removed again and the problem names the location.
+    virtual std::optional<StoreProblem> openToRead(const QString& name, const QString& location) const = 0;
     // True when db, open on the register at location, may serve the next activation of a view as it is: the view
     // keeps it instead of connecting again. A file is opened afresh every time (opening is cheap, and a rebuilt file
     // put in place is the one opened); a server's login costs tens of milliseconds, so a connection that still
@@ -112,8 +144,11 @@ public:
     // Runs a SELECT without parameters on db and hands each row's values to visit, in the types Qt's driver gives
     // them (a null as a null QVariant). For whole-table walks, which an engine's own interface reads faster than a
     // QSqlQuery: nothing is cached. The engine's error when the statement failed.
+    // A text that is not valid UTF-8 (which a file's columns may hold) comes as its bytes, a QByteArray, with
+    // InvalidText::AsBytes, and with the invalid bytes replaced with InvalidText::Replaced.
     virtual std::optional<QSqlError> forEachRow(const QSqlDatabase& db, const QString& sql,
-                                                const std::function<void(const QVariantList&)>& visit) const;
+                                                const std::function<void(const QVariantList&)>& visit,
+                                                InvalidText invalid = InvalidText::Replaced) const;
 
     // Appends rows to table through db, inside the write transaction already begun there. By default batched
     // multi-row INSERTs (few round trips to a server); an engine may store them through its own interface.

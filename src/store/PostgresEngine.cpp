@@ -51,9 +51,10 @@ QString quotedOption(const QString& value) {
 }
 
 QString passwordRefusal(const QString& shown) {
-    return tr("The register connection %1 holds a password. A password is never kept in CorvanePos.ini: put it in "
-              "the PostgreSQL password file (~/.pgpass, or the file PGPASSFILE names) or use a service from the "
-              "PostgreSQL service file (pg_service.conf, \"?service=name\"), and set the line again without it.")
+    return tr("The register connection %1 holds a password. Corvane Control never takes a password in a connection "
+              "line: put it in the PostgreSQL password file (~/.pgpass, or the file PGPASSFILE names) or use a "
+              "service from the PostgreSQL service file (pg_service.conf, \"?service=name\"), and give the line "
+              "again without it.")
         .arg(shown);
 }
 
@@ -91,7 +92,22 @@ ServerLine parseLine(const QString& location) {
     line.database = url.path(QUrl::FullyDecoded).mid(1);
     line.user = url.userName(QUrl::FullyDecoded);
     QStringList given;
+    // The database the path names may not be named again, otherwise, by an option: libpq would use the option's
+    // while every message names the path's.
     for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (key != QLatin1String("dbname"))
+            continue;
+        if (!line.database.isEmpty() && line.database != value) {
+            line.refusal = tr("The register connection %1 names two databases, \"%2\" and \"%3\" (dbname=). Name "
+                              "one.")
+                               .arg(shown, line.database, value);
+            return line;
+        }
+        line.database = value;
+    }
+    for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (key == QLatin1String("dbname"))
+            continue;
         // Qt's driver joins its options with ';' as separator.
         if (key.contains(QLatin1Char(';')) || value.contains(QLatin1Char(';')) || key.isEmpty()) {
             line.refusal =
@@ -260,6 +276,31 @@ void keepCheck(const CheckKey& key, const QString& name) {
     kept.order.append(key);
 }
 
+// A server's register taking a copy's or an import's rows, inside one transaction.
+class PostgresFill final : public RegisterFill {
+public:
+    PostgresFill(const Engine& engine, QString location, QString connection)
+        : m_engine(engine), m_location(std::move(location)), m_connection(std::move(connection)) {}
+    // Closing the connection rolls back what was not committed.
+    ~PostgresFill() override { dropConnection(m_connection); }
+    PostgresFill(const PostgresFill&) = delete;
+    PostgresFill& operator=(const PostgresFill&) = delete;
+
+    QSqlDatabase db() const override { return QSqlDatabase::database(m_connection, false); }
+
+    std::optional<QString> commit() override {
+        QSqlDatabase connection = db();
+        if (auto failure = execSql(connection, QStringLiteral("COMMIT")))
+            return m_engine.problem(*failure, m_location).text;
+        return std::nullopt;
+    }
+
+private:
+    const Engine& m_engine;
+    QString m_location;
+    QString m_connection;
+};
+
 class PostgresEngine final : public Engine {
 public:
     LocationCheck check(const QString& location) const override {
@@ -322,14 +363,53 @@ public:
         return Outcome::success();
     }
 
-    void removeNew(const QString& location) const override {
-        const QString name = newConnectionName("pg-remove");
-        if (!connect(name, location)) {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            execSql(db, QStringLiteral("DROP TABLE IF EXISTS %1, %2, %3")
-                            .arg(gaugesTable().table, jigsTable().table, kVersionTable));
+    FillStart beginFill(const QString& location, FillTarget) const override {
+        const QString name = newConnectionName("pg-fill");
+        if (auto refused = connectOrRefuse(name, location))
+            return {nullptr, *refused};
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        std::optional<QString> failed;
+        // The tables a fill makes are made inside its transaction: a fill that fails leaves nothing to remove, and
+        // a fill that waits here behind another finds that one's register, with its rows, or none at all.
+        if (auto failure = beginWrite(db))
+            failed = problem(*failure, location).text;
+        else if (auto locked = execSql(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLock)))
+            failed = problem(*locked, location).text;
+        else {
+            const Probe found = probe(db, location);
+            if (found.problem && found.problem->kind != Location::Missing)
+                failed = found.problem->message;
+            else if (found.problem || found.version < registerVersion()) {
+                if (auto failure = applySteps(db))
+                    failed = problem(*failure, location).text;
+            }
         }
+        if (failed) {
+            db = QSqlDatabase();
+            dropConnection(name);
+            return {nullptr, *failed};
+        }
+        return {std::make_unique<PostgresFill>(*this, location, name), {}};
+    }
+
+    std::optional<StoreProblem> openToRead(const QString& name, const QString& location) const override {
+        if (auto refused = connectOrRefuse(name, location))
+            return StoreProblem{StoreProblem::Kind::CannotOpen, *refused, title()};
+        std::optional<QString> failed;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            const Probe found = probe(db, location);
+            if (found.problem)
+                failed = found.problem->message;
+            else if (found.version < registerVersion())
+                failed = tr("Cannot read the register database %1: it was made by an older version of Corvane "
+                            "Control. Open it once with this version.")
+                             .arg(shownLine(location));
+        }
+        if (!failed)
+            return std::nullopt;
         dropConnection(name);
+        return StoreProblem{StoreProblem::Kind::CannotOpen, *failed, title()};
     }
 
     std::optional<StoreProblem> open(const QString& name, const QString& location) const override {
@@ -465,7 +545,7 @@ public:
         if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P")) || isConnectionLost(error))
             return engine(tr("The connection to the server of the register database %1 failed or was lost (%2). "
                              "Nothing half-written was stored. Check that the server is running and can be reached, "
-                             "then open the window again.")
+                             "then try again.")
                               .arg(shown, text.trimmed()));
         return engine(tr("The register database %1 reported an error: %2").arg(shown, error.text()));
     }
@@ -605,6 +685,15 @@ private:
             return transaction.error();
         if (auto failure = execSql(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLock)))
             return failure;
+        if (auto failure = applySteps(db))
+            return failure;
+        if (!transaction.commit())
+            return transaction.error();
+        return std::nullopt;
+    }
+
+    // Applies the steps after the register's version, inside a transaction begun on db that holds the schema lock.
+    static std::optional<QSqlError> applySteps(QSqlDatabase& db) {
         if (auto failure = execSql(
                 db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Version integer NOT NULL)").arg(kVersionTable)))
             return failure;
@@ -623,12 +712,8 @@ private:
         }
         if (auto failure = execSql(db, QStringLiteral("DELETE FROM %1").arg(kVersionTable)))
             return failure;
-        if (auto failure = execSql(db, QStringLiteral("INSERT INTO %1 (Version) VALUES (?)").arg(kVersionTable),
-                                   {upgradeSteps().back().version}))
-            return failure;
-        if (!transaction.commit())
-            return transaction.error();
-        return std::nullopt;
+        return execSql(db, QStringLiteral("INSERT INTO %1 (Version) VALUES (?)").arg(kVersionTable),
+                       {upgradeSteps().back().version});
     }
 };
 

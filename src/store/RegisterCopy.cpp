@@ -5,7 +5,7 @@
 #include "store/Statement.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QDate>
 #include <QSqlQuery>
 
 namespace corvane {
@@ -45,9 +45,9 @@ std::optional<QString> writeTables(const QString& to, const QSqlDatabase& target
         if (!count.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table->table)) || !count.next())
             return toEngine.problem(count.lastError(), to).text;
         if (const qint64 rows = count.value(0).toLongLong(); rows > 0)
-            return tr("The register at %1 already holds %2 rows in its table %3; a register is copied or imported "
+            return tr("The register at %1 already holds %2 in its table %3; a register is copied or imported "
                       "only into an empty one. Nothing was written.")
-                .arg(shownLocation(to), QString::number(rows), table->table);
+                .arg(shownLocation(to), rowCount(rows), table->table);
         count.finish();
 
         const int lockColumn = table->columnIndex(kLockField);
@@ -82,54 +82,90 @@ std::optional<QString> writeTables(const QString& to, const QSqlDatabase& target
     return std::nullopt;
 }
 
+// Text as both engines' date columns take it: "yyyy-MM-dd" in digits.
+bool isIsoDate(const QString& text) {
+    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (text.at(i) < u'0' || text.at(i) > u'9')
+            return false;
+    }
+    return text.at(5) <= u'1' && text.at(8) <= u'3';
+}
+
+QString kindName(ColumnKind kind) {
+    switch (kind) {
+    case ColumnKind::Text:
+        return tr("a text");
+    case ColumnKind::Date:
+        return tr("a date");
+    case ColumnKind::Number:
+        return tr("a number");
+    }
+    return {};
+}
+
+// Why no register can hold value in column as it is, or nothing when one can: a register's text column holds
+// valid text without NUL characters, its date column an ISO date, its number column a number.
+std::optional<QString> unfit(const Column& column, const QVariant& value) {
+    if (value.isNull())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        return column.kind == ColumnKind::Text ? tr("it holds bytes that are not valid text (UTF-8)")
+                                               : tr("it holds binary data, not %1").arg(kindName(column.kind));
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        if (column.kind == ColumnKind::Number)
+            return tr("it holds the text \"%1\", not a number").arg(text.left(40));
+        if (text.contains(QChar(0)))
+            return tr("it holds a NUL character");
+        if (column.kind == ColumnKind::Date && !isIsoDate(text))
+            return tr("it holds the text \"%1\", not a date").arg(text.left(40));
+        return std::nullopt;
+    }
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        if (column.kind == ColumnKind::Date)
+            return tr("it holds the number %1, not a date").arg(value.toString());
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
+
+QString rowCount(qint64 rows) {
+    return rows == 1 ? tr("1 row") : tr("%1 rows").arg(rows);
+}
 
 Outcome writeRegister(const QString& to, const RowFeed& feed,
                       const std::function<void(const QString& table, qint64 rows)>& progress,
-                      const std::function<std::optional<QString>()>& beforeCommit) {
-    const LocationCheck target = checkLocation(to);
-    if (target.kind != Location::Register && target.kind != Location::Missing)
-        return Outcome::failure(target.message);
-    const bool made = target.kind == Location::Missing;
-    if (made) {
-        if (const Outcome created = createRegister(to); !created.ok())
-            return created;
-    }
-    std::optional<QString> failed;
-    {
-        Connection writing("copy-to");
-        const Engine& toEngine = engineFor(to);
-        if (auto problem = toEngine.open(writing.name(), to)) {
-            failed = problem->text;
-        } else {
-            Transaction transaction(writing.db(), toEngine);
-            if (!transaction.active()) {
-                failed = toEngine.problem(transaction.error(), to).text;
-            } else {
-                failed = writeTables(to, writing.db(), feed, progress);
-                if (!failed && beforeCommit)
-                    failed = beforeCommit();
-                if (!failed && !transaction.commit())
-                    failed = toEngine.problem(transaction.error(), to).text;
-            }
-        }
-    }
+                      const std::function<std::optional<QString>()>& beforeCommit, FillTarget target) {
+    FillStart start = engineFor(to).beginFill(to, target);
+    if (!start.fill)
+        return Outcome::failure(start.problem);
+    std::optional<QString> failed = writeTables(to, start.fill->db(), feed, progress);
+    if (!failed && beforeCommit)
+        failed = beforeCommit();
     if (!failed)
-        return Outcome::success();
-    // A register made for the rows goes again: the target is left as it was.
-    if (made)
-        engineFor(to).removeNew(to);
-    return Outcome::failure(*failed);
+        failed = start.fill->commit();
+    // Unless committed, the fill rolls back and removes what it made, and nothing else.
+    start.fill.reset();
+    if (failed)
+        return Outcome::failure(*failed);
+    return Outcome::success();
 }
 
 Outcome copyRegister(const QString& from, const QString& to,
                      const std::function<void(const QString& table, qint64 rows)>& progress) {
-    const LocationCheck source = checkLocation(from);
-    if (source.kind != Location::Register)
-        return Outcome::failure(source.message);
     Connection reading("copy-from");
     const Engine& fromEngine = engineFor(from);
-    if (auto problem = fromEngine.open(reading.name(), from))
+    if (auto problem = fromEngine.openToRead(reading.name(), from))
         return Outcome::failure(problem->text);
     // The source is read as it stood at one moment.
     QSqlDatabase db = reading.db();
@@ -139,15 +175,26 @@ Outcome copyRegister(const QString& from, const QString& to,
         to,
         [&](const TableInfo& table, const std::function<bool(const QVariantList&)>& put) -> std::optional<QString> {
             bool writing = true;
+            std::optional<QString> refused;
             const std::optional<QSqlError> readFailed = fromEngine.forEachRow(
                 db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(table.columnList(), table.table, kRowKey),
                 [&](const QVariantList& values) {
-                    if (writing)
-                        writing = put(values);
-                });
+                    if (!writing)
+                        return;
+                    for (int i = 0; i < values.size() && i < table.columns.size() && !refused; ++i) {
+                        if (const auto why = unfit(table.columns.at(i), values.at(i)))
+                            refused = tr("The register at %1 holds a value no register takes, in the row %2 \"%3\" "
+                                         "of its table %4, column %5: %6. Nothing was copied; correct the value in "
+                                         "that row and copy again.")
+                                          .arg(shownLocation(from), table.idField, values.at(0).toString(), table.table,
+                                               table.columns.at(i).name, *why);
+                    }
+                    writing = !refused && put(values);
+                },
+                InvalidText::AsBytes);
             if (readFailed)
                 return fromEngine.problem(*readFailed, from).text;
-            return std::nullopt;
+            return refused;
         },
         progress);
     QSqlQuery(db).exec(QStringLiteral("COMMIT"));

@@ -5,6 +5,7 @@
 // into an empty register, every lock stamp cleared. The writing side serves any source of rows (an import as well).
 
 #include "platform/Outcome.h"
+#include "store/Engine.h"
 #include "store/Register.h"
 
 #include <QString>
@@ -16,7 +17,9 @@ namespace corvane {
 
 // Copies the register at from into the register at to, which must hold no rows; a location with no register yet
 // gets a new one. Everything is written in one transaction on the target: on any failure the target is left as it
-// was (a register made for the copy is removed again). progress is told the table and the rows copied so far, now
+// was (a register made for the copy never appears there). The source is only read: a read-only register can be
+// copied. A value no register can hold as it is (bytes that are not valid text, a NUL, a text in a number column)
+// refuses the copy, naming the row and the column. progress is told the table and the rows copied so far, now
 // and then on long copies.
 Outcome copyRegister(const QString& from, const QString& to,
                      const std::function<void(const QString& table, qint64 rows)>& progress = {});
@@ -28,12 +31,17 @@ using RowFeed = std::function<std::optional<QString>(const TableInfo& table,
                                                      const std::function<bool(const QVariantList& row)>& put)>;
 
 // Writes the rows feed gives for Gauges, then for Jigs, into the register at to, which must hold no rows (a location
-// with no register yet gets a new one), every Lock as ''. One transaction on the target, holding its tables from the
-// test for rows to the commit; beforeCommit, when given, runs inside it after the last row, and its failure fails the
-// whole. On any failure the target is left as it was (a register made for it is removed again). progress as for
-// copyRegister.
+// with no register yet gets a new one; with FillTarget::NewRegister a file location must have none), every Lock as
+// ''. One transaction on the target, holding its tables from the test for rows to the commit; a new register appears
+// only with the commit (Engine::beginFill). beforeCommit, when given, runs inside it after the last row, and its
+// failure fails the whole. On any failure the target is left as it was, and nothing but what this call made is
+// removed. progress as for copyRegister.
 Outcome writeRegister(const QString& to, const RowFeed& feed,
                       const std::function<void(const QString& table, qint64 rows)>& progress = {},
-                      const std::function<std::optional<QString>()>& beforeCommit = {});
+                      const std::function<std::optional<QString>()>& beforeCommit = {},
+                      FillTarget target = FillTarget::EmptyRegister);
+
+// "1 row", "2 rows".
+QString rowCount(qint64 rows);
 
 } // namespace corvane

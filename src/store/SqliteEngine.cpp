@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The embedded engine: one SQLite file on a shared folder, reached through Qt's QSQLITE driver.
 
+#include "platform/BuildFile.h"
 #include "platform/HomeFiles.h"
 #include "store/Engine.h"
 #include "store/RegisterSalvage.h"
@@ -119,8 +120,8 @@ private:
     QSqlError m_error;
 };
 
-// A column's value in the type Qt's driver gives it.
-QVariant columnValue(sqlite3_stmt* statement, int column) {
+// A column's value in the type Qt's driver gives it; a text that is not valid UTF-8 as its bytes when asked.
+QVariant columnValue(sqlite3_stmt* statement, int column, InvalidText invalid) {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
         return QVariant(static_cast<qlonglong>(sqlite3_column_int64(statement, column)));
@@ -133,7 +134,10 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
         return QVariant();
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+        const int bytes = sqlite3_column_bytes(statement, column);
+        if (invalid == InvalidText::AsBytes && !QUtf8StringView(text, bytes).isValidUtf8())
+            return QByteArray(text, bytes);
+        return QString::fromUtf8(text, bytes);
     }
     }
 }
@@ -271,11 +275,20 @@ QString importAdvice(const QString& location) {
         .arg(shellWord(old.absoluteFilePath()), shellWord(target), target);
 }
 
-// What the file's first bytes and size say, before any engine touches it.
-std::optional<LocationCheck> fileProblem(const QString& location) {
+// What a register file is looked at for.
+enum class FileUse { Write, Read };
+
+// A file's name and SQLite's journal beside it ("-journal" after the name) must fit the file system's limit.
+constexpr int kJournalBytes = 8;
+
+// What the file's first bytes and size say, before any engine touches it. A register read only (a copy's source) may
+// be read-only, and must be there.
+std::optional<LocationCheck> fileProblem(const QString& location, FileUse use = FileUse::Write) {
     const QFileInfo info(location);
     if (location.isEmpty())
         return LocationCheck{Location::Unreadable, tr("No register database location is set.")};
+    if (!info.exists() && use == FileUse::Read)
+        return LocationCheck{Location::Unreadable, tr("The register database %1 does not exist.").arg(location)};
     if (!info.exists()) {
         // A name nobody means to create a register under is refused before anyone is asked: control characters
         // (a pasted line break, a tab) are invisible in the messages and in every folder listing.
@@ -289,6 +302,12 @@ std::optional<LocationCheck> fileProblem(const QString& location) {
         if (!info.absoluteDir().exists())
             return LocationCheck{Location::Unreadable,
                                  tr("Cannot open the register database %1: its folder does not exist.").arg(location)};
+        if (const qsizetype bytes = QFile::encodeName(info.fileName()).size(); bytes > kMaxNameBytes - kJournalBytes)
+            return LocationCheck{Location::Unreadable,
+                                 tr("No register can be created at %1: its name is %2 bytes long, and with the "
+                                    "\"-journal\" of the file that keeps a change until it is whole it would pass the "
+                                    "%3 bytes a file name may have. Choose a shorter name.")
+                                     .arg(location, QString::number(bytes), QString::number(kMaxNameBytes))};
         // The folder's own write bits first, as for the file below: they also hold for an administrator.
         const QFileInfo folder(info.absolutePath());
         if (!(folder.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)) ||
@@ -302,6 +321,12 @@ std::optional<LocationCheck> fileProblem(const QString& location) {
     if (info.isDir())
         return LocationCheck{Location::NotARegister,
                              tr("Cannot open the register database %1: it is a folder, not a file.").arg(location)};
+    // A pipe or a device would block the program, or never end; only a regular file is opened.
+    if (!info.isFile())
+        return LocationCheck{Location::NotARegister,
+                             tr("Cannot open the register database %1: it is not a regular file (a pipe, a socket or "
+                                "a device). It has not been changed.")
+                                 .arg(location)};
     QFile file(location);
     if (!file.open(QIODevice::ReadOnly))
         return LocationCheck{Location::Unreadable,
@@ -333,6 +358,8 @@ std::optional<LocationCheck> fileProblem(const QString& location) {
                                "not been changed."));
     // Whether the file is whole is decided under SQLite's own lock (see probe): read here, a file that another
     // workstation is extending at this moment would look truncated.
+    if (use == FileUse::Read)
+        return std::nullopt;
 
     // The file's own write bits first: they also hold for an administrator, for whom every file is writable.
     const QFileDevice::Permissions anyWrite =
@@ -432,12 +459,8 @@ Probe probe(QSqlDatabase& db, const QString& location) {
     return Probe{std::nullopt, version->toInt()};
 }
 
-// Applies the steps after `from` in one transaction; the version is read again under the write lock, since
-// another workstation may have upgraded the file meanwhile.
-std::optional<QSqlError> upgrade(QSqlDatabase& db, const Engine& engine) {
-    Transaction transaction(db, engine);
-    if (!transaction.active())
-        return transaction.error();
+// Applies the steps after the file's version, inside the write transaction begun on db.
+std::optional<QSqlError> applySteps(QSqlDatabase& db) {
     QSqlError error;
     const auto current = scalar(db, QStringLiteral("PRAGMA user_version"), &error);
     if (!current)
@@ -452,7 +475,16 @@ std::optional<QSqlError> upgrade(QSqlDatabase& db, const Engine& engine) {
     }
     if (auto failure = execSql(db, QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId)))
         return failure;
-    if (auto failure = execSql(db, QStringLiteral("PRAGMA user_version = %1").arg(registerVersion())))
+    return execSql(db, QStringLiteral("PRAGMA user_version = %1").arg(registerVersion()));
+}
+
+// Applies the steps after the file's version in one transaction; the version is read again under the write lock,
+// since another workstation may have upgraded the file meanwhile.
+std::optional<QSqlError> upgrade(QSqlDatabase& db, const Engine& engine) {
+    Transaction transaction(db, engine);
+    if (!transaction.active())
+        return transaction.error();
+    if (auto failure = applySteps(db))
         return failure;
     if (!transaction.commit())
         return transaction.error();
@@ -570,6 +602,56 @@ Soundness soundness(const QString& location) {
     return result;
 }
 
+// A register file taking a copy's or an import's rows: an existing one in a write transaction, or a new one built
+// under a temporary name beside it and put in place by commit().
+class SqliteFill final : public RegisterFill {
+public:
+    SqliteFill(const Engine& engine, QString location, QString connection, std::unique_ptr<BuildFile> build)
+        : m_engine(engine), m_location(std::move(location)), m_connection(std::move(connection)),
+          m_build(std::move(build)) {}
+
+    ~SqliteFill() override {
+        // Closing the connection rolls back what was not committed; it goes before the build file, whose removal
+        // closes a handle on the file (and with it every lock of this process on it).
+        dropConnection(m_connection);
+        m_build.reset();
+    }
+    SqliteFill(const SqliteFill&) = delete;
+    SqliteFill& operator=(const SqliteFill&) = delete;
+
+    QSqlDatabase db() const override { return QSqlDatabase::database(m_connection, false); }
+
+    std::optional<QString> commit() override {
+        {
+            QSqlDatabase connection = db();
+            if (auto failure = execSql(connection, QStringLiteral("COMMIT")))
+                return m_engine.problem(*failure, m_location).text;
+        }
+        if (!m_build)
+            return std::nullopt;
+        dropConnection(m_connection);
+        QString why;
+        switch (m_build->place(m_location, &why)) {
+        case BuildFile::Placed::Yes:
+            return std::nullopt;
+        case BuildFile::Placed::TargetExists:
+            return tr("Cannot put the new register in place at %1: a file of that name appeared there meanwhile "
+                      "(another copy or import, or a workstation that made a register there). It has not been "
+                      "changed.")
+                .arg(m_location);
+        case BuildFile::Placed::Failed:
+            break;
+        }
+        return tr("Cannot put the new register in place at %1: %2.").arg(m_location, why);
+    }
+
+private:
+    const Engine& m_engine;
+    QString m_location;
+    QString m_connection;
+    std::unique_ptr<BuildFile> m_build;
+};
+
 class SqliteEngine final : public Engine {
 public:
     LocationCheck check(const QString& location) const override {
@@ -601,32 +683,56 @@ public:
             return Outcome::failure(tr("Cannot create a register at %1: its folder does not exist.").arg(location));
         // Built under a temporary name and moved into place, so that no workstation ever sees half a register
         // and two workstations creating at once cannot overwrite each other.
-        const QString temporary = location + QStringLiteral(".creating-%1").arg(QRandomGenerator::global()->generate());
-        const QString name = newConnectionName("create");
-        std::optional<QSqlError> failure = openRaw(name, temporary, "rwc");
-        if (!failure) {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            failure = applySettings(db);
-            if (!failure)
-                failure = upgrade(db, *this);
-        }
-        dropConnection(name);
-        if (failure) {
-            QFile::remove(temporary);
-            return Outcome::failure(tr("Cannot create a register at %1: %2").arg(location, failure->databaseText()));
-        }
-        if (!QFile::rename(temporary, location)) {
-            QFile::remove(temporary);
-            if (check(location).kind == Location::Register)
-                return Outcome::success(); // another workstation created it a moment ago
-            return Outcome::failure(tr("Cannot create a register at %1.").arg(location));
-        }
-        return Outcome::success();
+        FillStart start = beginFill(location, FillTarget::NewRegister);
+        std::optional<QString> failed;
+        if (!start.fill)
+            failed = start.problem;
+        else
+            failed = start.fill->commit();
+        start.fill.reset();
+        if (!failed)
+            return Outcome::success();
+        if (check(location).kind == Location::Register)
+            return Outcome::success(); // another workstation created it a moment ago
+        return Outcome::failure(tr("Cannot create a register at %1: %2").arg(location, *failed));
     }
 
-    void removeNew(const QString& location) const override {
-        QFile::remove(location + QStringLiteral("-journal"));
-        QFile::remove(location);
+    FillStart beginFill(const QString& location, FillTarget target) const override;
+
+    std::optional<StoreProblem> openToRead(const QString& name, const QString& location) const override {
+        const auto refused = [&](const QString& text) {
+            dropConnection(name);
+            return StoreProblem{StoreProblem::Kind::CannotOpen, text, tr("Register Database")};
+        };
+        if (auto problem = fileProblem(location, FileUse::Read))
+            return refused(problem->message);
+        if (auto failure = openRaw(name, location, "ro"))
+            return refused(tr("Cannot open the register database %1: %2").arg(location, failure->databaseText()));
+        Probe found;
+        bool unfinishedChange = false;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            // A read-only connection cannot roll back the journal of a change a workstation did not finish.
+            QSqlError error;
+            unfinishedChange = !scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), &error) &&
+                               primaryCode(error) == ReadOnly;
+            found = probe(db, location);
+        }
+        // Such a journal is rolled back, and an older register upgraded, by a connection that may write: only then
+        // is the file written to, and only where it may be.
+        const bool needsWriting = unfinishedChange || (!found.problem && found.version < registerVersion());
+        if (needsWriting && QFileInfo(location).isWritable() && !fileProblem(location)) {
+            dropConnection(name);
+            return open(name, location);
+        }
+        if (found.problem)
+            return refused(found.problem->message);
+        if (found.version < registerVersion())
+            return refused(tr("Cannot read the register database %1: it was made by an older version of Corvane "
+                              "Control and is read-only here, so it cannot be brought up to date. Open it once "
+                              "where it may be written.")
+                               .arg(location));
+        return std::nullopt;
     }
 
     std::optional<StoreProblem> open(const QString& name, const QString& location) const override {
@@ -700,11 +806,12 @@ public:
     QString nullSafeEqual(const QString& column) const override { return column + QStringLiteral(" IS ?"); }
 
     std::optional<QSqlError> forEachRow(const QSqlDatabase& db, const QString& sql,
-                                        const std::function<void(const QVariantList&)>& visit) const override {
+                                        const std::function<void(const QVariantList&)>& visit,
+                                        InvalidText invalid) const override {
         // The connection's own handle: the same transaction, busy timeout and settings as every other statement.
         sqlite3* handle = handleOf(db);
         if (!handle)
-            return Engine::forEachRow(db, sql, visit);
+            return Engine::forEachRow(db, sql, visit, invalid);
         sqlite3_stmt* prepared = nullptr;
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &prepared, nullptr) !=
@@ -716,7 +823,7 @@ public:
         int stepped = SQLITE_OK;
         while ((stepped = sqlite3_step(prepared)) == SQLITE_ROW) {
             for (int i = 0; i < columns; ++i)
-                values[i] = columnValue(prepared, i);
+                values[i] = columnValue(prepared, i, invalid);
             visit(values);
         }
         if (stepped != SQLITE_DONE)
@@ -938,6 +1045,50 @@ private:
         return report;
     }
 };
+
+FillStart SqliteEngine::beginFill(const QString& location, FillTarget target) const {
+    const LocationCheck found = check(location);
+    if (found.kind == Location::Register && target == FillTarget::EmptyRegister) {
+        const QString name = newConnectionName("fill");
+        if (auto problem = open(name, location))
+            return {nullptr, problem->text};
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (auto failure = beginWrite(db)) {
+            db = QSqlDatabase();
+            dropConnection(name);
+            return {nullptr, problem(*failure, location).text};
+        }
+        return {std::make_unique<SqliteFill>(*this, location, name, nullptr), {}};
+    }
+    if (found.kind == Location::Register)
+        return {nullptr, tr("Cannot make a new register at %1: a file of that name exists.").arg(location)};
+    if (found.kind != Location::Missing)
+        return {nullptr, found.message};
+
+    // A build that a killed copy or import left beside the target goes first; one going on stays.
+    const QFileInfo info(location);
+    removeAbandonedBuilds(info.absolutePath(), info.completeBaseName());
+    QString why;
+    std::unique_ptr<BuildFile> build = BuildFile::create(location, &why);
+    if (!build)
+        return {nullptr, tr("Cannot make a new register at %1: %2.").arg(location, why)};
+    const QString name = newConnectionName("fill-new");
+    std::optional<QSqlError> failure = openRaw(name, build->path(), "rw");
+    if (!failure) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        failure = applySettings(db);
+        if (!failure)
+            failure = beginWrite(db);
+        if (!failure)
+            failure = applySteps(db);
+    }
+    if (failure) {
+        const QString text = problem(*failure, location).text;
+        dropConnection(name);
+        return {nullptr, text};
+    }
+    return {std::make_unique<SqliteFill>(*this, location, name, std::move(build)), {}};
+}
 
 } // namespace
 

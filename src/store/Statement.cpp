@@ -28,7 +28,7 @@ std::optional<QSqlQuery> runStatement(const QSqlDatabase& db, const QString& sql
 }
 
 std::optional<QSqlError> Engine::forEachRow(const QSqlDatabase& db, const QString& sql,
-                                            const std::function<void(const QVariantList&)>& visit) const {
+                                            const std::function<void(const QVariantList&)>& visit, InvalidText) const {
     std::optional<QSqlError> error;
     std::optional<QSqlQuery> query = runStatement(db, sql, {}, [&error](const QSqlError& failed) { error = failed; });
     if (!query)

@@ -99,7 +99,7 @@ void CommandLineTest::copyRegister_refused_data() {
     QTest::addColumn<QStringList>("told"); // on standard error
     QTest::newRow("target holds rows") << QStringLiteral("target holds rows") << 1
                                        << QStringList{QStringLiteral("corvane: the register was not copied:"),
-                                                      QStringLiteral("already holds 1 rows in its table Jigs")};
+                                                      QStringLiteral("already holds 1 row in its table Jigs")};
     QTest::newRow("no register at the source")
         << QStringLiteral("missing source") << 1 << QStringList{QStringLiteral("the register was not copied")};
     QTest::newRow("password in a line") << QStringLiteral("password") << 1

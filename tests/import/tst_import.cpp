@@ -115,6 +115,7 @@ private slots:
     void import_failureOnTheWay_leavesNoRegisterAndNoFile_data();
     void import_failureOnTheWay_leavesNoRegisterAndNoFile();
     void import_sourceWithoutTableOrTargetTaken_refused();
+    void import_setAsideFileOfThatNameThere_neverReplacedNorRemoved();
     void jetFileAtRegisterLocation_refusalTellsImportCommandForShell();
 
 private:
@@ -335,7 +336,7 @@ void ImportTest::import_failureOnTheWay_leavesNoRegisterAndNoFile_data() {
     // 30 gauge sets (one set aside) are read first, then the jigs.
     QTest::newRow("source fails half-way") << 35 << -1 << false << "page 7 is damaged. Nothing was imported.";
     QTest::newRow("stopped half-way") << -1 << 35 << false << "The import was stopped. Nothing was imported.";
-    QTest::newRow("set-aside file cannot be written") << -1 << -1 << true << "Nothing was imported.";
+    QTest::newRow("every name for the set-aside file taken") << -1 << -1 << true << "Nothing was imported.";
 }
 
 void ImportTest::import_failureOnTheWay_leavesNoRegisterAndNoFile() {
@@ -361,8 +362,12 @@ void ImportTest::import_failureOnTheWay_leavesNoRegisterAndNoFile() {
     };
     const QString to = newLocation(*m_home);
     const QString blocked = setAsideFile(to, gaugesTable().table);
-    if (setAsideBlocked)
+    if (setAsideBlocked) {
+        // A file of the name is never replaced: the import takes the next free one; none is free here.
         QVERIFY(QDir().mkdir(blocked));
+        for (int n = 2; n <= 99; ++n)
+            QVERIFY(QDir().mkdir(QString(blocked).replace(QStringLiteral(".csv"), QStringLiteral("-%1.csv").arg(n))));
+    }
     const QStringList before = filesIn(m_home->path());
 
     const Outcome out = importRegister(source, to, nullptr, {}, &stop);
@@ -394,7 +399,7 @@ void ImportTest::import_sourceWithoutTableOrTargetTaken_refused() {
     const QByteArray bytes = onServer() ? QByteArray() : fileBytes(to);
     const Outcome taken = importRegister(source, to);
     QVERIFY(!taken.ok());
-    QVERIFY2(taken.error.contains(onServer() ? QStringLiteral("already holds 1 rows in its table Jigs")
+    QVERIFY2(taken.error.contains(onServer() ? QStringLiteral("already holds 1 row in its table Jigs")
                                              : QStringLiteral("A file exists at %1 already").arg(to)),
              qPrintable(taken.error));
     QCOMPARE(RegisterFile(to).count(), 0);
@@ -410,6 +415,55 @@ void ImportTest::import_sourceWithoutTableOrTargetTaken_refused() {
         QVERIFY2(empty.ok(), qPrintable(empty.error));
         QCOMPARE(RegisterFile(to).identities(), QStringList{QStringLiteral("G-1")});
     }
+}
+
+void ImportTest::import_setAsideFileOfThatNameThere_neverReplacedNorRemoved() {
+    // The second gauge set cannot be taken (its use count is a text).
+    const SourceTable gauges{QStringLiteral("Gauges"),
+                             kGaugeCases,
+                             {{QStringLiteral("G-1"), 1, QVariant(), QVariant()},
+                              {QStringLiteral("G-2"), QStringLiteral("x"), QVariant(), QVariant()}}};
+    const SourceTable jigs{QStringLiteral("Jigs"), kJigCases, {}};
+    MemorySource source;
+    source.held = {gauges, jigs};
+    const QString to = newLocation(*m_home);
+    const QString first = setAsideFile(to, gaugesTable().table);
+    const QString second = QString(first).replace(QStringLiteral(".csv"), QStringLiteral("-2.csv"));
+    const QByteArray someones("someone's own\r\n");
+    QVERIFY(textfile::writeBytes(first, someones).ok());
+
+    ImportSummary summary;
+    const Outcome out = importRegister(source, to, &summary);
+    QVERIFY2(out.ok(), qPrintable(out.error));
+    QCOMPARE(fileBytes(first), someones);
+    QCOMPARE(summary.tables.at(0).setAsideFile, second);
+    QVERIFY2(summary.text().contains(QStringLiteral("1 set aside in %1").arg(second)), qPrintable(summary.text()));
+    QVERIFY(fileBytes(second).contains("G-2"));
+
+    // An import that fails at its very end, when a file has appeared at its target meanwhile, removes the file of
+    // rows set aside it put there, and nothing else.
+    if (onServer())
+        return;
+    const QString late = m_home->filePath(QStringLiteral("Late.mdb"));
+    const QString lateFirst = setAsideFile(late, gaugesTable().table);
+    QVERIFY(textfile::writeBytes(lateFirst, someones).ok());
+    const QByteArray anothers("another program's\r\n");
+    MemorySource again;
+    again.held = {gauges, jigs};
+    again.afterRow = [&](qint64 rows) {
+        if (rows == 1)
+            QVERIFY(textfile::writeBytes(late, anothers).ok());
+    };
+    QStringList before = filesIn(m_home->path()) << QFileInfo(late).fileName();
+    before.sort();
+    const Outcome lost = importRegister(again, late);
+    QVERIFY(!lost.ok());
+    QVERIFY2(lost.error.contains(QStringLiteral("appeared there meanwhile")) &&
+                 lost.error.endsWith(QStringLiteral("Nothing was imported.")),
+             qPrintable(lost.error));
+    QCOMPARE(fileBytes(late), anothers);
+    QCOMPARE(fileBytes(lateFirst), someones);
+    QCOMPARE(filesIn(m_home->path()), before);
 }
 
 void ImportTest::jetFileAtRegisterLocation_refusalTellsImportCommandForShell() {

@@ -5,11 +5,15 @@
 #include "common/RawDb.h"
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
+#include "platform/BuildFile.h"
 #include "store/RegisterCopy.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <utime.h>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -20,7 +24,43 @@ private slots:
     void copy_toFileAndBack_keepsOrderAndValuesClearsStamps();
     void copy_intoRegisterWithRows_refusedAndTargetUnchanged();
     void copy_rowsAddedToTargetMeanwhile_waitedForAndRefused();
+    void copy_readOnlySource_readNotWritten();
+    void copy_valueNoRegisterTakes_refusedNamingRowAndColumn_data();
+    void copy_valueNoRegisterTakes_refusedNamingRowAndColumn();
+    void copy_targetNotARegularFile_refusedAtOnce();
+    void copy_longTargetName_data();
+    void copy_longTargetName();
+    void copy_fileAppearsAtNewTargetMeanwhile_neitherReplacedNorRemoved();
+    void copy_buildsLeftBeside_onlyAbandonedOnesRemoved();
 };
+
+namespace {
+
+// A register file with gauge sets G-1 .. G-count, wherever the run's registers are.
+QString fileRegister(const TestHome& home, int count) {
+    const QString path = home.filePath(QStringLiteral("Source.mdb"));
+    const Outcome created = createRegister(path);
+    if (!created.ok())
+        qFatal("%s", qPrintable(created.error));
+    QStringList ids;
+    for (int i = 1; i <= count; ++i)
+        ids << QStringLiteral("G-%1").arg(i);
+    RegisterFile(path).addRows(ids);
+    return path;
+}
+
+// What a location holds, for telling that a refused copy left it as it was: the file's bytes, or a server schema's
+// tables.
+QString stateOf(const QString& location) {
+    if (!onServer() || !location.startsWith(QLatin1String("postgresql:")))
+        return QString::fromLatin1(fileBytes(location).toBase64());
+    return RawDb(location)
+        .column(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
+                               "ORDER BY 1"))
+        .join(u',');
+}
+
+} // namespace
 
 void CopyTest::copy_toFileAndBack_keepsOrderAndValuesClearsStamps() {
     TestHome home;
@@ -72,7 +112,7 @@ void CopyTest::copy_intoRegisterWithRows_refusedAndTargetUnchanged() {
 
     const Outcome out = copyRegister(from, to);
     QVERIFY(!out.ok());
-    QVERIFY2(out.error.contains(to) && out.error.contains(QStringLiteral("already holds 1 rows")),
+    QVERIFY2(out.error.contains(to) && out.error.contains(QStringLiteral("already holds 1 row")),
              qPrintable(out.error));
     QCOMPARE(RegisterFile(to).count(), 0);
     QCOMPARE(RegisterFile(to, jigsTable()).identities(), QStringList{QStringLiteral("J-9")});
@@ -110,9 +150,178 @@ void CopyTest::copy_rowsAddedToTargetMeanwhile_waitedForAndRefused() {
     QVERIFY(writer.waitForFinished(30000));
     QVERIFY2(writer.exitCode() == 0, writer.readAll().constData());
     QVERIFY(!out.ok());
-    QVERIFY2(out.error.contains(QStringLiteral("already holds 1 rows in its table Jigs")), qPrintable(out.error));
+    QVERIFY2(out.error.contains(QStringLiteral("already holds 1 row in its table Jigs")), qPrintable(out.error));
     QCOMPARE(RegisterFile(to).count(), 0);
     QCOMPARE(RegisterFile(to, jigsTable()).identities(), QStringList{QStringLiteral("J-LATE")});
+}
+
+void CopyTest::copy_readOnlySource_readNotWritten() {
+    CORVANE_FILE_ONLY();
+    TestHome home;
+    const QString from = fileRegister(home, 3);
+    // Read-only, in a read-only folder: as on a read-only share or a backup medium.
+    QVERIFY(QFile::setPermissions(from, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QString folder = home.path();
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QByteArray before = fileBytes(from);
+    TestHome other;
+    const QString to = other.filePath(QStringLiteral("Moved.mdb"));
+    const Outcome out = copyRegister(from, to);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY2(out.ok(), qPrintable(out.error));
+    QCOMPARE(RegisterFile(to).count(), 3);
+    QCOMPARE(fileBytes(from), before);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Source.mdb")});
+}
+
+void CopyTest::copy_valueNoRegisterTakes_refusedNamingRowAndColumn_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value"); // an SQL expression, stored into G-2 as the file holds it
+    QTest::addColumn<QString>("told");
+    QTest::newRow("binary data in a text") << "GaugeNo1"
+                                           << "X'00FF10'"
+                                           << "bytes that are not valid text";
+    QTest::newRow("invalid UTF-8 in a text") << "Loc2"
+                                             << "CAST(X'4265C328' AS TEXT)"
+                                             << "bytes that are not valid text";
+    QTest::newRow("NUL in a text") << "ClockNo3"
+                                   << "'A' || char(0) || 'B'"
+                                   << "a NUL character";
+    QTest::newRow("text in a number") << "Use4"
+                                      << "'eleven'"
+                                      << "the text \"eleven\", not a number";
+    QTest::newRow("binary data in a number") << "Use1"
+                                             << "X'01'"
+                                             << "binary data, not a number";
+}
+
+void CopyTest::copy_valueNoRegisterTakes_refusedNamingRowAndColumn() {
+    // Only a file holds such values (SQLite keeps what it is given); the copy goes to the run's kind of register.
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(QString, told);
+    TestHome home;
+    const QString from = fileRegister(home, 3);
+    RawDb(from).exec(QStringLiteral("UPDATE Gauges SET %1 = %2 WHERE GaugeID = 'G-2'").arg(column, value));
+    TestHome other;
+    const QString to = newLocation(other);
+    const QString before = stateOf(to);
+
+    const Outcome out = copyRegister(from, to);
+    QVERIFY(!out.ok());
+    for (const QString& part : {QStringLiteral("GaugeID \"G-2\""), QStringLiteral("column %1").arg(column), told,
+                                QStringLiteral("Nothing was copied")})
+        QVERIFY2(out.error.contains(part), qPrintable(out.error));
+    QCOMPARE(stateOf(to), before);
+    // Nothing made for the copy is left beside the target either.
+    QCOMPARE(QDir(other.path()).entryList(QDir::Files).filter(QStringLiteral(".mdb")), QStringList{});
+}
+
+void CopyTest::copy_targetNotARegularFile_refusedAtOnce() {
+    CORVANE_FILE_ONLY();
+    TestHome home;
+    const QString from = fileRegister(home, 1);
+    // Opened for writing, a pipe would wait for a reader for ever.
+    const QString pipe = home.filePath(QStringLiteral("Pipe.mdb"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const Outcome out = copyRegister(from, pipe);
+    QVERIFY(!out.ok());
+    QVERIFY2(out.error.contains(QStringLiteral("not a regular file")), qPrintable(out.error));
+    QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+}
+
+void CopyTest::copy_longTargetName_data() {
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("copied");
+    // Within the limit with the "-journal" SQLite puts beside it; not so when that would pass 255 bytes.
+    QTest::newRow("240 bytes") << 240 << true;
+    QTest::newRow("247 bytes") << 247 << true;
+    QTest::newRow("248 bytes") << 248 << false;
+}
+
+void CopyTest::copy_longTargetName() {
+    CORVANE_FILE_ONLY();
+    QFETCH(int, bytes);
+    QFETCH(bool, copied);
+    TestHome home;
+    const QString from = fileRegister(home, 2);
+    TestHome other;
+    // Two-byte characters, so that a temporary name cut short must be cut between characters.
+    const QString name = QString(bytes / 2 - 2, QChar(0x00e9)) + QString(bytes % 2, u'x') + QStringLiteral(".mdb");
+    QCOMPARE(QFile::encodeName(name).size(), bytes);
+    const QString to = other.filePath(name);
+    const Outcome out = copyRegister(from, to);
+    QCOMPARE(out.ok(), copied);
+    if (copied) {
+        QCOMPARE(RegisterFile(to).count(), 2);
+    } else {
+        QVERIFY2(out.error.contains(QStringLiteral("%1 bytes long").arg(bytes)), qPrintable(out.error));
+    }
+    QCOMPARE(QDir(other.path()).entryList(QDir::Files), copied ? QStringList{name} : QStringList{});
+}
+
+void CopyTest::copy_fileAppearsAtNewTargetMeanwhile_neitherReplacedNorRemoved() {
+    CORVANE_FILE_ONLY();
+    // What two copies racing for one new target do to each other, in one process: the one that finishes second
+    // finds the first's register in place.
+    TestHome home;
+    const QString to = home.filePath(QStringLiteral("Target.mdb"));
+    const QString other = home.filePath(QStringLiteral("Other.mdb"));
+    QVERIFY(createRegister(other).ok());
+    RegisterFile(other).addRows({QStringLiteral("FIRST")});
+    const Outcome out = writeRegister(
+        to, [&](const TableInfo& table, const std::function<bool(const QVariantList&)>& put) -> std::optional<QString> {
+            if (&table != &gaugesTable())
+                return std::nullopt;
+            QVariantList row(table.columns.size());
+            row[0] = QStringLiteral("SECOND");
+            put(row);
+            // The other copy's register is put in place now.
+            if (!QFile::copy(other, to))
+                return QStringLiteral("the test could not put its register in place");
+            return std::nullopt;
+        });
+    QVERIFY(!out.ok());
+    QVERIFY2(out.error.contains(QStringLiteral("appeared there meanwhile")), qPrintable(out.error));
+    QCOMPARE(RegisterFile(to).identities(), QStringList{QStringLiteral("FIRST")});
+    QCOMPARE(QDir(home.path()).entryList({QStringLiteral("Target*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Target.mdb")});
+}
+
+void CopyTest::copy_buildsLeftBeside_onlyAbandonedOnesRemoved() {
+    CORVANE_FILE_ONLY();
+    TestHome home;
+    const QString from = fileRegister(home, 1);
+    TestHome other;
+    const QString to = other.filePath(QStringLiteral("Target.mdb"));
+    const auto backdate = [](const QString& path) {
+        const time_t longAgo = time(nullptr) - 3600;
+        const struct utimbuf times { longAgo, longAgo };
+        QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
+    };
+    // What a killed copy leaves: a build and its journal, an hour old, nobody holding it.
+    const QString abandoned = to + QStringLiteral(".corvane-new-0badf00d");
+    other.write(QFileInfo(abandoned).fileName(), "half a register");
+    other.write(QFileInfo(abandoned).fileName() + QStringLiteral("-journal"), "its journal");
+    backdate(abandoned);
+    // A build another copy is making at this moment (held, though it has not changed for as long), a file of the
+    // user's that looks alike, and a build for another target's name.
+    QString why;
+    const std::unique_ptr<BuildFile> going = BuildFile::create(to, &why);
+    QVERIFY2(going, qPrintable(why));
+    backdate(going->path());
+    other.write(QStringLiteral("Target.mdb.corvane-new-notmine"), "the user's");
+    other.write(QStringLiteral("Elsewhere.mdb.corvane-new-0badf00d"), "another target's");
+    backdate(other.filePath(QStringLiteral("Elsewhere.mdb.corvane-new-0badf00d")));
+
+    const Outcome out = copyRegister(from, to);
+    QVERIFY2(out.ok(), qPrintable(out.error));
+    QStringList left = QDir(other.path()).entryList(QDir::Files | QDir::Hidden);
+    QStringList expected{QStringLiteral("Elsewhere.mdb.corvane-new-0badf00d"), QFileInfo(going->path()).fileName(),
+                         QStringLiteral("Target.mdb"), QStringLiteral("Target.mdb.corvane-new-notmine")};
+    expected.sort();
+    left.removeAll(QStringLiteral("CorvanePos.ini"));
+    QCOMPARE(left, expected);
 }
 
 QTEST_MAIN(CopyTest)
