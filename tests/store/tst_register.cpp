@@ -327,6 +327,12 @@ void RegisterTest::serverLocation_toldByNameAndNothingWritten_data() {
     QTest::newRow("another program's tables")
         << QStringLiteral("foreign tables") << int(Location::NotARegister)
         << QStringList{QStringLiteral("holds other tables"), QStringLiteral("corvane_test")};
+    // libpq would write into the option's database while every message named the path's.
+    QTest::newRow("a second database in an option")
+        << QStringLiteral("dbname option") << int(Location::Unreadable)
+        << QStringList{QStringLiteral("names two databases, \"corvane_test\" and \"postgres\"")};
+    QTest::newRow("server not reachable, words for a window and a command alike")
+        << QStringLiteral("unreachable") << int(Location::Unreadable) << QStringList{QStringLiteral("then try again.")};
 }
 
 void RegisterTest::serverLocation_toldByNameAndNothingWritten() {
@@ -345,6 +351,8 @@ void RegisterTest::serverLocation_toldByNameAndNothingWritten() {
     } else if (change == QLatin1String("unreachable")) {
         // A port of the loopback address nobody listens on: the line asks for it by host option.
         line += QStringLiteral("&port=1");
+    } else if (change == QLatin1String("dbname option")) {
+        line += QStringLiteral("&dbname=postgres");
     } else if (change == QLatin1String("empty password file")) {
         const QString empty = folder.filePath(QStringLiteral("pgpass"));
         QFile(empty).open(QIODevice::WriteOnly);
@@ -364,6 +372,7 @@ void RegisterTest::serverLocation_toldByNameAndNothingWritten() {
     // Nothing was made in the schema.
     line.replace(QStringLiteral(":%1@").arg(secret), QStringLiteral("@"));
     line.remove(QStringLiteral("&port=1"));
+    line.remove(QStringLiteral("&dbname=postgres"));
     QCOMPARE(RawDb(line).column(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
                                                "table_schema = current_schema() AND table_name <> 'orders'")),
              QStringList{});
