@@ -4,12 +4,14 @@
 #include "import/JetFile.h"
 #include "import/RegisterImport.h"
 #include "platform/HomeFiles.h"
+#include "platform/TextFile.h"
 #include "store/Register.h"
 #include "store/RegisterCopy.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -125,6 +127,15 @@ int importFrom(const QString& from, const QString& to) {
 }
 
 int copyRegisterBetween(const QString& from, const QString& to) {
+    // Only a regular file is opened as a register file: a named pipe would hold the program for ever, waiting for
+    // a writer, and is no register either way.
+    if (!HomeFiles::isServerConnection(from)) {
+        if (const std::optional<QString> why = textfile::notARegularFile(from)) {
+            print(stderr,
+                  tr("corvane: the register was not copied: %1: %2.").arg(QDir::toNativeSeparators(from), *why));
+            return 1;
+        }
+    }
     // A register file of the older format is imported; any other location is a register to copy.
     if (isJetFile(from))
         return importFrom(from, to);
@@ -241,7 +252,9 @@ void checkStart(QWidget& mainWindow, const QString& homeFolder) {
             const auto found = [](bool there) { return there ? tr("there") : tr("missing"); };
             print(stdout, tr("Corvane Control %1").arg(QStringLiteral(CORVANE_VERSION)));
             print(stdout, tr("Home folder: %1").arg(homeFolder));
-            print(stdout, tr("Register: %1").arg(shownLocation(HomeFiles(homeFolder).ResolveDatabasePath())));
+            QString problem;
+            const std::optional<QString> location = HomeFiles(homeFolder).checkedDatabasePath(&problem);
+            print(stdout, tr("Register: %1").arg(location ? shownLocation(*location) : problem));
             print(stdout, tr("SQLite driver: %1").arg(found(sqlite)));
             print(stdout, tr("PostgreSQL driver: %1").arg(found(postgres)));
             print(shown ? stdout : stderr, shown ? tr("Main window \"%1\" shown").arg(mainWindow.windowTitle())

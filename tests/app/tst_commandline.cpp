@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace corvane;
 using namespace corvane::test;
 
@@ -26,17 +28,18 @@ struct Run {
 // A Qt platform that does not exist: a run that makes a window under it fails before it does anything.
 const QString kNoWindow = QStringLiteral("no-such-platform");
 
-// Runs the program under the Qt platform given (by default the test's own, offscreen).
-Run runProgram(const QStringList& arguments, const QString& platform = {}) {
+// Runs the program (or a shell that starts it) under the Qt platform given (by default the test's own, offscreen);
+// a run that has not ended after timeout ms is killed.
+Run runCommand(const QString& program, const QStringList& arguments, const QString& platform, int timeout = 120000) {
     QProcess process;
     if (!platform.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         process.setProcessEnvironment(environment);
     }
-    process.start(QStringLiteral(CORVANE_PROGRAM), arguments);
+    process.start(program, arguments);
     Run run;
-    if (!process.waitForFinished(120000)) {
+    if (!process.waitForFinished(timeout)) {
         process.kill();
         process.waitForFinished();
         run.err = QStringLiteral("the program did not end");
@@ -46,6 +49,14 @@ Run runProgram(const QStringList& arguments, const QString& platform = {}) {
     run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
+}
+
+Run runProgram(const QStringList& arguments, const QString& platform = {}, int timeout = 120000) {
+    return runCommand(QStringLiteral(CORVANE_PROGRAM), arguments, platform, timeout);
+}
+
+QStringList entriesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 QString printed(const Run& run) {
@@ -61,6 +72,7 @@ private slots:
     void copyRegister_refused_data();
     void copyRegister_refused();
     void importJetFile_withoutRegisterTables_refusedAndNothingWritten();
+    void copyRegister_fromNamedPipe_refusedWithoutWaiting();
     void helpAndVersion_printedWithoutWindow();
     void wrongArguments_usageOnStandardError_data();
     void wrongArguments_usageOnStandardError();
@@ -164,6 +176,19 @@ void CommandLineTest::importJetFile_withoutRegisterTables_refusedAndNothingWritt
     QCOMPARE(fileBytes(old), bytes);
     QCOMPARE(QFileInfo(old).lastModified(), modified);
     QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+void CommandLineTest::copyRegister_fromNamedPipe_refusedWithoutWaiting() {
+    // Opening a named pipe waits for a writer: the program must refuse it, not wait for ever.
+    TestHome home;
+    const QString old = home.filePath(QStringLiteral("Old.mdb"));
+    QVERIFY(::mkfifo(QFile::encodeName(old).constData(), 0644) == 0);
+    const Run run = runProgram({QStringLiteral("--copy-register"), old, home.filePath(QStringLiteral("New.mdb"))},
+                               kNoWindow, 30000);
+    QVERIFY2(run.exitCode == 1, qPrintable(printed(run)));
+    QVERIFY2(run.err.contains(QStringLiteral("the register was not copied: %1: it is a named pipe").arg(old)),
+             qPrintable(printed(run)));
+    QCOMPARE(entriesIn(home.path()), QStringList{QStringLiteral("Old.mdb")});
 }
 
 void CommandLineTest::helpAndVersion_printedWithoutWindow() {
