@@ -90,6 +90,11 @@ std::optional<QString> enterHomeFolder(const QString& folder) {
     return std::nullopt;
 }
 
+// "Jigs: 1 row copied", "Jigs: 25000 rows copied": the progress line of a table.
+QString rowsDone(const QString& table, qint64 rows, const char* one, const char* many) {
+    return rows == 1 ? tr(one).arg(table) : tr(many).arg(table, QString::number(rows));
+}
+
 // Set by Ctrl+C (or a termination request) during an import, which then stops and leaves nothing behind.
 std::atomic<bool> g_stopImport{false};
 
@@ -112,7 +117,7 @@ int importFrom(const QString& from, const QString& to) {
     const Outcome imported = importRegister(
         *source, to, &summary,
         [](const QString& table, qint64 rows) {
-            print(stdout, tr("%1: %2 rows read").arg(table, QString::number(rows)));
+            print(stdout, rowsDone(table, rows, QT_TR_NOOP("%1: 1 row read"), QT_TR_NOOP("%1: %2 rows read")));
         },
         &g_stopImport);
     std::signal(SIGINT, previousInterrupt);
@@ -141,7 +146,7 @@ int copyRegisterBetween(const QString& from, const QString& to) {
         return importFrom(from, to);
     print(stdout, tr("Copying the register %1 to %2 ...").arg(shownLocation(from), shownLocation(to)));
     const Outcome copied = copyRegister(from, to, [](const QString& table, qint64 rows) {
-        print(stdout, tr("%1: %2 rows copied").arg(table, QString::number(rows)));
+        print(stdout, rowsDone(table, rows, QT_TR_NOOP("%1: 1 row copied"), QT_TR_NOOP("%1: %2 rows copied")));
     });
     if (!copied.ok()) {
         print(stderr, tr("corvane: the register was not copied: %1").arg(copied.error));

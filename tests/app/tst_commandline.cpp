@@ -86,7 +86,7 @@ void CommandLineTest::copyRegister_longCopy_progressAndExitZero() {
     // From the run's kind of register (a file, or the test server) to a new file.
     TestHome home;
     const QString from = newRegister(home);
-    RegisterFile(from).addRows({QStringLiteral("G-1"), QStringLiteral("G-2")}, {QStringLiteral("W")});
+    RegisterFile(from).addRows({QStringLiteral("G-1")}, {QStringLiteral("W")});
     RawDb(from).exec(QStringLiteral("INSERT INTO Jigs (JigID, PartNumber) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
                                     "SELECT i + 1 FROM n WHERE i < 25000) SELECT 'J-' || i, 'P' FROM n"));
     TestHome other;
@@ -97,10 +97,10 @@ void CommandLineTest::copyRegister_longCopy_progressAndExitZero() {
     QVERIFY2(run.err.isEmpty(), qPrintable(printed(run)));
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines, (QStringList{QStringLiteral("Copying the register %1 to %2 ...").arg(from, to),
-                                 QStringLiteral("Gauges: 2 rows copied"), QStringLiteral("Jigs: 10000 rows copied"),
+                                 QStringLiteral("Gauges: 1 row copied"), QStringLiteral("Jigs: 10000 rows copied"),
                                  QStringLiteral("Jigs: 20000 rows copied"), QStringLiteral("Jigs: 25000 rows copied"),
                                  QStringLiteral("The register is copied.")}));
-    QCOMPARE(RegisterFile(to).identities(), (QStringList{QStringLiteral("G-1"), QStringLiteral("G-2")}));
+    QCOMPARE(RegisterFile(to).identities(), QStringList{QStringLiteral("G-1")});
     QCOMPARE(RegisterFile(to).lockOf(QStringLiteral("G-1")), QString());
     QCOMPARE(RegisterFile(to, jigsTable()).count(), 25000);
 }
