@@ -19,10 +19,14 @@
 #include <QWidget>
 #include <QWindow>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/resource.h>
 
 namespace corvane {
 
@@ -95,6 +99,17 @@ QString rowsDone(const QString& table, qint64 rows, const char* one, const char*
     return rows == 1 ? tr(one).arg(table) : tr(many).arg(table, QString::number(rows));
 }
 
+// Under a file size limit (ulimit -f) a write past it fails with "File too large", which the store tells as a full
+// disk or an input/output error: a failure then says that the limit is there.
+void tellFileSizeLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    print(stderr, tr("corvane: no file this program writes may grow past %1 bytes (ulimit -f); a write beyond that "
+                     "fails: %2.")
+                      .arg(QString::number(qulonglong(limit.rlim_cur)), QString::fromLocal8Bit(std::strerror(EFBIG))));
+}
+
 // Set by Ctrl+C (or a termination request) during an import, which then stops and leaves nothing behind.
 std::atomic<bool> g_stopImport{false};
 
@@ -124,6 +139,7 @@ int importFrom(const QString& from, const QString& to) {
     std::signal(SIGTERM, previousTerminate);
     if (!imported.ok()) {
         print(stderr, tr("corvane: the register was not imported: %1").arg(imported.error));
+        tellFileSizeLimit();
         return 1;
     }
     print(stdout, summary.text());
@@ -150,6 +166,7 @@ int copyRegisterBetween(const QString& from, const QString& to) {
     });
     if (!copied.ok()) {
         print(stderr, tr("corvane: the register was not copied: %1").arg(copied.error));
+        tellFileSizeLimit();
         return 1;
     }
     print(stdout, tr("The register is copied."));

@@ -5,8 +5,13 @@
 #include "platform/QtDialogs.h"
 
 #include <QApplication>
+#include <csignal>
 
 int main(int argc, char* argv[]) {
+    // A write past a file size limit (ulimit -f) must fail with EFBIG, which is told like a full disk, rather than
+    // kill the program without a word, as SIGXFSZ at its default does.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     // The options are read, and work asked for on the command line is done, without windows (and without a display).
     corvane::CommandLineRequest request;
     {

@@ -73,6 +73,7 @@ private slots:
     void copyRegister_refused();
     void importJetFile_withoutRegisterTables_refusedAndNothingWritten();
     void copyRegister_fromNamedPipe_refusedWithoutWaiting();
+    void copyRegister_pastFileSizeLimit_toldNotKilled();
     void helpAndVersion_printedWithoutWindow();
     void wrongArguments_usageOnStandardError_data();
     void wrongArguments_usageOnStandardError();
@@ -189,6 +190,26 @@ void CommandLineTest::copyRegister_fromNamedPipe_refusedWithoutWaiting() {
     QVERIFY2(run.err.contains(QStringLiteral("the register was not copied: %1: it is a named pipe").arg(old)),
              qPrintable(printed(run)));
     QCOMPARE(entriesIn(home.path()), QStringList{QStringLiteral("Old.mdb")});
+}
+
+void CommandLineTest::copyRegister_pastFileSizeLimit_toldNotKilled() {
+    // A shell's "ulimit -f" leaves SIGXFSZ at its default, which kills a process at its first write past the limit.
+    TestHome home;
+    const QString from = newRegister(home);
+    RawDb(from).exec(QStringLiteral("INSERT INTO Jigs (JigID, PartNumber) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                    "SELECT i + 1 FROM n WHERE i < 5000) SELECT 'J-' || i, 'P' FROM n"));
+    TestHome target;
+    const QString to = target.filePath(QStringLiteral("Moved.mdb"));
+    // 100 blocks of 512 bytes: the new register's schema fits, its 5,000 rows do not.
+    const Run run = runCommand(QStringLiteral("/bin/sh"),
+                               {QStringLiteral("-c"), QStringLiteral("ulimit -f 100 && exec \"$0\" \"$@\""),
+                                QStringLiteral(CORVANE_PROGRAM), QStringLiteral("--copy-register"), from, to},
+                               kNoWindow);
+    QVERIFY2(run.exitCode == 1, qPrintable(printed(run)));
+    QVERIFY2(run.err.contains(QLatin1String("corvane: the register was not copied: ")) &&
+                 run.err.contains(QLatin1String("File too large")),
+             qPrintable(printed(run)));
+    QCOMPARE(entriesIn(target.path()), QStringList());
 }
 
 void CommandLineTest::helpAndVersion_printedWithoutWindow() {
