@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -99,6 +100,31 @@ QString rowsDone(const QString& table, qint64 rows, const char* one, const char*
     return rows == 1 ? tr(one).arg(table) : tr(many).arg(table, QString::number(rows));
 }
 
+// The argument's bytes as a reader can tell them apart: printable ASCII as itself, every other byte as \xNN.
+QString escapedBytes(const QByteArray& bytes) {
+    QString shown;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7f)
+            shown += QLatin1Char(c);
+        else
+            shown += QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
+    }
+    return shown;
+}
+
+// The first argument after the program's name whose bytes are not text in the system's encoding (UTF-8): Qt reads
+// such bytes as U+FFFD, so the text would name another file or folder than the one meant.
+std::optional<QByteArray> undecodableArgument(const QList<QByteArray>& rawArguments) {
+    for (qsizetype i = 1; i < rawArguments.size(); ++i) {
+        QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+        const QString ignored = decoder.decode(rawArguments.at(i));
+        if (decoder.hasError())
+            return rawArguments.at(i);
+    }
+    return std::nullopt;
+}
+
 // Under a file size limit (ulimit -f) a write past it fails with "File too large", which the store tells as a full
 // disk or an input/output error: a failure then says that the limit is there.
 void tellFileSizeLimit() {
@@ -175,7 +201,7 @@ int copyRegisterBetween(const QString& from, const QString& to) {
 
 } // namespace
 
-CommandLineRequest runCommandLine(const QStringList& arguments) {
+CommandLineRequest runCommandLine(const QStringList& arguments, const QList<QByteArray>& rawArguments) {
     QCommandLineParser parser;
     // "-platform" and the other options Qt's window takes have one dash.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -229,6 +255,13 @@ CommandLineRequest runCommandLine(const QStringList& arguments) {
         print(stderr, tr("corvane: %1\n").arg(problem) + usage());
         return CommandLineRequest{kWrongArguments};
     };
+    // Before anything is made or read: an argument the program cannot read as it was given names nothing it could
+    // find again.
+    if (const std::optional<QByteArray> unreadable = undecodableArgument(rawArguments)) {
+        return refuse(tr("the argument \"%1\" is not text in the system's encoding (UTF-8): the program cannot "
+                         "name the file or folder it means. Rename it, or give its name in UTF-8.\n")
+                          .arg(escapedBytes(*unreadable)));
+    }
     const QString twoLocations = tr("--copy-register takes two locations, FROM and TO.\n");
     if (!parser.parse(arguments))
         return refuse(arguments.constLast() == QLatin1String("--copy-register") ? twoLocations : parser.errorText());

@@ -4,6 +4,7 @@
 
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
+#include "store/Register.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace corvane;
@@ -55,6 +57,20 @@ Run runProgram(const QStringList& arguments, const QString& platform = {}, int t
     return runCommand(QStringLiteral(CORVANE_PROGRAM), arguments, platform, timeout);
 }
 
+// Runs the program with arguments given as bytes, which need not be text (QProcess passes only text): a shell makes
+// each from its octal escapes.
+Run runWithBytes(const QList<QByteArray>& arguments) {
+    QString script = QStringLiteral("exec \"$0\"");
+    for (const QByteArray& argument : arguments) {
+        QString octal;
+        for (const char c : argument)
+            octal += QStringLiteral("\\%1").arg(uint(static_cast<unsigned char>(c)), 3, 8, QLatin1Char('0'));
+        script += QStringLiteral(" \"$(printf '%1')\"").arg(octal);
+    }
+    return runCommand(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral(CORVANE_PROGRAM)},
+                      kNoWindow);
+}
+
 QStringList entriesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
@@ -74,6 +90,8 @@ private slots:
     void importJetFile_withoutRegisterTables_refusedAndNothingWritten();
     void copyRegister_fromNamedPipe_refusedWithoutWaiting();
     void copyRegister_pastFileSizeLimit_toldNotKilled();
+    void arguments_notText_refusedBeforeAnythingIsMade_data();
+    void arguments_notText_refusedBeforeAnythingIsMade();
     void helpAndVersion_printedWithoutWindow();
     void wrongArguments_usageOnStandardError_data();
     void wrongArguments_usageOnStandardError();
@@ -210,6 +228,42 @@ void CommandLineTest::copyRegister_pastFileSizeLimit_toldNotKilled() {
                  run.err.contains(QLatin1String("File too large")),
              qPrintable(printed(run)));
     QCOMPARE(entriesIn(target.path()), QStringList());
+}
+
+// An argument whose bytes are not UTF-8 would be read with U+FFFD in their place, and name another file or folder.
+void CommandLineTest::arguments_notText_refusedBeforeAnythingIsMade_data() {
+    QTest::addColumn<QList<QByteArray>>("arguments"); // "BASE" stands for the test's folder, "FROM" for a register
+    QTest::addColumn<QString>("named");
+    QTest::newRow("home folder") << QList<QByteArray>{"--home", "BASE/Station \xe9"} << "BASE/Station \\xe9";
+    QTest::newRow("copy source") << QList<QByteArray>{"--copy-register", "BASE/Old\xe9.mdb", "BASE/New.mdb"}
+                                 << "BASE/Old\\xe9.mdb";
+    QTest::newRow("copy target") << QList<QByteArray>{"--copy-register", "FROM", "BASE/New\xff\xfe.mdb"}
+                                 << "BASE/New\\xff\\xfe.mdb";
+}
+
+void CommandLineTest::arguments_notText_refusedBeforeAnythingIsMade() {
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QString, named);
+    TestHome base;
+    TestHome source;
+    const QString from = newRegister(source);
+    // The source of the second case is there, under the very bytes given.
+    const QByteArray folder = QFile::encodeName(base.path());
+    QVERIFY(createRegister(base.filePath(QStringLiteral("Old.mdb"))).ok());
+    const QByteArray plain = folder + "/Old.mdb";
+    const QByteArray notText = folder + "/Old\xe9.mdb";
+    QVERIFY(::rename(plain.constData(), notText.constData()) == 0);
+    const QStringList before = entriesIn(base.path());
+    for (QByteArray& argument : arguments)
+        argument = argument == "FROM" ? QFile::encodeName(from) : argument.replace("BASE", folder);
+
+    const Run run = runWithBytes(arguments);
+    QVERIFY2(run.exitCode == 2, qPrintable(printed(run)));
+    QVERIFY2(run.out.isEmpty(), qPrintable(printed(run)));
+    QVERIFY2(run.err.startsWith(QLatin1String("corvane: the argument \"") +
+                                QString(named).replace(QLatin1String("BASE"), base.path()) + QLatin1String("\"")),
+             qPrintable(printed(run)));
+    QCOMPARE(entriesIn(base.path()), before);
 }
 
 void CommandLineTest::helpAndVersion_printedWithoutWindow() {
