@@ -4,23 +4,30 @@
 #include "import/JetFile.h"
 #include "import/RegisterImport.h"
 #include "platform/HomeFiles.h"
+#include "platform/TextFile.h"
 #include "store/Register.h"
 #include "store/RegisterCopy.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/resource.h>
 
 namespace corvane {
 
@@ -88,6 +95,47 @@ std::optional<QString> enterHomeFolder(const QString& folder) {
     return std::nullopt;
 }
 
+// "Jigs: 1 row copied", "Jigs: 25000 rows copied": the progress line of a table.
+QString rowsDone(const QString& table, qint64 rows, const char* one, const char* many) {
+    return rows == 1 ? tr(one).arg(table) : tr(many).arg(table, QString::number(rows));
+}
+
+// The argument's bytes as a reader can tell them apart: printable ASCII as itself, every other byte as \xNN.
+QString escapedBytes(const QByteArray& bytes) {
+    QString shown;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7f)
+            shown += QLatin1Char(c);
+        else
+            shown += QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
+    }
+    return shown;
+}
+
+// The first argument after the program's name whose bytes are not text in the system's encoding (UTF-8): Qt reads
+// such bytes as U+FFFD, so the text would name another file or folder than the one meant.
+std::optional<QByteArray> undecodableArgument(const QList<QByteArray>& rawArguments) {
+    for (qsizetype i = 1; i < rawArguments.size(); ++i) {
+        QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+        const QString ignored = decoder.decode(rawArguments.at(i));
+        if (decoder.hasError())
+            return rawArguments.at(i);
+    }
+    return std::nullopt;
+}
+
+// Under a file size limit (ulimit -f) a write past it fails with "File too large", which the store tells as a full
+// disk or an input/output error: a failure then says that the limit is there.
+void tellFileSizeLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    print(stderr, tr("corvane: no file this program writes may grow past %1 bytes (ulimit -f); a write beyond that "
+                     "fails: %2.")
+                      .arg(QString::number(qulonglong(limit.rlim_cur)), QString::fromLocal8Bit(std::strerror(EFBIG))));
+}
+
 // Set by Ctrl+C (or a termination request) during an import, which then stops and leaves nothing behind.
 std::atomic<bool> g_stopImport{false};
 
@@ -110,13 +158,14 @@ int importFrom(const QString& from, const QString& to) {
     const Outcome imported = importRegister(
         *source, to, &summary,
         [](const QString& table, qint64 rows) {
-            print(stdout, tr("%1: %2 rows read").arg(table, QString::number(rows)));
+            print(stdout, rowsDone(table, rows, QT_TR_NOOP("%1: 1 row read"), QT_TR_NOOP("%1: %2 rows read")));
         },
         &g_stopImport);
     std::signal(SIGINT, previousInterrupt);
     std::signal(SIGTERM, previousTerminate);
     if (!imported.ok()) {
         print(stderr, tr("corvane: the register was not imported: %1").arg(imported.error));
+        tellFileSizeLimit();
         return 1;
     }
     print(stdout, summary.text());
@@ -125,15 +174,25 @@ int importFrom(const QString& from, const QString& to) {
 }
 
 int copyRegisterBetween(const QString& from, const QString& to) {
+    // Only a regular file is opened as a register file: a named pipe would hold the program for ever, waiting for
+    // a writer, and is no register either way.
+    if (!HomeFiles::isServerConnection(from)) {
+        if (const std::optional<QString> why = textfile::notARegularFile(from)) {
+            print(stderr,
+                  tr("corvane: the register was not copied: %1: %2.").arg(QDir::toNativeSeparators(from), *why));
+            return 1;
+        }
+    }
     // A register file of the older format is imported; any other location is a register to copy.
     if (isJetFile(from))
         return importFrom(from, to);
     print(stdout, tr("Copying the register %1 to %2 ...").arg(shownLocation(from), shownLocation(to)));
     const Outcome copied = copyRegister(from, to, [](const QString& table, qint64 rows) {
-        print(stdout, tr("%1: %2 rows copied").arg(table, QString::number(rows)));
+        print(stdout, rowsDone(table, rows, QT_TR_NOOP("%1: 1 row copied"), QT_TR_NOOP("%1: %2 rows copied")));
     });
     if (!copied.ok()) {
         print(stderr, tr("corvane: the register was not copied: %1").arg(copied.error));
+        tellFileSizeLimit();
         return 1;
     }
     print(stdout, tr("The register is copied."));
@@ -142,7 +201,7 @@ int copyRegisterBetween(const QString& from, const QString& to) {
 
 } // namespace
 
-CommandLineRequest runCommandLine(const QStringList& arguments) {
+CommandLineRequest runCommandLine(const QStringList& arguments, const QList<QByteArray>& rawArguments) {
     QCommandLineParser parser;
     // "-platform" and the other options Qt's window takes have one dash.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -196,6 +255,13 @@ CommandLineRequest runCommandLine(const QStringList& arguments) {
         print(stderr, tr("corvane: %1\n").arg(problem) + usage());
         return CommandLineRequest{kWrongArguments};
     };
+    // Before anything is made or read: an argument the program cannot read as it was given names nothing it could
+    // find again.
+    if (const std::optional<QByteArray> unreadable = undecodableArgument(rawArguments)) {
+        return refuse(tr("the argument \"%1\" is not text in the system's encoding (UTF-8): the program cannot "
+                         "name the file or folder it means. Rename it, or give its name in UTF-8.\n")
+                          .arg(escapedBytes(*unreadable)));
+    }
     const QString twoLocations = tr("--copy-register takes two locations, FROM and TO.\n");
     if (!parser.parse(arguments))
         return refuse(arguments.constLast() == QLatin1String("--copy-register") ? twoLocations : parser.errorText());
@@ -241,7 +307,9 @@ void checkStart(QWidget& mainWindow, const QString& homeFolder) {
             const auto found = [](bool there) { return there ? tr("there") : tr("missing"); };
             print(stdout, tr("Corvane Control %1").arg(QStringLiteral(CORVANE_VERSION)));
             print(stdout, tr("Home folder: %1").arg(homeFolder));
-            print(stdout, tr("Register: %1").arg(shownLocation(HomeFiles(homeFolder).ResolveDatabasePath())));
+            QString problem;
+            const std::optional<QString> location = HomeFiles(homeFolder).checkedDatabasePath(&problem);
+            print(stdout, tr("Register: %1").arg(location ? shownLocation(*location) : problem));
             print(stdout, tr("SQLite driver: %1").arg(found(sqlite)));
             print(stdout, tr("PostgreSQL driver: %1").arg(found(postgres)));
             print(shown ? stdout : stderr, shown ? tr("Main window \"%1\" shown").arg(mainWindow.windowTitle())

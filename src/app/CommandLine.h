@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 #include <optional>
 
@@ -18,8 +20,10 @@ struct CommandLineRequest {
 
 // Reads the options ("--help", "--version", "--home FOLDER", "--copy-register FROM TO", "--check-start", and Qt's
 // own window options, which are left to QApplication) and does the work asked for without windows. "--home" makes
-// its folder the working directory, creating it when missing, before anything else is done.
-CommandLineRequest runCommandLine(const QStringList& arguments);
+// its folder the working directory, creating it when missing, before anything else is done. rawArguments are the
+// same arguments as the system passed them (argv), where known: an argument whose bytes are not text in the
+// system's encoding is refused before anything is done, since its decoded text would name another file.
+CommandLineRequest runCommandLine(const QStringList& arguments, const QList<QByteArray>& rawArguments = {});
 
 // For --check-start: waits until the main window is on the screen, prints what was started (the home folder, the
 // register's location, the database drivers found) and ends the event loop: exit code 0 when the window was shown

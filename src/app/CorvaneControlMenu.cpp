@@ -130,9 +130,15 @@ void CorvaneControlMenu::mnuHelp_Click() {
 }
 
 CorvaneControlMenu::AboutText CorvaneControlMenu::aboutText() const {
-    const auto lines = textfile::readLines(m_home.pathOf(homefile::kDescription));
-    if (!lines)
-        return {tr("Corvane Control\nVersion %1").arg(QStringLiteral(CORVANE_VERSION)), QString()};
+    const QString path = m_home.pathOf(homefile::kDescription);
+    const auto lines = textfile::readLines(path);
+    if (!lines) {
+        AboutText about{tr("Corvane Control\nVersion %1").arg(QStringLiteral(CORVANE_VERSION)), QString()};
+        // Something else than a file in the description's place is said, and never opened.
+        if (const std::optional<QString> why = textfile::notARegularFile(path))
+            about.text += tr("\n\nThe product description %1 was not read: %2.").arg(path, *why);
+        return about;
+    }
     static const QStringList keys = {QStringLiteral("VersionComments"),
                                      QStringLiteral("VersionCompanyName"),
                                      QStringLiteral("MajorVer"),

@@ -45,6 +45,12 @@ SetCorvaneDatabasePath::SetCorvaneDatabasePath(Shell& shell, Dialogs& dialogs, Q
 }
 
 void SetCorvaneDatabasePath::activate() {
+    // A settings file that cannot be read shows no location: the default would be taken for the one stored.
+    if (const std::optional<QString> problem = m_home.unreadableSetting(homefile::kDatabaseLocation)) {
+        txtDatabasePath->clear();
+        m_dialogs.tell(*problem);
+        return;
+    }
     txtDatabasePath->setText(m_home.databaseLocationLine());
 }
 
@@ -100,6 +106,11 @@ SetCorvaneControlLockNumber::SetCorvaneControlLockNumber(Shell& shell, Dialogs& 
 }
 
 void SetCorvaneControlLockNumber::activate() {
+    if (const std::optional<QString> problem = m_home.unreadableSetting(homefile::kLockReference)) {
+        txtLock->clear();
+        m_dialogs.tell(*problem);
+        return;
+    }
     txtLock->setText(m_home.lockReference());
 }
 

@@ -5,13 +5,22 @@
 #include "platform/QtDialogs.h"
 
 #include <QApplication>
+#include <csignal>
 
 int main(int argc, char* argv[]) {
+    // A write past a file size limit (ulimit -f) must fail with EFBIG, which is told like a full disk, rather than
+    // kill the program without a word, as SIGXFSZ at its default does.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // The arguments' bytes as given, before Qt decodes them (bytes that are not UTF-8 become U+FFFD).
+    QList<QByteArray> rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments.append(QByteArray(argv[i]));
+
     // The options are read, and work asked for on the command line is done, without windows (and without a display).
     corvane::CommandLineRequest request;
     {
         QCoreApplication console(argc, argv);
-        request = corvane::runCommandLine(QCoreApplication::arguments());
+        request = corvane::runCommandLine(QCoreApplication::arguments(), rawArguments);
         if (request.exitCode)
             return *request.exitCode;
     }

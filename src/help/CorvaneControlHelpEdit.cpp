@@ -87,13 +87,22 @@ void CorvaneControlHelpEdit::activate() {
     const QString path = m_home.pathOf(homefile::kHelpText);
     lblCurrentFile->setText(path);
     setWindowTitle(tr("Help Edit  %1").arg(path));
+    // Something else than a file in the help file's place (a named pipe would hold the window for ever) is neither
+    // read nor replaced.
+    if (const std::optional<QString> why = textfile::notARegularFile(path)) {
+        m_loadRefused = tr("The help file %1 was not loaded, so it was not saved: %2.").arg(path, *why);
+        m_dialogs.tell(tr("The help file %1 cannot be opened: %2.").arg(path, *why));
+        return;
+    }
     const QFileInfo info(path);
     if (info.exists() && info.size() > kMaxHelpBytes) {
-        m_loadRefused = true;
+        m_loadRefused = tr("The help file is larger than %1 bytes and was not loaded, so it was not saved: "
+                           "the text here is not its content.")
+                            .arg(kMaxHelpBytes);
         m_dialogs.tell(tr("The file is too large to open."), {}, Icon::None);
         return;
     }
-    m_loadRefused = false;
+    m_loadRefused.clear();
     // Coming back to the editor keeps what the user typed and has not saved yet: a window switch must not lose it.
     if (TextDisplay->document()->isModified())
         return;
@@ -107,10 +116,8 @@ void CorvaneControlHelpEdit::cmdSave_Click() {
     const QString path = lblCurrentFile->text();
     if (path.isEmpty())
         return;
-    if (m_loadRefused) {
-        m_dialogs.tell(tr("The help file is larger than %1 bytes and was not loaded, so it was not saved: "
-                          "the text here is not its content.")
-                           .arg(kMaxHelpBytes));
+    if (!m_loadRefused.isEmpty()) {
+        m_dialogs.tell(m_loadRefused);
         return;
     }
     const QStringList lines = editorLines(TextDisplay);

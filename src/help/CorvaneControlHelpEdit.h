@@ -39,8 +39,9 @@ protected:
 private:
     HomeFiles m_home;
     Dialogs& m_dialogs;
-    // Set when the last load refused the file: the text area does not hold it, so it must not be saved over it.
-    bool m_loadRefused = false;
+    // Set when the last load refused the file, to what "Save" tells instead of saving: the text area does not hold
+    // the file, so it must not be saved over it.
+    QString m_loadRefused;
     // The code page of the file as last loaded; a file missing then is created in the system code page.
     textfile::CodePage m_codePage = textfile::CodePage::System;
 };

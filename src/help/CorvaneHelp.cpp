@@ -41,8 +41,11 @@ void CorvaneHelp::activate() {
     const QString marker = m_home.ReadFirstLine(homefile::kHelpMarker);
     lstHelp->clear();
     m_top = 0;
-    // A missing help file shows an empty viewer.
-    const QStringList lines = textfile::readLines(m_home.pathOf(homefile::kHelpText)).value_or(QStringList());
+    // A missing help file shows an empty viewer; something else than a file in its place is told, and not opened.
+    const QString path = m_home.pathOf(homefile::kHelpText);
+    if (const std::optional<QString> why = textfile::notARegularFile(path))
+        m_dialogs.tell(tr("The help file %1 cannot be opened: %2.").arg(path, *why));
+    const QStringList lines = textfile::readLines(path).value_or(QStringList());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         // No marker (the marker file missing or empty) matches no line: the list shows from its first line.
         if (!marker.isEmpty() && lines.at(i).contains(marker))

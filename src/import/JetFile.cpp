@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "import/JetFile.h"
 
+#include "platform/TextFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -334,8 +336,8 @@ std::optional<QString> JetFile::forEachRow(const QString& tableName,
 } // namespace
 
 bool isJetFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!textfile::openForReading(file, path))
         return false;
     const QByteArray header = file.read(19);
     return header.mid(4, 15) == "Standard Jet DB" || header.mid(4, 15) == "Standard ACE DB";
@@ -361,11 +363,12 @@ std::unique_ptr<RegisterSource> openJetFile(const QString& path, QString* whyNot
     const QFileInfo info(path);
     if (!info.exists())
         return refuse(tr("Cannot read the Jet file %1: there is no such file.").arg(shown));
-    if (info.isDir())
-        return refuse(tr("Cannot read the Jet file %1: it is a folder.").arg(shown));
+    // A named pipe would hold the program for ever, waiting for a writer: nothing but a regular file is opened.
+    if (const std::optional<QString> why = textfile::notARegularFile(path))
+        return refuse(tr("Cannot read the Jet file %1: %2.").arg(shown, *why));
     {
-        QFile probe(path);
-        if (!probe.open(QIODevice::ReadOnly))
+        QFile probe;
+        if (!textfile::openForReading(probe, path))
             return refuse(tr("Cannot read the Jet file %1: %2").arg(shown, probe.errorString()));
     }
     if (!isJetFile(path))

@@ -40,7 +40,41 @@ QString HomeFiles::lockReference() const {
     return line.isEmpty() ? homefile::kDefaultLockReference : line;
 }
 
+std::optional<QString> HomeFiles::unreadableSetting(const QString& name) const {
+    const QString path = pathOf(name);
+    const std::optional<QString> why = textfile::notARegularFile(path);
+    if (!why)
+        return std::nullopt;
+    if (name == homefile::kDatabaseLocation) {
+        return QCoreApplication::translate("corvane::HomeFiles",
+                                           "The register's location cannot be read from %1: %2. Remove it or put a "
+                                           "text file in its place; until then no register is opened here.")
+            .arg(path, *why);
+    }
+    if (name == homefile::kLockReference) {
+        return QCoreApplication::translate("corvane::HomeFiles",
+                                           "The lock reference cannot be read from %1: %2. Remove it or put a text "
+                                           "file in its place; until then no record can be opened here.")
+            .arg(path, *why);
+    }
+    return QCoreApplication::translate("corvane::HomeFiles", "%1 cannot be read: %2.").arg(path, *why);
+}
+
+std::optional<QString> HomeFiles::checkedDatabasePath(QString* problem) const {
+    if (std::optional<QString> unreadable = unreadableSetting(homefile::kDatabaseLocation)) {
+        if (problem)
+            *problem = std::move(*unreadable);
+        return std::nullopt;
+    }
+    return ResolveDatabasePath();
+}
+
 std::optional<QString> HomeFiles::checkedLockReference(QString* problem) const {
+    if (std::optional<QString> unreadable = unreadableSetting(homefile::kLockReference)) {
+        if (problem)
+            *problem = std::move(*unreadable);
+        return std::nullopt;
+    }
     const QString reference = lockReference();
     // A control character (a NUL of a damaged file, a tab) would be stamped into shared rows, where nobody sees it.
     const bool visible = std::none_of(reference.cbegin(), reference.cend(),

@@ -32,8 +32,12 @@ public:
     const QString& homeFolder() const { return m_home; }
     QString pathOf(const QString& name) const;
 
-    // The first line of the named file, without its line end; empty when the file is missing or empty.
+    // The first line of the named file, without its line end; empty when the file is missing or empty, or cannot be
+    // read (what is not a regular file is never opened: see checkedDatabasePath(), checkedLockReference()).
     QString ReadFirstLine(const QString& name) const;
+    // Why the named file cannot be read, naming it, when something is there that is not a regular file (a folder,
+    // a named pipe, a device); nothing for a regular or a missing file.
+    std::optional<QString> unreadableSetting(const QString& name) const;
     // Replaces the file atomically with value and CR LF.
     Outcome WriteSingleLine(const QString& name, const QString& value) const;
 
@@ -43,9 +47,13 @@ public:
     QString lockReference() const;
     // The lock reference as the register windows stamp it into shared rows: 1 to 3 characters, as the lock
     // reference window writes it. Anything longer, or holding a control character, is no reference; problem then
-    // says why, naming the file.
+    // says why, naming the file; and so is the default when CorvaneLock.ini is there but is not a regular file.
     std::optional<QString> checkedLockReference(QString* problem) const;
     static constexpr qsizetype kMaxLockReference = 3;
+    // ResolveDatabasePath(), or nothing when CorvanePos.ini is there but is not a regular file (a folder, a named
+    // pipe, a device): no register is opened for a location that could not be read. problem then says why, naming
+    // the file. (A missing file is the default location, as ever.)
+    std::optional<QString> checkedDatabasePath(QString* problem) const;
 
     // The database file's path: an absolute location or a server connection as it stands, anything else joined to
     // the home folder.

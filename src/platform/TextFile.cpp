@@ -13,6 +13,10 @@
 #include <cstring>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace corvane::textfile {
 
 namespace {
@@ -159,9 +163,43 @@ QStringList splitLines(const QString& text) {
     return lines;
 }
 
+std::optional<QString> notARegularFile(const QString& path) {
+    struct stat status {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode))
+        return std::nullopt;
+    if (S_ISDIR(status.st_mode))
+        return tr("it is a folder");
+    if (S_ISFIFO(status.st_mode))
+        return tr("it is a named pipe (FIFO), not a regular file");
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return tr("it is a device, not a regular file");
+    if (S_ISSOCK(status.st_mode))
+        return tr("it is a socket, not a regular file");
+    return tr("it is not a regular file");
+}
+
+bool openForReading(QFile& file, const QString& path) {
+    file.setFileName(path);
+    if (notARegularFile(path))
+        return false;
+    // Without O_NONBLOCK, opening a named pipe that took the file's place since the check would wait for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return file.open(QIODevice::ReadOnly); // fails as the open did, and tells why
+    struct stat status {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 std::optional<Lines> readText(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openForReading(file, path))
         return std::nullopt;
     Decoded decoded = decodeText(file.readAll());
     return Lines{splitLines(decoded.text), decoded.codePage};
@@ -174,8 +212,8 @@ std::optional<QStringList> readLines(const QString& path) {
 }
 
 QString readFirstLine(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openForReading(file, path))
         return {};
     // A settings line is short; reading a bounded prefix keeps a huge or binary file harmless.
     constexpr qint64 kPrefix = 64 * 1024;
@@ -218,8 +256,8 @@ Outcome FileReplacement::open() {
     if (m_path.contains(QChar(0)))
         return Outcome::failure(
             tr("Could not write \"%1\": the name holds a NUL character.").arg(QString(file).replace(QChar(0), u' ')));
-    if (info.isDir())
-        return Outcome::failure(tr("Could not write \"%1\": it is a folder.").arg(file));
+    if (const std::optional<QString> why = notARegularFile(m_path))
+        return Outcome::failure(tr("Could not write \"%1\": %2.").arg(file, *why));
     if (const QFileInfo folder(info.absolutePath()); folder.isDir() && !(folder.permissions() & anyWrite))
         return Outcome::failure(tr("Could not write \"%1\": its folder is read-only.").arg(file));
     if (info.exists() && !(info.permissions() & anyWrite))

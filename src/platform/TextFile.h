@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QFile;
 class QSaveFile;
 
 namespace corvane::textfile {
@@ -59,7 +60,18 @@ struct Lines {
     QStringList lines;
     CodePage codePage = CodePage::System;
 };
-// The file's lines and the code page they were read in, or nothing when it is missing or cannot be read.
+// Why something that is at path, but is not a regular file (a folder, a named pipe, a device, a socket), cannot be
+// read or written as a file, as in "it is a folder"; nothing for a regular file or when nothing is there. Opening a
+// named pipe waits, for ever, for a program at its other end, and a file written in place of one destroys it: every
+// file the program reads or replaces is checked first.
+std::optional<QString> notARegularFile(const QString& path);
+
+// Opens the regular file at path for reading, never waiting (a named pipe put there after the check is refused as
+// well). False when it is missing, not a regular file or unreadable; for the last, file.errorString() tells why.
+bool openForReading(QFile& file, const QString& path);
+
+// The file's lines and the code page they were read in, or nothing when it is missing or cannot be read (anything
+// that is not a regular file cannot).
 std::optional<Lines> readText(const QString& path);
 // The file's lines, or nothing when it is missing or cannot be read.
 std::optional<QStringList> readLines(const QString& path);
@@ -100,7 +112,8 @@ private:
 };
 
 // Replaces the file atomically with these bytes. A folder or an existing file whose own write bits forbid writing
-// is refused (those bits hold for an administrator too), and so is a folder of that name. On failure the old file
+// is refused (those bits hold for an administrator too), and so is anything of that name that is not a regular
+// file (a folder, a named pipe, a device), which a new file would otherwise take the place of. On failure the old file
 // stays as it was and the error names the file.
 Outcome writeBytes(const QString& path, const QByteArray& bytes);
 

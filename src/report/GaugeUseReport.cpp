@@ -137,11 +137,11 @@ GaugeInspectionReport::~GaugeInspectionReport() {
 }
 
 void GaugeInspectionReport::activate() {
-    const QString location = HomeFiles(m_shell.homeFolder()).ResolveDatabasePath();
     // An unusable location is told here, once; the report then has no rows until the next activation.
-    m_usable = prepareRegister(location, m_dialogs);
+    const std::optional<QString> location = prepareHomeRegister(HomeFiles(m_shell.homeFolder()), m_dialogs);
+    m_usable = location.has_value();
     if (m_usable) {
-        datGauges->setDatabaseName(location);
+        datGauges->setDatabaseName(*location);
         m_usable = datGauges->Refresh();
     } else {
         datGauges->close();

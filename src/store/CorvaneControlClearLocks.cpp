@@ -56,14 +56,14 @@ CorvaneControlClearLocks::CorvaneControlClearLocks(Shell& shell, Dialogs& dialog
 CorvaneControlClearLocks::~CorvaneControlClearLocks() = default;
 
 void CorvaneControlClearLocks::activate() {
-    const QString location = HomeFiles(m_shell.homeFolder()).ResolveDatabasePath();
-    if (!prepareRegister(location, m_dialogs)) {
+    const std::optional<QString> location = prepareHomeRegister(HomeFiles(m_shell.homeFolder()), m_dialogs);
+    if (!location) {
         datGauges->close();
         datJigs->close();
         return;
     }
     for (RecordView* view : {datGauges, datJigs}) {
-        view->setDatabaseName(location);
+        view->setDatabaseName(*location);
         view->Refresh();
     }
 }

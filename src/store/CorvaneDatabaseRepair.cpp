@@ -58,11 +58,20 @@ CorvaneDatabaseRepair::CorvaneDatabaseRepair(Shell& shell, Dialogs& dialogs, QWi
 }
 
 void CorvaneDatabaseRepair::activate() {
-    txtDatabase->setText(HomeFiles(m_shell.homeFolder()).ResolveDatabasePath());
+    QString problem;
+    const std::optional<QString> location = HomeFiles(m_shell.homeFolder()).checkedDatabasePath(&problem);
+    txtDatabase->setText(location.value_or(QString()));
+    if (!location)
+        m_dialogs.tell(problem, tr("Repair DataBases"), Icon::Stop);
 }
 
 void CorvaneDatabaseRepair::cmdActionRepair_Click() {
     const QString path = txtDatabase->text();
+    // No location could be read: told again, and nothing is repaired.
+    if (path.isEmpty()) {
+        activate();
+        return;
+    }
     const RepairReport report = engineFor(path).repair(path);
     if (report.refusal) {
         m_dialogs.tell(*report.refusal, tr("Repair DataBases"), Icon::Stop);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "store/RegisterPrompt.h"
 
+#include "platform/HomeFiles.h"
 #include "store/Register.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,18 @@ bool prepareRegister(const QString& path, Dialogs& dialogs, QString* whyNot) {
     }
     dialogs.tell(found.message, tr("Register Database"), Icon::Stop);
     return refuse(found.message);
+}
+
+std::optional<QString> prepareHomeRegister(const HomeFiles& home, Dialogs& dialogs) {
+    QString problem;
+    const std::optional<QString> location = home.checkedDatabasePath(&problem);
+    if (!location) {
+        dialogs.tell(problem, tr("Register Database"), Icon::Stop);
+        return std::nullopt;
+    }
+    if (!prepareRegister(*location, dialogs))
+        return std::nullopt;
+    return location;
 }
 
 void tellProblem(Dialogs& dialogs, const StoreProblem& problem) {

@@ -6,8 +6,11 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace corvane {
+
+class HomeFiles;
 
 // The step every window that opens the register runs at activation: true when the location holds a register the
 // views can open. Where no file exists the user is asked before a new, empty register is created there; any
@@ -15,6 +18,10 @@ namespace corvane {
 // whyNot, when given, receives what the user was told (or, when the user declined a new register, that it does
 // not exist).
 bool prepareRegister(const QString& path, Dialogs& dialogs, QString* whyNot = nullptr);
+
+// prepareRegister() at the location the home folder's CorvanePos.ini names: that location when it holds a register
+// the views can open, else nothing. A settings file that cannot be read is told as any unusable location is.
+std::optional<QString> prepareHomeRegister(const HomeFiles& home, Dialogs& dialogs);
 
 // Shows a store problem: a held row with the exclamation icon, anything else that went wrong with the stop icon.
 void tellProblem(Dialogs& dialogs, const StoreProblem& problem);

@@ -39,12 +39,17 @@ RegisterViews::RegisterViews(const TableInfo& table, QLineEdit* displayIdField, 
 RegisterViews::~RegisterViews() = default;
 
 bool RegisterViews::activate(const HomeFiles& home, Dialogs& dialogs) {
-    const QString location = home.ResolveDatabasePath();
+    QString problem;
+    const std::optional<QString> found = home.checkedDatabasePath(&problem);
+    const QString location = found.value_or(QString());
     leaveFor(location);
     // The reference first: a register is not created for a window that could not stamp a row in it.
-    QString problem;
-    const std::optional<QString> reference = home.checkedLockReference(&problem);
-    if (!reference) {
+    const std::optional<QString> reference = found ? home.checkedLockReference(&problem) : std::nullopt;
+    if (!found) {
+        m_unavailable = StoreProblem{StoreProblem::Kind::CannotOpen, problem,
+                                     QCoreApplication::translate("corvane::RegisterPrompt", "Register Database")};
+        tellProblem(dialogs, *m_unavailable);
+    } else if (!reference) {
         m_unavailable = StoreProblem{StoreProblem::Kind::CannotOpen, problem,
                                      QCoreApplication::translate("corvane::RegisterViews", "Lock Reference")};
         tellProblem(dialogs, *m_unavailable);

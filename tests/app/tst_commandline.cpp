@@ -4,6 +4,7 @@
 
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
+#include "store/Register.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +12,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+
+#include <cstdio>
+#include <sys/stat.h>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -26,17 +30,18 @@ struct Run {
 // A Qt platform that does not exist: a run that makes a window under it fails before it does anything.
 const QString kNoWindow = QStringLiteral("no-such-platform");
 
-// Runs the program under the Qt platform given (by default the test's own, offscreen).
-Run runProgram(const QStringList& arguments, const QString& platform = {}) {
+// Runs the program (or a shell that starts it) under the Qt platform given (by default the test's own, offscreen);
+// a run that has not ended after timeout ms is killed.
+Run runCommand(const QString& program, const QStringList& arguments, const QString& platform, int timeout = 120000) {
     QProcess process;
     if (!platform.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         process.setProcessEnvironment(environment);
     }
-    process.start(QStringLiteral(CORVANE_PROGRAM), arguments);
+    process.start(program, arguments);
     Run run;
-    if (!process.waitForFinished(120000)) {
+    if (!process.waitForFinished(timeout)) {
         process.kill();
         process.waitForFinished();
         run.err = QStringLiteral("the program did not end");
@@ -46,6 +51,28 @@ Run runProgram(const QStringList& arguments, const QString& platform = {}) {
     run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
+}
+
+Run runProgram(const QStringList& arguments, const QString& platform = {}, int timeout = 120000) {
+    return runCommand(QStringLiteral(CORVANE_PROGRAM), arguments, platform, timeout);
+}
+
+// Runs the program with arguments given as bytes, which need not be text (QProcess passes only text): a shell makes
+// each from its octal escapes.
+Run runWithBytes(const QList<QByteArray>& arguments) {
+    QString script = QStringLiteral("exec \"$0\"");
+    for (const QByteArray& argument : arguments) {
+        QString octal;
+        for (const char c : argument)
+            octal += QStringLiteral("\\%1").arg(uint(static_cast<unsigned char>(c)), 3, 8, QLatin1Char('0'));
+        script += QStringLiteral(" \"$(printf '%1')\"").arg(octal);
+    }
+    return runCommand(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral(CORVANE_PROGRAM)},
+                      kNoWindow);
+}
+
+QStringList entriesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 QString printed(const Run& run) {
@@ -61,6 +88,10 @@ private slots:
     void copyRegister_refused_data();
     void copyRegister_refused();
     void importJetFile_withoutRegisterTables_refusedAndNothingWritten();
+    void copyRegister_fromNamedPipe_refusedWithoutWaiting();
+    void copyRegister_pastFileSizeLimit_toldNotKilled();
+    void arguments_notText_refusedBeforeAnythingIsMade_data();
+    void arguments_notText_refusedBeforeAnythingIsMade();
     void helpAndVersion_printedWithoutWindow();
     void wrongArguments_usageOnStandardError_data();
     void wrongArguments_usageOnStandardError();
@@ -74,7 +105,7 @@ void CommandLineTest::copyRegister_longCopy_progressAndExitZero() {
     // From the run's kind of register (a file, or the test server) to a new file.
     TestHome home;
     const QString from = newRegister(home);
-    RegisterFile(from).addRows({QStringLiteral("G-1"), QStringLiteral("G-2")}, {QStringLiteral("W")});
+    RegisterFile(from).addRows({QStringLiteral("G-1")}, {QStringLiteral("W")});
     RawDb(from).exec(QStringLiteral("INSERT INTO Jigs (JigID, PartNumber) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
                                     "SELECT i + 1 FROM n WHERE i < 25000) SELECT 'J-' || i, 'P' FROM n"));
     TestHome other;
@@ -85,10 +116,10 @@ void CommandLineTest::copyRegister_longCopy_progressAndExitZero() {
     QVERIFY2(run.err.isEmpty(), qPrintable(printed(run)));
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines, (QStringList{QStringLiteral("Copying the register %1 to %2 ...").arg(from, to),
-                                 QStringLiteral("Gauges: 2 rows copied"), QStringLiteral("Jigs: 10000 rows copied"),
+                                 QStringLiteral("Gauges: 1 row copied"), QStringLiteral("Jigs: 10000 rows copied"),
                                  QStringLiteral("Jigs: 20000 rows copied"), QStringLiteral("Jigs: 25000 rows copied"),
                                  QStringLiteral("The register is copied.")}));
-    QCOMPARE(RegisterFile(to).identities(), (QStringList{QStringLiteral("G-1"), QStringLiteral("G-2")}));
+    QCOMPARE(RegisterFile(to).identities(), QStringList{QStringLiteral("G-1")});
     QCOMPARE(RegisterFile(to).lockOf(QStringLiteral("G-1")), QString());
     QCOMPARE(RegisterFile(to, jigsTable()).count(), 25000);
 }
@@ -164,6 +195,75 @@ void CommandLineTest::importJetFile_withoutRegisterTables_refusedAndNothingWritt
     QCOMPARE(fileBytes(old), bytes);
     QCOMPARE(QFileInfo(old).lastModified(), modified);
     QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+void CommandLineTest::copyRegister_fromNamedPipe_refusedWithoutWaiting() {
+    // Opening a named pipe waits for a writer: the program must refuse it, not wait for ever.
+    TestHome home;
+    const QString old = home.filePath(QStringLiteral("Old.mdb"));
+    QVERIFY(::mkfifo(QFile::encodeName(old).constData(), 0644) == 0);
+    const Run run = runProgram({QStringLiteral("--copy-register"), old, home.filePath(QStringLiteral("New.mdb"))},
+                               kNoWindow, 30000);
+    QVERIFY2(run.exitCode == 1, qPrintable(printed(run)));
+    QVERIFY2(run.err.contains(QStringLiteral("the register was not copied: %1: it is a named pipe").arg(old)),
+             qPrintable(printed(run)));
+    QCOMPARE(entriesIn(home.path()), QStringList{QStringLiteral("Old.mdb")});
+}
+
+void CommandLineTest::copyRegister_pastFileSizeLimit_toldNotKilled() {
+    // A shell's "ulimit -f" leaves SIGXFSZ at its default, which kills a process at its first write past the limit.
+    TestHome home;
+    const QString from = newRegister(home);
+    RawDb(from).exec(QStringLiteral("INSERT INTO Jigs (JigID, PartNumber) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                    "SELECT i + 1 FROM n WHERE i < 5000) SELECT 'J-' || i, 'P' FROM n"));
+    TestHome target;
+    const QString to = target.filePath(QStringLiteral("Moved.mdb"));
+    // 100 blocks of 512 bytes: the new register's schema fits, its 5,000 rows do not.
+    const Run run = runCommand(QStringLiteral("/bin/sh"),
+                               {QStringLiteral("-c"), QStringLiteral("ulimit -f 100 && exec \"$0\" \"$@\""),
+                                QStringLiteral(CORVANE_PROGRAM), QStringLiteral("--copy-register"), from, to},
+                               kNoWindow);
+    QVERIFY2(run.exitCode == 1, qPrintable(printed(run)));
+    QVERIFY2(run.err.contains(QLatin1String("corvane: the register was not copied: ")) &&
+                 run.err.contains(QLatin1String("File too large")),
+             qPrintable(printed(run)));
+    QCOMPARE(entriesIn(target.path()), QStringList());
+}
+
+// An argument whose bytes are not UTF-8 would be read with U+FFFD in their place, and name another file or folder.
+void CommandLineTest::arguments_notText_refusedBeforeAnythingIsMade_data() {
+    QTest::addColumn<QList<QByteArray>>("arguments"); // "BASE" stands for the test's folder, "FROM" for a register
+    QTest::addColumn<QString>("named");
+    QTest::newRow("home folder") << QList<QByteArray>{"--home", "BASE/Station \xe9"} << "BASE/Station \\xe9";
+    QTest::newRow("copy source") << QList<QByteArray>{"--copy-register", "BASE/Old\xe9.mdb", "BASE/New.mdb"}
+                                 << "BASE/Old\\xe9.mdb";
+    QTest::newRow("copy target") << QList<QByteArray>{"--copy-register", "FROM", "BASE/New\xff\xfe.mdb"}
+                                 << "BASE/New\\xff\\xfe.mdb";
+}
+
+void CommandLineTest::arguments_notText_refusedBeforeAnythingIsMade() {
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QString, named);
+    TestHome base;
+    TestHome source;
+    const QString from = newRegister(source);
+    // The source of the second case is there, under the very bytes given.
+    const QByteArray folder = QFile::encodeName(base.path());
+    QVERIFY(createRegister(base.filePath(QStringLiteral("Old.mdb"))).ok());
+    const QByteArray plain = folder + "/Old.mdb";
+    const QByteArray notText = folder + "/Old\xe9.mdb";
+    QVERIFY(::rename(plain.constData(), notText.constData()) == 0);
+    const QStringList before = entriesIn(base.path());
+    for (QByteArray& argument : arguments)
+        argument = argument == "FROM" ? QFile::encodeName(from) : argument.replace("BASE", folder);
+
+    const Run run = runWithBytes(arguments);
+    QVERIFY2(run.exitCode == 2, qPrintable(printed(run)));
+    QVERIFY2(run.out.isEmpty(), qPrintable(printed(run)));
+    QVERIFY2(run.err.startsWith(QLatin1String("corvane: the argument \"") +
+                                QString(named).replace(QLatin1String("BASE"), base.path()) + QLatin1String("\"")),
+             qPrintable(printed(run)));
+    QCOMPARE(entriesIn(base.path()), before);
 }
 
 void CommandLineTest::helpAndVersion_printedWithoutWindow() {

@@ -76,6 +76,8 @@ private slots:
     void aboutBox_data();
     void aboutBox();
     void aboutBox_missingFileNamesProgramAndVersion();
+    void homeFileNotAFile_toldNeverOpened_data();
+    void homeFileNotAFile_toldNeverOpened();
     void helpItem_recordsMarkerAndOpensViewerThere();
     void utilityItems_openTheirWindows();
     void helpEditor_outlivesClosedViewer();
@@ -219,6 +221,42 @@ void TestMenu::aboutBox_missingFileNamesProgramAndVersion() {
     f.menu.mnuAbout->trigger();
     QCOMPARE(f.dialogs.lastMessage().text, QStringLiteral("Corvane Control\nVersion " CORVANE_VERSION));
     CORVANE_VERIFY_DIALOGS(f.dialogs);
+}
+
+// A named pipe where a home file belongs would hold the window for ever, waiting for a writer: the About box and the
+// settings windows say why they show nothing from it. (The fixture answers a reader with "fed".)
+void TestMenu::homeFileNotAFile_toldNeverOpened_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("About") << homefile::kDescription << "was not read: it is a named pipe";
+    QTest::newRow("Set Database Path") << homefile::kDatabaseLocation << "The register's location cannot be read";
+    QTest::newRow("Set Lock Characters") << homefile::kLockReference << "The lock reference cannot be read";
+}
+
+void TestMenu::homeFileNotAFile_toldNeverOpened() {
+    QFETCH(QString, file);
+    QFETCH(QString, told);
+    MenuFixture f;
+    const corvane::test::NamedPipe pipe(f.home.filePath(file));
+    f.dialogs.answerOk();
+    QString shown;
+    if (file == homefile::kDescription) {
+        f.menu.mnuAbout->trigger();
+        QVERIFY(f.dialogs.lastMessage().text.startsWith(QStringLiteral("Corvane Control\nVersion " CORVANE_VERSION)));
+    } else if (file == homefile::kDatabaseLocation) {
+        SetCorvaneDatabasePath window(f.menu, f.dialogs);
+        window.activate();
+        shown = window.txtDatabasePath->text();
+    } else {
+        SetCorvaneControlLockNumber window(f.menu, f.dialogs);
+        window.activate();
+        shown = window.txtLock->text();
+    }
+    CORVANE_VERIFY_DIALOGS(f.dialogs);
+    const QString text = f.dialogs.lastMessage().text;
+    QVERIFY2(text.contains(told) && text.contains(f.home.filePath(file)), qPrintable(text));
+    QCOMPARE(shown, QString());
+    QVERIFY(pipe.isThere());
 }
 
 void TestMenu::helpItem_recordsMarkerAndOpensViewerThere() {

@@ -6,6 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <chrono>
+#include <csignal>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvane::test {
 
@@ -33,6 +40,41 @@ QByteArray TestHome::read(const QString& name) const {
 
 bool TestHome::exists(const QString& name) const {
     return QFile::exists(filePath(name));
+}
+
+NamedPipe::NamedPipe(QString path) : m_path(std::move(path)) {
+    const QByteArray name = QFile::encodeName(m_path);
+    if (::mkfifo(name.constData(), 0644) != 0)
+        qFatal("cannot make a named pipe");
+    m_feeder = std::thread([this, name] {
+        // A reader gone before the line is written must not end the test with SIGPIPE: the write fails instead.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        while (!m_stop.load()) {
+            // Without a reader this open fails at once (ENXIO); with one, it succeeds and lets the reader go on.
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                const ssize_t written = ::write(fd, "fed\r\n", 5);
+                Q_UNUSED(written);
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+}
+
+NamedPipe::~NamedPipe() {
+    m_stop.store(true);
+    m_feeder.join();
+    if (isThere())
+        ::unlink(QFile::encodeName(m_path).constData());
+}
+
+bool NamedPipe::isThere() const {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(m_path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
 Workstation::Workstation(const QString& lockReference, const QString& databasePath) {

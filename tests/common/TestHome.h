@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <atomic>
 #include <map>
+#include <thread>
 
 namespace corvane::test {
 
@@ -25,6 +27,25 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_path;
+};
+
+// A named pipe (FIFO) at path, where a file is expected. Opening it waits for the other end, so a reader that opens it
+// would hang the test: a writer here answers every reader that does with the line "fed\r\n" (the sign that the
+// pipe was read) and an end of file. Removed at the end of the test.
+class NamedPipe {
+public:
+    explicit NamedPipe(QString path);
+    ~NamedPipe();
+    NamedPipe(const NamedPipe&) = delete;
+    NamedPipe& operator=(const NamedPipe&) = delete;
+
+    // True while a named pipe is still there (nothing took its place).
+    bool isThere() const;
+
+private:
+    QString m_path;
+    std::atomic<bool> m_stop{false};
+    std::thread m_feeder;
 };
 
 // One workstation: its own home folder and lock reference, pointing at a shared database file.

@@ -5,7 +5,9 @@
 #include "platform/TextFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
+#include <optional>
 #include <unistd.h>
 
 using namespace corvane;
@@ -23,6 +25,8 @@ private slots:
     void writeSingleLine_writesValueAndCrLf();
     void writeSingleLine_failureNamesFileAndKeepsOldOne();
     void missingOrEmptySettings_readAsDefaults();
+    void notRegularSettings_toldNeverOpened_data();
+    void notRegularSettings_toldNeverOpened();
     void homeFolder_doesNotFollowWorkingDirectory();
 };
 
@@ -132,6 +136,55 @@ void TestSettings::missingOrEmptySettings_readAsDefaults() {
     QCOMPARE(home.files().lockReference(), QStringLiteral("1"));
     home.write(homefile::kLockReference, "AB\r\n");
     QCOMPARE(home.files().lockReference(), QStringLiteral("AB"));
+}
+
+// A settings file that is something else than a file is not taken for a missing one (which reads as the default):
+// the check tells why it cannot be used, and it is neither opened (a pipe would hold the program) nor replaced.
+void TestSettings::notRegularSettings_toldNeverOpened_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("pipe"); // a named pipe, else a folder
+    QTest::addColumn<QString>("told");
+    const QString location = QStringLiteral("The register's location cannot be read from");
+    const QString lock = QStringLiteral("The lock reference cannot be read from");
+    QTest::newRow("location, a named pipe") << homefile::kDatabaseLocation << true << location;
+    QTest::newRow("location, a folder") << homefile::kDatabaseLocation << false << location;
+    QTest::newRow("lock reference, a named pipe") << homefile::kLockReference << true << lock;
+    QTest::newRow("lock reference, a folder") << homefile::kLockReference << false << lock;
+}
+
+void TestSettings::notRegularSettings_toldNeverOpened() {
+    QFETCH(QString, file);
+    QFETCH(bool, pipe);
+    QFETCH(QString, told);
+    TestHome home;
+    const QString path = home.filePath(file);
+    std::optional<corvane::test::NamedPipe> namedPipe;
+    if (pipe)
+        namedPipe.emplace(path);
+    else
+        QVERIFY(QDir(home.path()).mkdir(file));
+    const HomeFiles files = home.files();
+
+    QString problem;
+    const bool isLocation = file == homefile::kDatabaseLocation;
+    const std::optional<QString> read =
+        isLocation ? files.checkedDatabasePath(&problem) : files.checkedLockReference(&problem);
+    QVERIFY(!read);
+    QVERIFY2(problem.startsWith(told) && problem.contains(path) &&
+                 problem.contains(pipe ? QLatin1String("named pipe") : QLatin1String("folder")),
+             qPrintable(problem));
+    QCOMPARE(files.unreadableSetting(file), problem);
+    // The other settings file, missing, is still its default.
+    if (isLocation)
+        QCOMPARE(files.checkedLockReference(nullptr), QStringLiteral("1"));
+    else
+        QCOMPARE(files.checkedDatabasePath(nullptr), home.filePath(homefile::kDefaultDatabase));
+    QCOMPARE(files.ReadFirstLine(file), QString()); // "fed" would tell that the pipe was opened
+
+    const Outcome written = files.WriteSingleLine(file, QStringLiteral("X"));
+    QVERIFY(!written.ok());
+    QVERIFY2(written.error.contains(path), qPrintable(written.error));
+    QVERIFY(pipe ? namedPipe->isThere() : QFileInfo(path).isDir());
 }
 
 void TestSettings::homeFolder_doesNotFollowWorkingDirectory() {

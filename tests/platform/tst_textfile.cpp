@@ -3,6 +3,8 @@
 #include "common/TestHome.h"
 #include "platform/TextFile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace corvane;
@@ -18,6 +20,7 @@ private slots:
     void unencodable_data();
     void unencodable();
     void writeLines_refusesTextTheCodePageCannotHold();
+    void namedPipe_neitherReadNorReplaced();
 };
 
 void TestTextFile::decodeText_tellsTheCodePage_data() {
@@ -88,6 +91,25 @@ void TestTextFile::writeLines_refusesTextTheCodePageCannotHold() {
     QCOMPARE(home.read(homefile::kHelpText), QByteArray("Caf\xe9\r\n"));
     QVERIFY(textfile::writeLines(path, {QString::fromUtf16(u"\u2192")}, CodePage::System).ok());
     QCOMPARE(home.read(homefile::kHelpText), QByteArray("\xe2\x86\x92\r\n"));
+}
+
+void TestTextFile::namedPipe_neitherReadNorReplaced() {
+    TestHome home;
+    const QString path = home.filePath(homefile::kHelpText);
+    const corvane::test::NamedPipe pipe(path);
+    // Never opened: a pipe's writer could answer with anything, or never.
+    QVERIFY(!textfile::readLines(path).has_value());
+    QCOMPARE(textfile::readFirstLine(path), QString());
+    QFile file;
+    QVERIFY(!textfile::openForReading(file, path));
+    // Not replaced by a file either.
+    const Outcome written = textfile::writeLines(path, {QStringLiteral("text")});
+    QVERIFY(!written.ok());
+    QVERIFY2(written.error.contains(path) && written.error.contains(QLatin1String("named pipe")),
+             qPrintable(written.error));
+    QVERIFY(pipe.isThere());
+    QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{homefile::kHelpText});
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)

@@ -15,9 +15,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <optional>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -25,6 +27,21 @@ using namespace corvane::test;
 namespace {
 
 using Station = RegisterStation<Jigs>;
+
+// Something else than a file where a home file belongs: a named pipe (which a reader would wait on for ever; the
+// fixture answers a reader with "fed") or a folder.
+struct NotAFile {
+    NotAFile(const TestHome& home, const QString& name, bool pipe) : path(home.filePath(name)) {
+        QFile::remove(path);
+        if (pipe)
+            namedPipe.emplace(path);
+        else if (!QDir(home.path()).mkdir(name))
+            qFatal("cannot make a folder");
+    }
+    bool stillThere() const { return namedPipe ? namedPipe->isThere() : QFileInfo(path).isDir(); }
+    QString path;
+    std::optional<NamedPipe> namedPipe;
+};
 
 QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
@@ -38,10 +55,14 @@ private slots:
     void cleanup() { QApplication::closeAllWindows(); }
     void settingsFiles_readAsDefaultOrTold_data();
     void settingsFiles_readAsDefaultOrTold();
+    void settingsFiles_notRegularFiles_toldNeverOpened_data();
+    void settingsFiles_notRegularFiles_toldNeverOpened();
     void registerLocation_unusualNames_data();
     void registerLocation_unusualNames();
     void helpFiles_showEveryLineAndSaveAsRead_data();
     void helpFiles_showEveryLineAndSaveAsRead();
+    void helpFiles_notRegularFiles_toldNeverOpened_data();
+    void helpFiles_notRegularFiles_toldNeverOpened();
 };
 
 // The register location and the lock reference as a register window reads them at activation.
@@ -110,6 +131,40 @@ void TestBadHomeFiles::settingsFiles_readAsDefaultOrTold() {
     // Read, never written: the settings file as it was, and nothing new beside it.
     QCOMPARE(a.ws.home.read(file), bytes);
     QCOMPARE(filesIn(a.ws.home.path()), filesBefore);
+}
+
+// A settings file that is not a file at all: the register window tells why it opens nothing, rather than taking the
+// default (or a pipe's answer) for the location or the lock reference.
+void TestBadHomeFiles::settingsFiles_notRegularFiles_toldNeverOpened_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("pipe"); // a named pipe, else a folder
+    QTest::addColumn<QString>("told");
+    const QString pos = homefile::kDatabaseLocation;
+    const QString lock = homefile::kLockReference;
+    QTest::newRow("location: a named pipe") << pos << true << "The register's location cannot be read";
+    QTest::newRow("location: a folder") << pos << false << "The register's location cannot be read";
+    QTest::newRow("lock: a named pipe") << lock << true << "The lock reference cannot be read";
+}
+
+void TestBadHomeFiles::settingsFiles_notRegularFiles_toldNeverOpened() {
+    QFETCH(QString, file);
+    QFETCH(bool, pipe);
+    QFETCH(QString, told);
+    Station a(QStringLiteral("A"), QStringLiteral("Corvane.mdb"));
+    const QString db = a.ws.home.filePath(homefile::kDefaultDatabase);
+    QVERIFY(createRegister(db).ok());
+    RegisterFile(db, jigsTable()).addRows({QStringLiteral("J-1")});
+    const QByteArray registerBefore = fileBytes(db);
+    const NotAFile entry(a.ws.home, file, pipe);
+
+    a.dialogs.answerOk();
+    a.open();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    const QString text = a.dialogs.lastMessage().text;
+    QVERIFY2(text.contains(told) && text.contains(entry.path), qPrintable(text));
+    QVERIFY(a.listed().isEmpty());
+    QCOMPARE(fileBytes(db), registerBefore);
+    QVERIFY(entry.stillThere());
 }
 
 // A register at a location whose name a user typed or pasted: created there when the user says so, and used.
@@ -207,6 +262,56 @@ void TestBadHomeFiles::helpFiles_showEveryLineAndSaveAsRead() {
     QVERIFY(dialogs.shown().isEmpty());
     QCOMPARE(home.read(homefile::kHelpText), saved);
     QCOMPARE(filesIn(home.path()), (QStringList{homefile::kHelpText, homefile::kHelpMarker}));
+}
+
+// The help file or its marker not a file at all: the viewer and the editor say so and neither read nor replace it;
+// a help topic asked for is told as not recorded, and the viewer shows its help from the top.
+void TestBadHomeFiles::helpFiles_notRegularFiles_toldNeverOpened_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("pipe"); // a named pipe, else a folder
+    QTest::newRow("help file: a named pipe") << homefile::kHelpText << true;
+    QTest::newRow("help file: a folder") << homefile::kHelpText << false;
+    QTest::newRow("marker: a named pipe") << homefile::kHelpMarker << true;
+}
+
+void TestBadHomeFiles::helpFiles_notRegularFiles_toldNeverOpened() {
+    QFETCH(QString, file);
+    QFETCH(bool, pipe);
+    TestHome home;
+    home.write(homefile::kHelpText, "one\r\n** fed **\r\ntwo\r\n");
+    const NotAFile entry(home, file, pipe);
+    ScriptedDialogs dialogs;
+
+    if (file == homefile::kHelpMarker) {
+        const Outcome recorded = recordHelpTopic(home.files(), QStringLiteral("two"));
+        QVERIFY(!recorded.ok());
+        QVERIFY2(recorded.error.contains(entry.path) && recorded.error.contains(QLatin1String("named pipe")),
+                 qPrintable(recorded.error));
+        CorvaneHelp viewer(home.path(), dialogs);
+        viewer.activate();
+        QCOMPARE(viewer.lstHelp->count(), 3);
+        QCOMPARE(viewer.topLine(), 0); // the pipe's "fed" would have scrolled to line 1
+    } else {
+        dialogs.answerOk();
+        CorvaneHelp viewer(home.path(), dialogs);
+        viewer.activate();
+        QCOMPARE(viewer.lstHelp->count(), 0);
+        QVERIFY2(
+            dialogs.lastMessage().text.contains(QStringLiteral("The help file %1 cannot be opened").arg(entry.path)),
+            qPrintable(dialogs.lastMessage().text));
+
+        dialogs.answerOk();
+        dialogs.answerOk();
+        CorvaneControlHelpEdit editor(home.path(), dialogs);
+        editor.activate();
+        QCOMPARE(editor.TextDisplay->toPlainText(), QString());
+        editor.TextDisplay->setPlainText(QStringLiteral("new text"));
+        editor.cmdSave_Click();
+        QVERIFY2(dialogs.lastMessage().text.contains(QLatin1String("so it was not saved")),
+                 qPrintable(dialogs.lastMessage().text));
+    }
+    CORVANE_VERIFY_DIALOGS(dialogs);
+    QVERIFY(entry.stillThere());
 }
 
 QTEST_MAIN(TestBadHomeFiles)
