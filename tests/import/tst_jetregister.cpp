@@ -251,6 +251,7 @@ void JetRegisterTest::importJetRegister_everyRowStoredAsMdbExportReadsItOrSetAsi
     const QString old = home.filePath(QStringLiteral("Old.mdb"));
     QVERIFY(QFile::copy(QStringLiteral(CORVANE_JET_TEST_FILES "/register.mdb"), old));
     QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray oldBytes = fileBytes(old);
     TestHome target;
     const QString to = newLocation(target);
 
@@ -262,10 +263,11 @@ void JetRegisterTest::importJetRegister_everyRowStoredAsMdbExportReadsItOrSetAsi
     QVERIFY(program.waitForFinished(120000));
     const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0 && err.isEmpty(),
              qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(program.exitCode()).arg(out, err)));
     QVERIFY2(out.contains(QLatin1String("Columns left out (the register has no such column): ShipPostalCode.")),
              qPrintable(out));
+    QCOMPARE(fileBytes(old), oldBytes);
 
     QStringList faults;
     for (const TableInfo* table : {&gaugesTable(), &jigsTable()}) {
