@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Workstations as separate processes on one register file: many of them at once for a while, one killed in the
 // middle of what it writes, and one whose writes hit a full disk. The workstations are processes_worker (see
-// there); this test sets up the register, starts them, and judges the register and the files they leave.
+// there); this test sets up the register, starts them, and judges the register and the files they leave. The judge
+// of the many is shown to find faults seeded into the workstations.
 //
 // The stress run's length and width come from CORVANE_STRESS_SECONDS and CORVANE_STRESS_WORKSTATIONS (scripts/stress
 // sets them for the long run); with CORVANE_STRESS_FIGURES set it writes its figures to that file.
@@ -74,6 +75,8 @@ class ProcessesTest : public QObject {
     Q_OBJECT
 private slots:
     void stress_workstationsOnOneRegister();
+    void stress_seededFault_reportedByChecker_data();
+    void stress_seededFault_reportedByChecker();
     void refusedOpen_rowShownTakenBack_showsWhatIsStored();
     void killed_midOperation_data();
     void killed_midOperation();
@@ -111,15 +114,23 @@ struct Edit {
 };
 using RowOf = std::pair<QString, qint64>; // table, RowKey
 
-} // namespace
+// What a stress run did, and what the checker found wrong in the register and the logs it left.
+struct StressFigures {
+    qint64 operations = 0;
+    qint64 refused = 0;
+    qint64 busy = 0; // operations told to try again later: the file stayed locked past the busy timeout
+    qint64 holds = 0;
+    qint64 increments = 0;
+    qint64 edits = 0;
+    qint64 adds = 0;
+    qint64 deletes = 0;
+    QStringList anomalies;
+    QStringList workstations; // what each workstation did, as it said it
+};
 
-void ProcessesTest::stress_workstationsOnOneRegister() {
-    const int seconds = qEnvironmentVariableIntValue("CORVANE_STRESS_SECONDS") > 0
-                            ? qEnvironmentVariableIntValue("CORVANE_STRESS_SECONDS")
-                            : 25;
-    const int count = qEnvironmentVariableIntValue("CORVANE_STRESS_WORKSTATIONS") > 0
-                          ? qEnvironmentVariableIntValue("CORVANE_STRESS_WORKSTATIONS")
-                          : 8;
+// count workstations (processes_worker stress) on one new register for that long, each with the fault seeded when one
+// is named (see the worker); then the checker, on the logs and the register they leave.
+void stress(int seconds, int count, const QString& fault, StressFigures* figures) {
     TestHome home;
     const QString path = newRegister(home);
     RegisterFile gauges(path, gaugesTable());
@@ -148,12 +159,15 @@ void ProcessesTest::stress_workstationsOnOneRegister() {
     std::vector<std::unique_ptr<QProcess>> workers;
     for (int i = 0; i < count; ++i) {
         stations.push_back(std::make_unique<Workstation>(QString::number(i + 1), path));
-        workers.push_back(
-            startWorker({QStringLiteral("stress"), stations.back()->home.path(), QString::number(seconds),
-                         QString::number(7000 + i), stations.back()->home.filePath(QStringLiteral("stress.log"))}));
+        QStringList arguments{QStringLiteral("stress"), stations.back()->home.path(), QString::number(seconds),
+                              QString::number(7000 + i), stations.back()->home.filePath(QStringLiteral("stress.log"))};
+        if (!fault.isEmpty())
+            arguments << fault;
+        workers.push_back(startWorker(arguments));
     }
 
     QStringList anomalies;
+    QStringList perWorkstation;
     qint64 operations = 0;
     qint64 refused = 0;
     qint64 busy = 0; // operations told to try again later: the file stayed locked past the busy timeout
@@ -178,6 +192,7 @@ void ProcessesTest::stress_workstationsOnOneRegister() {
         const QRegularExpressionMatch counts =
             QRegularExpression(QStringLiteral("operations=(\\d+) refused=(\\d+) busy=(\\d+)")).match(output);
         if (counts.hasMatch()) {
+            perWorkstation << QStringLiteral("workstation %1: %2").arg(i + 1).arg(counts.captured(0));
             operations += counts.captured(1).toLongLong();
             refused += counts.captured(2).toLongLong();
             busy += counts.captured(3).toLongLong();
@@ -287,10 +302,35 @@ void ProcessesTest::stress_workstationsOnOneRegister() {
     if (const QStringList left = stamps(gauges); !left.isEmpty())
         anomalies << QStringLiteral("stamps left: ") + left.join(QStringLiteral(", "));
 
-    qInfo("%d workstations, %d s: %lld operations, %lld holds, %lld increments, %lld edits, %zu adds, %zu deletes, "
+    *figures = {operations,
+                refused,
+                busy,
+                holdCount,
+                incrementCount,
+                editCount,
+                qint64(added.size()),
+                qint64(deleted.size()),
+                anomalies,
+                perWorkstation};
+}
+
+} // namespace
+
+void ProcessesTest::stress_workstationsOnOneRegister() {
+    const int seconds = qEnvironmentVariableIntValue("CORVANE_STRESS_SECONDS") > 0
+                            ? qEnvironmentVariableIntValue("CORVANE_STRESS_SECONDS")
+                            : 25;
+    const int count = qEnvironmentVariableIntValue("CORVANE_STRESS_WORKSTATIONS") > 0
+                          ? qEnvironmentVariableIntValue("CORVANE_STRESS_WORKSTATIONS")
+                          : 8;
+    StressFigures run;
+    stress(seconds, count, {}, &run);
+    if (QTest::currentTestFailed())
+        return;
+    qInfo("%d workstations, %d s: %lld operations, %lld holds, %lld increments, %lld edits, %lld adds, %lld deletes, "
           "%lld refusals, %lld busy, %lld anomalies",
-          count, seconds, operations, holdCount, incrementCount, editCount, added.size(), deleted.size(), refused, busy,
-          qint64(anomalies.size()));
+          count, seconds, run.operations, run.holds, run.increments, run.edits, run.adds, run.deletes, run.refused,
+          run.busy, qint64(run.anomalies.size()));
     if (const QString figures = qEnvironmentVariable("CORVANE_STRESS_FIGURES"); !figures.isEmpty()) {
         QFile out(figures);
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Text));
@@ -298,23 +338,58 @@ void ProcessesTest::stress_workstationsOnOneRegister() {
                                  "adds=%7\ndeletes=%8\nrefusals=%9\nbusy=%10\n")
                       .arg(count)
                       .arg(seconds)
-                      .arg(operations)
-                      .arg(holdCount)
-                      .arg(incrementCount)
-                      .arg(editCount)
-                      .arg(added.size())
-                      .arg(deleted.size())
-                      .arg(refused)
-                      .arg(busy)
+                      .arg(run.operations)
+                      .arg(run.holds)
+                      .arg(run.increments)
+                      .arg(run.edits)
+                      .arg(run.adds)
+                      .arg(run.deletes)
+                      .arg(run.refused)
+                      .arg(run.busy)
                       .toUtf8());
-        out.write(QStringLiteral("anomalies=%1\n").arg(anomalies.size()).toUtf8());
-        for (const QString& anomaly : anomalies)
+        out.write(QStringLiteral("anomalies=%1\n").arg(run.anomalies.size()).toUtf8());
+        for (const QString& anomaly : run.anomalies)
             out.write((QStringLiteral("anomaly=") + anomaly + QLatin1Char('\n')).toUtf8());
     }
-    QVERIFY(operations > 0);
-    QVERIFY(refused > 0); // the workstations did meet on the same rows
-    QVERIFY(incrementCount > 0 && editCount > 0 && !added.empty() && !deleted.empty());
-    QVERIFY2(anomalies.isEmpty(), qPrintable(anomalies.mid(0, 20).join(QLatin1Char('\n'))));
+    QVERIFY(run.operations > 0);
+    QVERIFY(run.refused > 0); // the workstations did meet on the same rows
+    QVERIFY(run.increments > 0 && run.edits > 0 && run.adds > 0 && run.deletes > 0);
+    QVERIFY2(run.anomalies.isEmpty(), qPrintable(run.anomalies.mid(0, 20).join(QLatin1Char('\n'))));
+}
+
+void ProcessesTest::stress_seededFault_reportedByChecker_data() {
+    QTest::addColumn<QString>("fault"); // seeded into every workstation (see the worker)
+    QTest::addColumn<QString>("anomaly");
+    QTest::addColumn<bool>("onlyThat"); // every anomaly is of that kind: the fault shows nowhere else
+    QTest::newRow("stamp written without its condition")
+        << QStringLiteral("take-held-rows")
+        << QStringLiteral("^(Gauges|Jigs) row \\d+ held by workstations \\d+ and \\d+ at once$") << false;
+    QTest::newRow("edit reported saved, never stored")
+        << QStringLiteral("unsaved-edits") << QStringLiteral("the last edit saved \\(workstation \\d+\\)") << true;
+}
+
+// A checker never seen to fail proves nothing: a short run of faulty workstations must be reported with the anomaly
+// their fault makes. The fault is in every workstation, as a fault of the program would be: the workstations hamper
+// each other at the file (one may wait seconds while another writes), so a single faulty one may do too little in a
+// short run for its fault to show.
+void ProcessesTest::stress_seededFault_reportedByChecker() {
+    QFETCH(QString, fault);
+    QFETCH(QString, anomaly);
+    QFETCH(bool, onlyThat);
+    StressFigures run;
+    stress(6, 3, fault, &run);
+    if (QTest::currentTestFailed())
+        return;
+    const QRegularExpression kind(anomaly);
+    QVERIFY(kind.isValid());
+    const QStringList found = run.anomalies.filter(kind);
+    qInfo("%lld operations, %lld anomalies, %lld of the kind the fault makes", run.operations,
+          qint64(run.anomalies.size()), qint64(found.size()));
+    const QString shown = (run.workstations + run.anomalies.mid(0, 20)).join(QLatin1Char('\n'));
+    QVERIFY2(!found.isEmpty(),
+             qPrintable(QStringLiteral("%1 operations, anomalies:\n%2").arg(run.operations).arg(shown)));
+    if (onlyThat)
+        QVERIFY2(found.size() == run.anomalies.size(), qPrintable(shown));
 }
 
 // Found by the stress run: after an add the window shows the first row without holding it; when the next opening

@@ -3,9 +3,13 @@
 // from the home folder it is given, answers every prompt as a user at the workstation would, and prints what it
 // was told ("told: ...") as it goes, so that a workstation killed in the middle has said what it had reached.
 //
-//   processes_worker stress <home> <seconds> <seed> <log>
+//   processes_worker stress <home> <seconds> <seed> <log> [fault]
 //       Works on both registers for that long: opens rows under the lock, edits fields, stamps calibration dates,
 //       increments use counts, adds and deletes rows, and logs each of them with the time (see tst_processes).
+//       A fault, for showing that tst_processes' checker finds one, makes this workstation misbehave:
+//         take-held-rows  opens rows other workstations hold, after blanking their stamp with a plain UPDATE, as a
+//                         stamp written without its condition would take them
+//         unsaved-edits   logs its field edits as saved without storing them
 //   processes_worker op <operation> <home> loop|once [file size limit]
 //       One of the operations below, over and over until killed ("loop", after printing "ready"), or once
 //       ("once", then "done"); a file size limit applies to everything the process writes from the operation on.
@@ -28,6 +32,7 @@
 #include <QTextStream>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -80,6 +85,8 @@ public:
 
 // ---- stress ----
 
+enum class Fault { None, TakeHeldRows, UnsavedEdits };
+
 // A register window of this workstation: its views and the row it holds, as the log tells it.
 struct Desk {
     Desk(const TableInfo& table_, const QString& path, const QString& reference, Dialogs& dialogs)
@@ -92,9 +99,9 @@ struct Desk {
 
 class StressRun {
 public:
-    StressRun(const QString& home, quint32 seed, const QString& logPath)
+    StressRun(const QString& home, quint32 seed, const QString& logPath, Fault fault)
         : m_files(home), m_path(m_files.ResolveDatabasePath()), m_reference(m_files.lockReference()), m_random(seed),
-          m_log(logPath), m_raw(m_path) {
+          m_log(logPath), m_raw(m_path), m_fault(fault) {
         m_dialogs.countBusy = true;
         if (!m_log.open(QIODevice::WriteOnly | QIODevice::Text))
             qFatal("cannot write the log %s", qPrintable(logPath));
@@ -161,8 +168,20 @@ private:
         const QStringList& ids = m_identities[&desk.table];
         if (ids.isEmpty())
             return add(desk);
+        QString identity = ids.at(m_random.bounded(ids.size()));
+        if (m_fault == Fault::TakeHeldRows) {
+            const QStringList held = m_raw.column(QStringLiteral("SELECT %1 FROM %2 WHERE %3 <> '' AND %3 <> ?")
+                                                      .arg(desk.table.idField, desk.table.table, kLockField),
+                                                  {m_reference});
+            if (!held.isEmpty()) {
+                identity = held.at(m_random.bounded(held.size()));
+                m_raw.exec(QStringLiteral("UPDATE %1 SET %2 = '' WHERE %3 = ?")
+                               .arg(desk.table.table, kLockField, desk.table.idField),
+                           {identity});
+            }
+        }
         endHold(desk);
-        desk.views.locks->OpenWithLock(ids.at(m_random.bounded(ids.size())));
+        desk.views.locks->OpenWithLock(identity);
         startHold(desk);
     }
     void add(Desk& desk) {
@@ -217,7 +236,7 @@ private:
                                    ? jigColumns.at(m_random.bounded(jigColumns.size()))
                                    : gaugeSlotColumn(stems[m_random.bounded(3)], int(m_random.bounded(kGaugeSlots)));
         const QString value = QStringLiteral("%1.%2").arg(m_reference).arg(++m_edits);
-        if (store(desk, column, value))
+        if (m_fault == Fault::UnsavedEdits || store(desk, column, value))
             logEdit(desk, column, value);
     }
     void logEdit(Desk& desk, const QString& column, const QString& value) {
@@ -232,6 +251,7 @@ private:
     QFile m_log;
     QTextStream m_out;
     RawDb m_raw;
+    Fault m_fault;
     UserDialogs m_dialogs;
     std::vector<std::unique_ptr<Desk>> m_desks;
     QHash<const TableInfo*, QStringList> m_identities;
@@ -362,15 +382,25 @@ int operation(const QString& name, const QString& home, bool loop, std::optional
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 6 && args.at(1) == QLatin1String("stress"))
-        return StressRun(args.at(2), args.at(4).toUInt(), args.at(5)).run(args.at(3).toInt());
+    if ((args.size() == 6 || args.size() == 7) && args.at(1) == QLatin1String("stress")) {
+        const QString named = args.value(6);
+        const std::map<QString, Fault> faults{{QString(), Fault::None},
+                                              {QStringLiteral("take-held-rows"), Fault::TakeHeldRows},
+                                              {QStringLiteral("unsaved-edits"), Fault::UnsavedEdits}};
+        const auto fault = faults.find(named);
+        if (fault == faults.end()) {
+            std::fprintf(stderr, "processes_worker: no fault %s\n", qPrintable(named));
+            return 2;
+        }
+        return StressRun(args.at(2), args.at(4).toUInt(), args.at(5), fault->second).run(args.at(3).toInt());
+    }
     if ((args.size() == 5 || args.size() == 6) && args.at(1) == QLatin1String("op")) {
         std::optional<qint64> fileSize;
         if (args.size() == 6)
             fileSize = args.at(5).toLongLong();
         return operation(args.at(2), args.at(3), args.at(4) == QLatin1String("loop"), fileSize);
     }
-    std::fprintf(stderr, "usage: processes_worker stress <home> <seconds> <seed> <log>\n"
+    std::fprintf(stderr, "usage: processes_worker stress <home> <seconds> <seed> <log> [fault]\n"
                          "       processes_worker op <operation> <home> loop|once [file size limit]\n");
     return 2;
 }
