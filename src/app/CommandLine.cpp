@@ -24,8 +24,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 #include <sys/resource.h>
 
@@ -143,26 +145,57 @@ void stopImport(int) {
     g_stopImport.store(true);
 }
 
+// Standard error sent nowhere while it lives: the Jet library writes its own complaints and debugging lines there,
+// in words of its own (or the advice to rebuild it); what the user is told is this program's summary and messages.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && nowhere >= 0)
+            ::dup2(nowhere, STDERR_FILENO);
+        if (nowhere >= 0)
+            ::close(nowhere);
+    }
+    ~QuietStandardError() {
+        std::fflush(stderr);
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+        }
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
 int importFrom(const QString& from, const QString& to) {
     QString whyNot;
-    const std::unique_ptr<RegisterSource> source = openJetFile(from, &whyNot);
-    if (!source) {
-        print(stderr, tr("corvane: the register was not imported: %1").arg(whyNot));
-        return 1;
-    }
-    print(stdout, tr("Importing the register file %1 into %2 ...").arg(from, shownLocation(to)));
-    g_stopImport.store(false);
-    const auto previousInterrupt = std::signal(SIGINT, stopImport);
-    const auto previousTerminate = std::signal(SIGTERM, stopImport);
     ImportSummary summary;
-    const Outcome imported = importRegister(
-        *source, to, &summary,
-        [](const QString& table, qint64 rows) {
-            print(stdout, rowsDone(table, rows, QT_TR_NOOP("%1: 1 row read"), QT_TR_NOOP("%1: %2 rows read")));
-        },
-        &g_stopImport);
-    std::signal(SIGINT, previousInterrupt);
-    std::signal(SIGTERM, previousTerminate);
+    Outcome imported;
+    {
+        const QuietStandardError quiet;
+        const std::unique_ptr<RegisterSource> source = openJetFile(from, &whyNot);
+        if (!source) {
+            imported = Outcome::failure(whyNot);
+        } else {
+            print(stdout, tr("Importing the register file %1 into %2 ...").arg(from, shownLocation(to)));
+            g_stopImport.store(false);
+            const auto previousInterrupt = std::signal(SIGINT, stopImport);
+            const auto previousTerminate = std::signal(SIGTERM, stopImport);
+            imported = importRegister(
+                *source, to, &summary,
+                [](const QString& table, qint64 rows) {
+                    print(stdout, rowsDone(table, rows, QT_TR_NOOP("%1: 1 row read"), QT_TR_NOOP("%1: %2 rows read")));
+                },
+                &g_stopImport);
+            std::signal(SIGINT, previousInterrupt);
+            std::signal(SIGTERM, previousTerminate);
+        }
+    }
     if (!imported.ok()) {
         print(stderr, tr("corvane: the register was not imported: %1").arg(imported.error));
         tellFileSizeLimit();

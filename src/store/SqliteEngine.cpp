@@ -856,6 +856,14 @@ public:
         case Full:
             return {StoreProblem::Kind::Engine,
                     tr("The register database %1 cannot be written: the disk is full.").arg(location), title};
+        case IoErr:
+            // SQLite words every failed read or write alike; the commonest causes are named.
+            return {StoreProblem::Kind::Engine,
+                    tr("The register database %1 could not be read or written (%2): the disk may be full, a file may "
+                       "have reached the largest size allowed (ulimit -f), or the share may be gone. Nothing "
+                       "half-written was stored.")
+                        .arg(location, error.databaseText()),
+                    title};
         case Corrupt:
         case NotADb:
             return {StoreProblem::Kind::Engine,

@@ -88,6 +88,7 @@ private slots:
     void copyRegister_refused_data();
     void copyRegister_refused();
     void importJetFile_withoutRegisterTables_refusedAndNothingWritten();
+    void importJetFile_libraryComplaints_keptOffStandardError();
     void copyRegister_fromNamedPipe_refusedWithoutWaiting();
     void copyRegister_pastFileSizeLimit_toldNotKilled();
     void arguments_notText_refusedBeforeAnythingIsMade_data();
@@ -195,6 +196,22 @@ void CommandLineTest::importJetFile_withoutRegisterTables_refusedAndNothingWritt
     QCOMPARE(fileBytes(old), bytes);
     QCOMPARE(QFileInfo(old).lastModified(), modified);
     QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+void CommandLineTest::importJetFile_libraryComplaints_keptOffStandardError() {
+    // The Jet library writes words of its own to standard error (here, advice to rebuild it, which an option in the
+    // environment asks for); a successful import tells only its summary.
+    TestHome home;
+    const QString old = home.filePath(QStringLiteral("Old.mdb"));
+    QVERIFY(QFile::copy(QStringLiteral(CORVANE_JET_TEST_FILES "/register.mdb"), old));
+    QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner));
+    const Run run = runCommand(QStringLiteral("/usr/bin/env"),
+                               {QStringLiteral("MDBOPTS=use_index"), QStringLiteral(CORVANE_PROGRAM),
+                                QStringLiteral("--copy-register"), old, home.filePath(QStringLiteral("New.mdb"))},
+                               {});
+    QVERIFY2(run.exitCode == 0, qPrintable(printed(run)));
+    QVERIFY2(run.err.isEmpty(), qPrintable(printed(run)));
+    QVERIFY2(run.out.contains(QStringLiteral("Jigs: 3 rows read, 3 written, 0 set aside.")), qPrintable(printed(run)));
 }
 
 void CommandLineTest::copyRegister_fromNamedPipe_refusedWithoutWaiting() {

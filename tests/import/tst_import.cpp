@@ -215,7 +215,7 @@ void ImportTest::import_columnsMatchedIgnoringCase_valuesKeptLocksCleared() {
     QCOMPARE(jigsDone.columnsMissing, QStringList{QStringLiteral("Comments")});
     const QString text = summary.text();
     for (const char* line :
-         {"Gauges: 2 rows read, 2 written, 0 set aside.", "Jigs: 1 rows read, 1 written, 0 set aside.",
+         {"Gauges: 2 rows read, 2 written, 0 set aside.", "Jigs: 1 row read, 1 written, 0 set aside.",
           "left out (the register has no such column): Remarks.", "missing from the source (left empty): Comments.",
           "Time taken: "})
         QVERIFY2(text.contains(QLatin1String(line)), qPrintable(text));

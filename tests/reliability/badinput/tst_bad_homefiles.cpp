@@ -82,8 +82,9 @@ void TestBadHomeFiles::settingsFiles_readAsDefaultOrTold_data() {
     QTest::newRow("location: invalid UTF-8 names a missing register")
         << pos << QByteArray("\xe9t\xe9.mdb\xff\r\n") << ""
         << QString::fromUtf8("\xc3\xa9t\xc3\xa9.mdb\xc3\xbf does not exist");
+    // Told at once: no file system takes such a name, so nobody is asked whether to create it.
     QTest::newRow("location: 10 MB on one line") << pos << QByteArray(10 << 20, 'L') << ""
-                                                 << "does not exist";
+                                                 << "Choose a shorter name.";
     QTest::newRow("lock: only CR is the default \"1\"") << lock << QByteArray("\r") << "1"
                                                         << "";
     QTest::newRow("lock: invalid UTF-8 reads as Windows-1252")
@@ -187,14 +188,15 @@ void TestBadHomeFiles::registerLocation_unusualNames() {
     TestHome shared;
     const QString db = shared.filePath(name);
     Station a(QStringLiteral("A"), db);
-    a.dialogs.answer(Answer::Yes); // create it
-    if (!usable)
-        a.dialogs.answerOk(); // told why it could not be created
+    if (usable)
+        a.dialogs.answer(Answer::Yes); // create it
+    else
+        a.dialogs.answerOk(); // told at once why none can be created there
     a.open();
     CORVANE_VERIFY_DIALOGS(a.dialogs);
     QVERIFY2(a.dialogs.shown().first().message.text.contains(db), qPrintable(a.dialogs.shown().first().message.text));
     if (!usable) {
-        QVERIFY2(a.dialogs.lastMessage().text.contains(QStringLiteral("Cannot create a register")),
+        QVERIFY2(a.dialogs.lastMessage().text.contains(QStringLiteral("No register can be created")),
                  qPrintable(a.dialogs.lastMessage().text));
         QCOMPARE(filesIn(shared.path()), QStringList());
         return;
