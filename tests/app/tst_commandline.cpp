@@ -172,6 +172,8 @@ void CommandLineTest::copyRegister_refused() {
     for (const QString& part : told)
         QVERIFY2(run.err.contains(part), qPrintable(printed(run)));
     QVERIFY2(!run.out.contains(secret) && !run.err.contains(secret), qPrintable(printed(run)));
+    // Words for where the user is: a command line has no settings file in it.
+    QVERIFY2(!run.err.contains(QStringLiteral("CorvanePos.ini")), qPrintable(printed(run)));
     // The target is as it was.
     QCOMPARE(RegisterFile(to).count(), 0);
     QCOMPARE(RegisterFile(to, jigsTable()).identities(), QStringList{QStringLiteral("J-9")});
