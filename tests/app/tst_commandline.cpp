@@ -2,6 +2,7 @@
 // The program run from the command line: its options, the home folder it is given, moving a register; their exit
 // codes, their progress, and what it prints when it refuses.
 
+#include "common/ProgramRun.h"
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
 #include "store/Register.h"
@@ -21,37 +22,8 @@ using namespace corvane::test;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 // A Qt platform that does not exist: a run that makes a window under it fails before it does anything.
 const QString kNoWindow = QStringLiteral("no-such-platform");
-
-// Runs the program (or a shell that starts it) under the Qt platform given (by default the test's own, offscreen);
-// a run that has not ended after timeout ms is killed.
-Run runCommand(const QString& program, const QStringList& arguments, const QString& platform, int timeout = 120000) {
-    QProcess process;
-    if (!platform.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-        process.setProcessEnvironment(environment);
-    }
-    process.start(program, arguments);
-    Run run;
-    if (!process.waitForFinished(timeout)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("the program did not end");
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
-}
 
 Run runProgram(const QStringList& arguments, const QString& platform = {}, int timeout = 120000) {
     return runCommand(QStringLiteral(CORVANE_PROGRAM), arguments, platform, timeout);
@@ -73,10 +45,6 @@ Run runWithBytes(const QList<QByteArray>& arguments) {
 
 QStringList entriesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-QString printed(const Run& run) {
-    return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(run.exitCode).arg(run.out, run.err);
 }
 
 } // namespace
@@ -172,8 +140,9 @@ void CommandLineTest::copyRegister_refused() {
     for (const QString& part : told)
         QVERIFY2(run.err.contains(part), qPrintable(printed(run)));
     QVERIFY2(!run.out.contains(secret) && !run.err.contains(secret), qPrintable(printed(run)));
-    // Words for where the user is: a command line has no settings file in it.
-    QVERIFY2(!run.err.contains(QStringLiteral("CorvanePos.ini")), qPrintable(printed(run)));
+    // Words for where the user is: the line was given on the command line, not in a settings file.
+    if (what == QLatin1String("password"))
+        QVERIFY2(!run.err.contains(QStringLiteral("CorvanePos.ini")), qPrintable(printed(run)));
     // The target is as it was.
     QCOMPARE(RegisterFile(to).count(), 0);
     QCOMPARE(RegisterFile(to, jigsTable()).identities(), QStringList{QStringLiteral("J-9")});

@@ -4,6 +4,7 @@
 // on the test server). CORVANE_RACE_ROUNDS sets the rounds of the race (a few by default; more for the figures in
 // docs/reliability.md).
 
+#include "common/ProgramRun.h"
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
 
@@ -20,16 +21,6 @@ using namespace corvane;
 using namespace corvane::test;
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-QString printed(const Run& run) {
-    return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(run.exitCode).arg(run.out, run.err);
-}
 
 // Starts count programs with these arguments at once, in folder, and waits for them all.
 std::vector<Run> race(const QStringList& arguments, int count, const QString& folder) {
