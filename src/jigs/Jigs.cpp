@@ -181,10 +181,11 @@ void Jigs::transferData() {
 
 void Jigs::cmdRefreshList_Click() {
     validateFocusedField();
-    fillLists();
+    // The view is refreshed before the lists are read: it may stand on no row (a usage line whose jig is gone, a
+    // transfer that ended refused), and lists read from there would come out empty. The read leaves the view on
+    // the first jig in stored order.
     datJigs->Refresh();
-    if (!datJigs->eof())
-        datJigs->MoveFirst();
+    fillLists();
 }
 
 void Jigs::lstParts_Click(int row) {

@@ -87,6 +87,8 @@ private slots:
     void usageClick_missingJigLeavesNoRowAndStoresNothing();
     void usageClick_editOfJigHeldElsewhereWritesNothing();
     void refreshList_rebuildsBothListsAndShowsFirstJig();
+    void refreshList_rebuildsBothListsWhereverTheFormStood_data();
+    void refreshList_rebuildsBothListsWhereverTheFormStood();
     void close_releasesStampAndEnablesTitle();
     void helpLabel_asksForJigsTopic();
 
@@ -450,6 +452,47 @@ void TestJigs::refreshList_rebuildsBothListsAndShowsFirstJig() {
     QCOMPARE(a.window->usageLines(), (QStringList{usage("P0", "J-0"), usage("P1", "J-1"), usage("P9", "J-1")}));
     QCOMPARE(a.window->txtJigID->text(), QStringLiteral("J-1")); // the first in stored order
     QCOMPARE(db.value(QStringLiteral("J-1"), QStringLiteral("PartNumber")).toString(), QStringLiteral("P1 P9"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestJigs::refreshList_rebuildsBothListsWhereverTheFormStood_data() {
+    // How the form came to stand on no row, or on a jig this workstation does not hold.
+    QTest::addColumn<QString>("how");
+    QTest::newRow("usage line of a part holding a bar") << "bar";
+    QTest::newRow("usage line of a jig deleted elsewhere") << "deleted";
+    QTest::newRow("transfer ending on a jig held elsewhere") << "transfer";
+}
+
+void TestJigs::refreshList_rebuildsBothListsWhereverTheFormStood() {
+    QFETCH(QString, how);
+    JigsFile db(m_db);
+    db.add(QStringLiteral("J-1"), QStringLiteral("P1 X|Y"));
+    db.add(QStringLiteral("J-2"), QStringLiteral("P2"), QStringLiteral("B"));
+    db.add(QStringLiteral("J-3"), QStringLiteral("P3"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("J-3"));
+    if (how == QLatin1String("bar")) {
+        a.clickUsage(usage(QStringLiteral("X|Y"), QStringLiteral("J-1")));
+        QCOMPARE(a.window->txtJigID->text(), QString());
+    } else if (how == QLatin1String("deleted")) {
+        db.add(QStringLiteral("J-4"), QStringLiteral("P4"));
+        a.window->cmdRefreshList->click();
+        db.exec(QStringLiteral("DELETE FROM Jigs WHERE JigID = 'J-4'"));
+        a.clickUsage(usage(QStringLiteral("P4"), QStringLiteral("J-4")));
+        QCOMPARE(a.window->txtJigID->text(), QString());
+    } else {
+        a.clickUsage(usage(QStringLiteral("P2"), QStringLiteral("J-2")));
+        a.dialogs.answerFile(a.ws.home.filePath(QStringLiteral("Jigs.csv"))).answerOk();
+        a.window->cmdOutputToFile->click();
+        QCOMPARE(a.dialogs.lastMessage().text, QStringLiteral("Record In Use by B Please try Later "));
+    }
+    a.window->cmdRefreshList->click();
+    QCOMPARE(a.listed(), (QStringList{"J-1", "J-2", "J-3"}));
+    QCOMPARE(a.window->usageLines(),
+             (QStringList{usage("P1", "J-1"), usage("P2", "J-2"), usage("P3", "J-3"), usage("X|Y", "J-1")}));
+    QCOMPARE(a.window->txtJigID->text(), QStringLiteral("J-1"));
+    QCOMPARE(a.window->txtLocation->text(), QStringLiteral("Rack 2"));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
