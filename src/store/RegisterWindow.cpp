@@ -175,7 +175,9 @@ void RegisterWindow::cmdAddFind_Click() {
     // Without a register there is nothing to add to or find in: the reason comes before any question.
     if (!m_views->ensureAvailable(m_dialogs))
         return;
-    const QString answer = m_dialogs.input(m_setup.addFindPrompt, m_setup.addFindTitle, QString());
+    // Blanks typed around an identity are no part of it: kept, they would make a row of their own that the list
+    // shows like the one the user meant. Rows stored with them stay reachable through the list.
+    const QString answer = m_dialogs.input(m_setup.addFindPrompt, m_setup.addFindTitle, QString()).trimmed();
     if (const QString refused = refusedIdentity(answer); !refused.isEmpty()) {
         m_dialogs.tell(refused, m_setup.addFindTitle);
     } else {

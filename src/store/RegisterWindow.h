@@ -81,7 +81,7 @@ protected:
     virtual void openChosen(const QString& entry);
     // After a row was opened by a choice from the list or by "Add Find".
     virtual void afterOpening() {}
-    // After "Add Find" has done its work, with the text the user gave (empty on Cancel).
+    // After "Add Find" has done its work, with the text the user gave without blanks around it (empty on Cancel).
     virtual void afterAddFind(const QString& /*answer*/) {}
     // "Add Find" refuses an identity the window cannot hold (said by the returned text); empty when it may go on.
     virtual QString refusedIdentity(const QString& /*answer*/) const { return {}; }

@@ -62,6 +62,7 @@ private slots:
     void choosing_setHeldByOtherKeepsShownSet();
     void addFind_newIdentityIsAddedAndStamped();
     void addFind_cancelOpensNothing();
+    void addFind_blanksAroundTheIdentityAreDropped();
     void updateList_showsFirstSetWithoutZeros();
     void unheldShownSet_neverOverwritesNewerValuesOfAnotherWorkstation();
     void delete_cancelMovesToFirstFreeSet();
@@ -316,6 +317,34 @@ void TestGauges::addFind_cancelOpensNothing() {
     QCOMPARE(db.count(), 2);
     QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-2"));
     QCOMPARE(db.value(QStringLiteral("G-2"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::addFind_blanksAroundTheIdentityAreDropped() {
+    RegisterFile db(m_db);
+    db.addGaugeSet(QStringLiteral("G-1"));
+    // Stored with blanks around it (by another program, or before "Add Find" dropped them).
+    db.addGaugeSet(QStringLiteral(" G-7 "));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    const auto addFind = [&a](const QString& answer) {
+        a.dialogs.answerInput(answer);
+        a.window->cmdAddFind->click();
+    };
+    // The existing set is found, not another added that the list could not tell from it.
+    addFind(QStringLiteral(" g-1 "));
+    QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-1"));
+    QCOMPARE(db.lockOf(QStringLiteral("G-1")), QStringLiteral("A"));
+    // A new one is stored without them; blanks alone are no identity, like Cancel.
+    addFind(QStringLiteral("  G-9\t"));
+    addFind(QStringLiteral("   "));
+    QCOMPARE(db.identities(), (QStringList{"G-1", " G-7 ", "G-9"}));
+    QCOMPARE(db.lockOf(QStringLiteral("G-9")), QStringLiteral("A"));
+    // The set stored with blanks is still reached through the list, as it is stored.
+    a.window->cmdUpdateList->click();
+    a.choose(QStringLiteral(" G-7 "));
+    QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral(" G-7 "));
+    QCOMPARE(db.lockOf(QStringLiteral(" G-7 ")), QStringLiteral("A"));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 

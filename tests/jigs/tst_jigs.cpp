@@ -74,9 +74,10 @@ private slots:
     void usageSort_ordersByCharacterCodes_data();
     void usageSort_ordersByCharacterCodes();
     void activation_listsIdentitiesAndSortedUsageLines();
-    void choosing_matchesTrimmedEntryAndStampsIt();
+    void choosing_matchesTrimmedEntryOrTheJigStoredWithBlanks();
     void choosing_jigDeletedElsewhereIsToldAndChangesNothing();
     void addFind_listsEveryAnswerWhateverHappens();
+    void addFind_blanksAroundTheIdentityAreDropped();
     void addFind_longerThanTwentyIsRefusedAndAddsNothing();
     void delete_okAndCancelBothMoveToFirstFreeJig_data();
     void delete_okAndCancelBothMoveToFirstFreeJig();
@@ -222,20 +223,25 @@ void TestJigs::activation_listsIdentitiesAndSortedUsageLines() {
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
-void TestJigs::choosing_matchesTrimmedEntryAndStampsIt() {
+void TestJigs::choosing_matchesTrimmedEntryOrTheJigStoredWithBlanks() {
     JigsFile db(m_db);
     db.add(QStringLiteral("J-1"));
     db.add(QStringLiteral("J-2"));
+    // Stored with blanks around them (by another program, or before "Add Find" dropped them).
+    db.add(QStringLiteral("  J-2 "));
+    db.add(QStringLiteral(" J-7 "));
     Station a(QStringLiteral("A"), m_db);
     a.open();
-    // An "Add Find" answer stands in the list as typed, blanks and all (and, being another identity, was added);
-    // choosing the entry matches the jig without the blanks.
-    a.dialogs.answerInput(QStringLiteral("  J-2 "));
-    a.window->cmdAddFind->click();
+    // An entry with blanks matches the jig without them...
     a.choose(QStringLiteral("  J-2 "));
     QCOMPARE(a.window->txtJigID->text(), QStringLiteral("J-2"));
     QCOMPARE(db.value(QStringLiteral("J-2"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
     QCOMPARE(db.value(QStringLiteral("  J-2 "), QStringLiteral("Lock")).toString(), QString());
+    // ...and where there is none, the jig as it is stored: no jig is out of the list's reach.
+    a.choose(QStringLiteral(" J-7 "));
+    QCOMPARE(a.window->txtJigID->text(), QStringLiteral(" J-7 "));
+    QCOMPARE(db.value(QStringLiteral(" J-7 "), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    QCOMPARE(db.count(), 4);
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
@@ -286,6 +292,29 @@ void TestJigs::addFind_listsEveryAnswerWhateverHappens() {
     // Until the list is next filled.
     a.window->cmdRefreshList->click();
     QCOMPARE(a.listed(), (QStringList{"J-1", "J-3", "J-5"}));
+}
+
+void TestJigs::addFind_blanksAroundTheIdentityAreDropped() {
+    JigsFile db(m_db);
+    db.add(QStringLiteral("J1"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    const auto addFind = [&a](const QString& answer) {
+        a.dialogs.answerInput(answer);
+        a.window->cmdAddFind->click();
+    };
+    // The existing jig is found, not another added that the list could not tell from it.
+    addFind(QStringLiteral(" j1 "));
+    QCOMPARE(a.window->txtJigID->text(), QStringLiteral("J1"));
+    QCOMPARE(db.value(QStringLiteral("J1"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    QCOMPARE(db.count(), 1);
+    // A new one is stored and listed without them; blanks alone are no identity, like Cancel.
+    addFind(QStringLiteral("\tJ-9  "));
+    addFind(QStringLiteral("   "));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    QCOMPARE(db.identities(), (QStringList{"J1", "J-9"}));
+    QCOMPARE(db.value(QStringLiteral("J-9"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
+    QCOMPARE(a.listed(), (QStringList{"", "J-9", "J1", "j1"}));
 }
 
 void TestJigs::addFind_longerThanTwentyIsRefusedAndAddsNothing() {
