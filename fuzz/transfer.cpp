@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The transfer file's lines: rows of any text written as comma-separated fields. Read back by a plain CSV reader,
-// every line gives the fields it was written from.
+// every line gives the fields it was written from, each line break in them as the file's CR LF.
 
 #include "FuzzInput.h"
 #include "store/Register.h"
@@ -57,6 +57,13 @@ std::optional<QList<QStringList>> readCsv(const QString& text) {
     return records;
 }
 
+// A field as it reads back: every line break (CR LF, CR or LF) is written as the file's CR LF.
+QString asWritten(QString field) {
+    return field.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(u'\r', u'\n')
+        .replace(u'\n', QStringLiteral("\r\n"));
+}
+
 const TransferTable& table(bool gauges) {
     static const TransferTable gaugeTable = RegisterTransfer::gauges();
     static const TransferTable jigTable = RegisterTransfer::jigs();
@@ -82,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (row.size() < columns.size())
             row << QString();
         file.addRow(row);
+        for (QString& field : row)
+            field = asWritten(field);
         if (!gauges) {
             expected << row + QStringList{QString()};
             continue;

@@ -15,16 +15,43 @@ namespace {
 constexpr qsizetype kPartColumn = 10;
 constexpr QStringView kBar = u" | ";
 
+// A line break inside a part number (CR LF, CR or LF, as typed in the parts field or brought in) is shown as this
+// mark: a list line is one line of text, and a break in it would hide the rest of the line, the jig's identity too.
+constexpr QChar kLineBreakMark(0x00b6);
+
+bool isLineBreak(QChar c) {
+    return c == u'\r' || c == u'\n';
+}
+
+// The piece as the part column shows it: each line break as the mark, then its last 10 characters at most. scratch
+// holds the text when the piece has a break.
+QStringView shownPart(QStringView piece, QString& scratch) {
+    if (std::none_of(piece.begin(), piece.end(), isLineBreak))
+        return piece.right(kPartColumn);
+    scratch.resize(0);
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+        if (!isLineBreak(piece[i])) {
+            scratch += piece[i];
+            continue;
+        }
+        scratch += kLineBreakMark;
+        if (piece[i] == u'\r' && i + 1 < piece.size() && piece[i + 1] == u'\n')
+            ++i;
+    }
+    return QStringView(scratch).right(kPartColumn);
+}
+
 // Calls take(piece) for every piece of parts between single blanks, empty ones too, shown as the part column shows
-// it: its last 10 characters at most.
+// it (shownPart).
 template <typename Take> void forEachPart(const QString& parts, Take take) {
     if (parts.isEmpty())
         return;
+    QString scratch;
     qsizetype from = 0;
     while (true) {
         const qsizetype blank = parts.indexOf(u' ', from);
         const qsizetype end = blank < 0 ? parts.size() : blank;
-        take(QStringView(parts).mid(from, end - from).right(kPartColumn));
+        take(shownPart(QStringView(parts).mid(from, end - from), scratch));
         if (blank < 0)
             return;
         from = blank + 1;

@@ -17,7 +17,8 @@ namespace corvane::usagelist {
 
 // The lines of one jig: its part numbers split at every single blank (empty pieces kept, so two blanks in a row or
 // a blank at either end give a line with an all-blank part column), each right-aligned in a 10-character column
-// (a longer part number keeps its last 10 characters), then " | " and the jig identity. No parts, no lines.
+// (a longer part number keeps its last 10 characters), then " | " and the jig identity. A line break inside a part
+// number shows as a pilcrow, one for CR LF as for CR or LF. No parts, no lines.
 void appendLines(QStringList& lines, const QString& parts, const QString& jig);
 
 // Room for a large array of plain values, in blocks the system gives out directly. A block grows by moving its

@@ -30,7 +30,8 @@ struct TransferTable {
 
 // The bytes of a transfer file in the code page: the header line, then the lines of each row as the walk reads it.
 // Every field is followed by a comma; a field holding a comma, a double quote or a line break is written in double
-// quotes with its double quotes doubled, any other as it is. Lines end in CR LF.
+// quotes with its double quotes doubled and each line break (CR LF, CR or LF) as CR LF, any other as it is. Lines
+// end in CR LF.
 class TransferText {
 public:
     explicit TransferText(const TransferTable& table, textfile::CodePage codePage = textfile::CodePage::System);

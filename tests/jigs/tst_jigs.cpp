@@ -87,6 +87,7 @@ private slots:
     void usageClick_missingJigLeavesNoRowAndStoresNothing_data();
     void usageClick_missingJigLeavesNoRowAndStoresNothing();
     void usageClick_editOfJigHeldElsewhereWritesNothing();
+    void usageLine_lineBreakInPartsShowsAsMarkAndTheLineOpensItsJig();
     void refreshList_rebuildsBothListsAndShowsFirstJig();
     void refreshList_rebuildsBothListsWhereverTheFormStood_data();
     void refreshList_rebuildsBothListsWhereverTheFormStood();
@@ -168,7 +169,11 @@ void TestJigs::usageLines_data() {
         << " P1  P2 "
         << QStringList{"           | J-1", "        P1 | J-1", "           | J-1", "        P2 | J-1",
                        "           | J-1"};
-    QTest::newRow("a line break stays inside its part") << "P1\nP2" << QStringList{"     P1\nP2 | J-1"};
+    // Only blanks separate parts; a line break (CR LF, or CR or LF alone) shows as one pilcrow, counted in the
+    // part column's ten characters, so the line never breaks before the jig's identity.
+    QTest::newRow("LF inside a part") << "P1\nP2 P3" << QStringList{"     P1\u00b6P2 | J-1", "        P3 | J-1"};
+    QTest::newRow("CR LF and CR alone") << "A\r\nB\rC" << QStringList{"     A\u00b6B\u00b6C | J-1"};
+    QTest::newRow("breaks at either end, last ten kept") << "\nABCDEFGHIJ\r\n" << QStringList{"BCDEFGHIJ\u00b6 | J-1"};
 }
 
 void TestJigs::usageLines() {
@@ -464,6 +469,27 @@ void TestJigs::usageClick_editOfJigHeldElsewhereWritesNothing() {
     CORVANE_VERIFY_DIALOGS(a.dialogs);
     QCOMPARE(a.dialogs.lastMessage().text, QStringLiteral("Record In Use by B Please try Later "));
     QVERIFY(db.value(QStringLiteral("J-2"), QStringLiteral("Description")).isNull());
+}
+
+void TestJigs::usageLine_lineBreakInPartsShowsAsMarkAndTheLineOpensItsJig() {
+    JigsFile db(m_db);
+    db.add(QStringLiteral("J-1"));
+    db.add(QStringLiteral("J-2"), QStringLiteral("P1\r\nP2"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("J-1"));
+    // Typed with Return between two part numbers, as a user may.
+    a.window->txtParts->setFocus();
+    QTest::keyClicks(a.window->txtParts, QStringLiteral("P3"));
+    QTest::keyClick(a.window->txtParts, Qt::Key_Return);
+    QTest::keyClicks(a.window->txtParts, QStringLiteral("P4 P5"));
+    a.window->cmdRefreshList->click();
+    QCOMPARE(a.window->usageLines(),
+             (QStringList{usage("P5", "J-1"), usage("P1\u00b6P2", "J-2"), usage("P3\u00b6P4", "J-1")}));
+    a.clickUsage(usage(QStringLiteral("P1\u00b6P2"), QStringLiteral("J-2")));
+    QCOMPARE(a.window->txtJigID->text(), QStringLiteral("J-2"));
+    QCOMPARE(a.window->txtParts->toPlainText(), QStringLiteral("P1\nP2"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
 void TestJigs::refreshList_rebuildsBothListsAndShowsFirstJig() {

@@ -77,7 +77,8 @@ void addGaugeSets(RegisterFile& db) {
     db.addRow({{QStringLiteral("GaugeID"), QStringLiteral("G-3")}, {QStringLiteral("Loc6"), QStringLiteral("Bay 6")}});
 }
 
-// The jigs of data/Jigs.csv: a quote and commas, all null, and line breaks (CR LF, LF) in the parts field.
+// The jigs of data/Jigs.csv: a quote and commas, all null, and line breaks (CR LF; LF and CR alone, written as CR LF)
+// in the parts field.
 void addJigs(RegisterFile& db) {
     db.addRow({{QStringLiteral("JigID"), QStringLiteral("J-1")},
                {QStringLiteral("Location"), QStringLiteral("Rack 2")},
@@ -88,8 +89,8 @@ void addJigs(RegisterFile& db) {
     db.addRow({{QStringLiteral("JigID"), QStringLiteral("J-3")},
                {QStringLiteral("PartNumber"), QStringLiteral("P1\r\nP2")},
                {QStringLiteral("Comments"), QStringLiteral("ok")}});
-    db.addRow(
-        {{QStringLiteral("JigID"), QStringLiteral("J-4")}, {QStringLiteral("PartNumber"), QStringLiteral("P3\nP4")}});
+    db.addRow({{QStringLiteral("JigID"), QStringLiteral("J-4")},
+               {QStringLiteral("PartNumber"), QStringLiteral("P3\nP4\rP5")}});
 }
 
 } // namespace
