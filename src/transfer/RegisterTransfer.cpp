@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <optional>
 
 namespace corvane {
 
@@ -129,6 +130,7 @@ TransferTable RegisterTransfer::jigs() {
 void RegisterTransfer::run(RegisterWindow& window, Dialogs& dialogs, const TransferTable& table) {
     RecordView& display = *window.display;
     const QString identity = window.identityField->text();
+    const std::optional<qint64> shown = display.currentKey();
     if (display.eof()) {
         dialogs.message(Message{table.nothingText, Buttons::Ok, Icon::Exclamation, std::nullopt, table.title});
         return;
@@ -179,7 +181,12 @@ void RegisterTransfer::run(RegisterWindow& window, Dialogs& dialogs, const Trans
                 dialogs.tell(written.error, table.title);
         }
     }
-    // The walk left the display view at the end: the window shows and holds the remembered row again.
+    // The walk left the display view at the end. It goes back onto the row it showed (none when the row is gone),
+    // held or not, so that OpenWithLock finds the window as the user left it: the window then shows and holds that
+    // row again, and where another workstation holds it, the refusal leaves the window showing it, not empty
+    // fields.
+    if (shown)
+        display.seekKey(*shown);
     window.locks().OpenWithLock(identity);
 }
 

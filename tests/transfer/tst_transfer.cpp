@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -110,6 +111,8 @@ private slots:
     void transfer_cancelWritesNothingAndKeepsTheShownRow();
     void transfer_storesTheShownSetsPendingChangeFirst();
     void transfer_rowDeletedMeanwhileIsAddedBack();
+    void transfer_shownRowHeldElsewhereStaysShown_data();
+    void transfer_shownRowHeldElsewhereStaysShown();
     void transfer_unwritableTargetIsToldAndTheOldFileStays_data();
     void transfer_unwritableTargetIsToldAndTheOldFileStays();
     void textNotHeld_namesTheRowsThatHoldIt_data();
@@ -290,6 +293,51 @@ void TestTransfer::transfer_rowDeletedMeanwhileIsAddedBack() {
     QCOMPARE(m_jigs->identities(), (QStringList{"J-1", "J-2", "J-4", "J-3"}));
     QCOMPARE(m_jigs->lockOf(QStringLiteral("J-3")), QStringLiteral("A"));
     QVERIFY(m_jigs->isNull(QStringLiteral("J-3"), QStringLiteral("PartNumber")));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestTransfer::transfer_shownRowHeldElsewhereStaysShown_data() {
+    QTest::addColumn<Register>("which");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("gauge set shown by Update List") << Register::Gauges << "G-1"
+                                                    << "txtLocation(0)"
+                                                    << "Bay 1";
+    QTest::newRow("jig shown through the usage list") << Register::Jigs << "J-1"
+                                                      << "txtLocation"
+                                                      << "Rack 2";
+}
+
+void TestTransfer::transfer_shownRowHeldElsewhereStaysShown() {
+    QFETCH(Register, which);
+    QFETCH(QString, shown);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    RegisterFile& db = which == Register::Gauges ? *m_gauges : *m_jigs;
+    which == Register::Gauges ? addGaugeSets(db) : addJigs(db);
+    db.setLock(shown, QStringLiteral("B"));
+    Station a(which, m_db);
+    a.open();
+    // This workstation holds the last row and shows the first, which B holds, without taking it.
+    a.choose(which == Register::Gauges ? QStringLiteral("G-3") : QStringLiteral("J-4"));
+    if (which == Register::Gauges) {
+        a.window->findChild<QPushButton*>(QStringLiteral("cmdUpdateList"))->click();
+    } else {
+        auto& jigs = static_cast<Jigs&>(*a.window);
+        const QModelIndex line = jigs.lstParts->model()->index(0, 0);
+        QCOMPARE(line.data().toString(), QStringLiteral("        P1 | J-1"));
+        QTest::mouseClick(jigs.lstParts->viewport(), Qt::LeftButton, {}, jigs.lstParts->visualRect(line).center());
+    }
+    QCOMPARE(a.window->identityField->text(), shown);
+
+    a.transferTo(out(which == Register::Gauges ? QStringLiteral("Gauges.csv") : QStringLiteral("Jigs.csv")),
+                 Answer::Ok);
+    QCOMPARE(a.dialogs.lastMessage().text, QStringLiteral("Record In Use by B Please try Later "));
+    // Refused, the window still shows that row, as a refused choice leaves the row shown before it.
+    QCOMPARE(a.window->identityField->text(), shown);
+    QCOMPARE(a.window->findChild<QLineEdit*>(field)->text(), value);
+    QCOMPARE(db.lockOf(shown), QStringLiteral("B"));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
