@@ -77,6 +77,10 @@ QString shownLocation(const QString& location) {
     return engineFor(location).shown(location);
 }
 
+std::optional<QString> locationLineProblem(const QString& location) {
+    return engineFor(location).lineProblem(location);
+}
+
 LocationCheck checkLocation(const QString& path) {
     return engineFor(path).check(path);
 }
