@@ -234,6 +234,10 @@ int copyRegisterBetween(const QString& from, const QString& to) {
 
 } // namespace
 
+void connectStoreToImport() {
+    setOlderRegisterReader(&lookIntoJetRegister);
+}
+
 CommandLineRequest runCommandLine(const QStringList& arguments, const QList<QByteArray>& rawArguments) {
     QCommandLineParser parser;
     // "-platform" and the other options Qt's window takes have one dash.

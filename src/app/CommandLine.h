@@ -10,6 +10,10 @@ class QWidget;
 
 namespace corvane {
 
+// Hands the store what only a layer above it can do: read register files of the older format (the import's Jet
+// reader), so that such a file at a register location is told as the import would take it. Called once, first thing.
+void connectStoreToImport();
+
 // What the arguments (the program's name first) ask for, read before any window exists.
 struct CommandLineRequest {
     // Set when the program ends without a window: the work asked for is done or refused, or the arguments are wrong.

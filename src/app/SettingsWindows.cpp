@@ -4,12 +4,15 @@
 #include "help/CorvaneHelp.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
+#include "store/Register.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace corvane {
 
@@ -23,6 +26,8 @@ SetCorvaneDatabasePath::SetCorvaneDatabasePath(Shell& shell, Dialogs& dialogs, Q
     txtDatabasePath = new QLineEdit(this);
     txtDatabasePath->setObjectName(QStringLiteral("txtDatabasePath"));
     txtDatabasePath->setMinimumWidth(420);
+    txtDatabasePath->setToolTip(tr("The register file (\"Change\" chooses one), or a connection line to a PostgreSQL "
+                                   "server typed here (postgresql://user@host/database) and taken with \"Change\""));
     cmdChange = new QPushButton(tr("Change"), this);
     cmdChange->setObjectName(QStringLiteral("cmdChange"));
     cmdDefaultCorvaneDatabase = new QPushButton(tr("Default"), this);
@@ -37,6 +42,7 @@ SetCorvaneDatabasePath::SetCorvaneDatabasePath(Shell& shell, Dialogs& dialogs, Q
     layout->addWidget(cmdDefaultCorvaneDatabase, 1, 3);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     fitCaption(this);
+    setDefaultButton(this, cmdChange);
 
     connect(cmdChange, &QPushButton::clicked, this, &SetCorvaneDatabasePath::cmdChange_Click);
     connect(cmdDefaultCorvaneDatabase, &QPushButton::clicked, this,
@@ -66,8 +72,15 @@ void SetCorvaneDatabasePath::cmdDefaultCorvaneDatabase_Click() {
 }
 
 void SetCorvaneDatabasePath::cmdChange_Click() {
+    // A connection line names no file: one typed into the field is taken from there, and the file dialog is only for
+    // files.
+    const QString typed = txtDatabasePath->text().trimmed();
+    if (txtDatabasePath->isModified() && HomeFiles::isServerConnection(typed)) {
+        takeServerLine(typed);
+        return;
+    }
     QString current = txtDatabasePath->text();
-    // A connection line names no file: the dialog offers the default file of the home folder.
+    // The stored connection line names no file either: the dialog offers the default file of the home folder.
     if (HomeFiles::isServerConnection(current))
         current = homefile::kDefaultDatabase;
     // A relative location names a file in the home folder: start the dialog there, not in the working directory.
@@ -76,8 +89,37 @@ void SetCorvaneDatabasePath::cmdChange_Click() {
         m_dialogs.openFile(FileRequest{current, folder, QStringLiteral("Corvane.mdb "), QStringLiteral("Corvane.mdb")});
     if (chosen.isEmpty())
         return;
+    // The dialog joins whatever is typed as a name to its folder: a connection line would become a file that no
+    // register window could ever find.
+    if (joinsServerConnection(chosen)) {
+        m_dialogs.tell(tr("A connection line to a database server is not a file, and the file dialog takes only "
+                          "files. Type the line into the field \"Path for Corvane\" and press \"Change\". The "
+                          "database path stays as it was."),
+                       windowTitle());
+        return;
+    }
     txtDatabasePath->setText(chosen);
     store(chosen);
+}
+
+bool SetCorvaneDatabasePath::joinsServerConnection(const QString& path) {
+    const QStringList parts = QDir::fromNativeSeparators(path).split(u'/');
+    return std::any_of(parts.cbegin(), parts.cend(),
+                       [](const QString& part) { return HomeFiles::isServerConnection(part + QStringLiteral("//")); });
+}
+
+void SetCorvaneDatabasePath::takeServerLine(const QString& line) {
+    // Checked as every register window checks it, without reaching the server: a line the store refuses is not
+    // stored, and a password is never written to the settings file.
+    if (const std::optional<QString> problem = locationLineProblem(line)) {
+        // The field keeps the line to be put right, but without any password it held.
+        txtDatabasePath->setText(shownLocation(line));
+        txtDatabasePath->setModified(true);
+        m_dialogs.tell(*problem, windowTitle());
+        return;
+    }
+    txtDatabasePath->setText(line);
+    store(line);
 }
 
 SetCorvaneControlLockNumber::SetCorvaneControlLockNumber(Shell& shell, Dialogs& dialogs, QWidget* parent)
@@ -100,6 +142,7 @@ SetCorvaneControlLockNumber::SetCorvaneControlLockNumber(Shell& shell, Dialogs& 
     layout->addWidget(lblHelp, 1, 0);
     layout->setColumnMinimumWidth(1, 120);
     fitCaption(this);
+    setDefaultButton(this, cmdChangeLock);
 
     connect(cmdChangeLock, &QPushButton::clicked, this, &SetCorvaneControlLockNumber::cmdChangeLock_Click);
     connect(lblHelp, &HelpLabel::clicked, this, [this] { m_shell.showHelpTopic(helptopic::kSetLockCharacters); });

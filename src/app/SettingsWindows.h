@@ -31,6 +31,10 @@ public:
 
 private:
     void store(const QString& location);
+    // Stores a connection line typed into the field, or tells why it cannot be used.
+    void takeServerLine(const QString& line);
+    // True when the path is a folder with a connection line joined to it, as the file dialog makes of a typed line.
+    static bool joinsServerConnection(const QString& path);
 
     Shell& m_shell;
     Dialogs& m_dialogs;

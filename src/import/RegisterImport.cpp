@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "import/RegisterImport.h"
 
+#include "import/JetFile.h"
 #include "platform/BuildFile.h"
 #include "platform/HomeFiles.h"
 #include "platform/TextFile.h"
@@ -319,6 +320,25 @@ QString ImportSummary::text() const {
     return lines.join(QLatin1Char('\n'));
 }
 
+QStringList missingRegisterTables(const RegisterSource& source) {
+    QStringList lacking;
+    for (const TableInfo* table : {&gaugesTable(), &jigsTable()}) {
+        if (sourceTable(source, table->table).isEmpty())
+            lacking << table->table;
+    }
+    return lacking;
+}
+
+OlderRegisterLook lookIntoJetRegister(const QString& path) {
+    OlderRegisterLook look;
+    QString whyNot;
+    if (const std::unique_ptr<RegisterSource> source = openJetFile(path, &whyNot))
+        look.missingTables = missingRegisterTables(*source);
+    else
+        look.unreadable = whyNot;
+    return look;
+}
+
 Outcome importRegister(const RegisterSource& source, const QString& to, ImportSummary* summary,
                        const std::function<void(const QString& table, qint64 rows)>& progress,
                        const std::atomic<bool>* stop) {
@@ -326,18 +346,14 @@ Outcome importRegister(const RegisterSource& source, const QString& to, ImportSu
     clock.start();
     const QString nothing = tr("Nothing was imported.");
 
+    if (const QStringList lacking = missingRegisterTables(source); !lacking.isEmpty())
+        return Outcome::failure(
+            tr("%1 has no table %2. %3").arg(source.location(), lacking.join(tr(" and no table ")), nothing));
     std::vector<TableImport> tables(2);
     tables[0].info = &gaugesTable();
     tables[1].info = &jigsTable();
-    QStringList lacking;
-    for (TableImport& table : tables) {
+    for (TableImport& table : tables)
         table.sourceName = sourceTable(source, table.info->table);
-        if (table.sourceName.isEmpty())
-            lacking << table.info->table;
-    }
-    if (!lacking.isEmpty())
-        return Outcome::failure(
-            tr("%1 has no table %2. %3").arg(source.location(), lacking.join(tr(" and no table ")), nothing));
     for (TableImport& table : tables)
         prepare(table, source);
 

@@ -42,6 +42,13 @@ struct ImportSummary {
 // name is cut short so that every one of them stays within the file system's limit.
 QString setAsideFile(const QString& to, const QString& table);
 
+// The register's tables (Gauges, then Jigs) that source lacks, its tables matched by name ignoring letter case as the
+// import matches them.
+QStringList missingRegisterTables(const RegisterSource& source);
+// What an import of the Jet file at path would find there: the reader the program hands to the store
+// (setOlderRegisterReader), so that a Jet file at a register location is told as the import would take it.
+OlderRegisterLook lookIntoJetRegister(const QString& path);
+
 // Imports source into a new register at to (a file location, where no file may be yet, or a server line whose
 // register holds no rows). The register file is built under a temporary name beside to and takes its place only when
 // everything is in, never over a file that appeared meanwhile; on a server everything goes in one transaction. On

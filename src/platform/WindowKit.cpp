@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -95,6 +96,46 @@ QPushButton* commandButton(QWidget* parent, const QString& text, const QString& 
     button->setObjectName(name);
     button->setToolTip(tip);
     return button;
+}
+
+namespace {
+
+// Return and Enter that no control of the window took reach the window itself: they press its default button.
+class DefaultButtonHook : public QObject {
+public:
+    DefaultButtonHook(QWidget* window, QPushButton* button) : QObject(window), m_window(window), m_button(button) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_window && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_button &&
+                m_button->isVisible() && m_button->isEnabled()) {
+                m_button->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_window;
+    QPointer<QPushButton> m_button;
+};
+
+} // namespace
+
+void setDefaultButton(QWidget* window, QPushButton* button) {
+    button->setDefault(true);
+    // Outside a dialog a focused button lets Return pass on to the window; as in a dialog, it presses itself.
+    for (QPushButton* other : window->findChildren<QPushButton*>()) {
+        if (other != button)
+            other->setAutoDefault(true);
+    }
+    new DefaultButtonHook(window, button);
 }
 
 void limitLength(QPlainTextEdit* field, int maxLength) {

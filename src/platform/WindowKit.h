@@ -46,6 +46,11 @@ QLineEdit* lineField(QWidget* parent, const QString& name, const QString& tip = 
 QLineEdit* hiddenField(QWidget* parent, const QString& name);
 QPushButton* commandButton(QWidget* parent, const QString& text, const QString& name, const QString& tip = {});
 
+// Makes button the window's default, as in a dialog: drawn as the default, and pressed by Return or Enter typed in a
+// single-line field of the window (which passes the key on). Enter on another focused button presses that one.
+// Call once the window's buttons are made.
+void setDefaultButton(QWidget* window, QPushButton* button);
+
 // A multi-line field that takes at most maxLength characters, as a single-line field's maxLength does: typed or
 // pasted text beyond it is cut off.
 void limitLength(QPlainTextEdit* field, int maxLength);

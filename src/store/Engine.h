@@ -85,6 +85,9 @@ public:
     virtual ~Engine() = default;
 
     virtual LocationCheck check(const QString& location) const = 0;
+    // What is wrong with the location as it is written, found without reaching it (a connection line that holds a
+    // password, or that the engine cannot use): the refusal as the user is told it. Nothing when it may be tried.
+    virtual std::optional<QString> lineProblem(const QString& location) const;
     // The location as messages show it (shownLocation).
     virtual QString shown(const QString& location) const { return location; }
     virtual Outcome create(const QString& location) const = 0;

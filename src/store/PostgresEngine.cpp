@@ -337,6 +337,8 @@ public:
 
     QString shown(const QString& location) const override { return shownLine(location); }
 
+    std::optional<QString> lineProblem(const QString& location) const override { return parseLine(location).refusal; }
+
     bool keepsConnection(QSqlDatabase& db) const override {
         return db.isOpen() && !execSql(db, QStringLiteral("SELECT 1"));
     }

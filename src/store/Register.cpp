@@ -2,6 +2,7 @@
 #include "store/Register.h"
 
 #include "store/Engine.h"
+#include "store/RegisterSource.h"
 
 namespace corvane {
 
@@ -35,6 +36,11 @@ TableInfo makeJigs() {
 }
 
 std::chrono::milliseconds g_busyTimeout{10000};
+
+OlderRegisterReader& olderRegisterReader() {
+    static OlderRegisterReader reader;
+    return reader;
+}
 
 } // namespace
 
@@ -71,6 +77,10 @@ QString shownLocation(const QString& location) {
     return engineFor(location).shown(location);
 }
 
+std::optional<QString> locationLineProblem(const QString& location) {
+    return engineFor(location).lineProblem(location);
+}
+
 LocationCheck checkLocation(const QString& path) {
     return engineFor(path).check(path);
 }
@@ -85,6 +95,16 @@ void setBusyTimeout(std::chrono::milliseconds timeout) {
 
 std::chrono::milliseconds busyTimeout() {
     return g_busyTimeout;
+}
+
+void setOlderRegisterReader(OlderRegisterReader reader) {
+    olderRegisterReader() = std::move(reader);
+}
+
+std::optional<OlderRegisterLook> lookIntoOlderRegister(const QString& path) {
+    if (!olderRegisterReader())
+        return std::nullopt;
+    return olderRegisterReader()(path);
 }
 
 } // namespace corvane

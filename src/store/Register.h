@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <chrono>
+#include <optional>
 
 namespace corvane {
 
@@ -64,6 +65,10 @@ struct LocationCheck {
 // The location as messages show it: a connection line without any password it may hold, a file as it is.
 QString shownLocation(const QString& location);
 
+// What is wrong with the location as it is written, found without reaching it or touching anything: for a connection
+// line a password in it, or a form the server engine cannot use. The refusal as the user is told it (the line shown
+// without its password); nothing when the location may be tried.
+std::optional<QString> locationLineProblem(const QString& location);
 // Looks at the location without writing anything; a file that is not a register is never modified.
 LocationCheck checkLocation(const QString& path);
 // Creates a new, empty register (schema and version) at a location where no file exists.

@@ -5,6 +5,7 @@
 #include "platform/HomeFiles.h"
 #include "store/Engine.h"
 #include "store/RegisterSalvage.h"
+#include "store/RegisterSource.h"
 #include "store/Statement.h"
 
 #include <QCoreApplication>
@@ -275,6 +276,21 @@ QString importAdvice(const QString& location) {
         .arg(shellWord(old.absoluteFilePath()), shellWord(target), target);
 }
 
+// What can be done with a file of the older format at a register location. Its records are brought in by the import
+// command only when the file holds the register's tables: otherwise the command would fail, and the user is told what
+// the file lacks instead.
+QString olderRegisterAdvice(const QString& location) {
+    const QString checkPath = tr("Check that the Database Path (\"Set Database Path\" on the Utilities menu) names "
+                                 "the register's file.");
+    const std::optional<OlderRegisterLook> look = lookIntoOlderRegister(location);
+    if (look && look->unreadable)
+        return tr("Its records cannot be brought in either. %1\n%2").arg(*look->unreadable, checkPath);
+    if (look && !look->missingTables.isEmpty())
+        return tr("It holds no register to bring in either: it has no table %1.\n%2")
+            .arg(look->missingTables.join(tr(" and no table ")), checkPath);
+    return importAdvice(location);
+}
+
 // What a register file is looked at for.
 enum class FileUse { Write, Read };
 
@@ -343,7 +359,7 @@ std::optional<LocationCheck> fileProblem(const QString& location, FileUse use = 
     if (header.mid(4, 15) == "Standard Jet DB" || header.mid(4, 15) == "Standard ACE DB")
         return notARegister(tr("the file is a database of an older format (Jet .mdb), not a Corvane Control "
                                "register. It has not been changed.") +
-                            QLatin1Char('\n') + importAdvice(location));
+                            QLatin1Char('\n') + olderRegisterAdvice(location));
     if (!header.startsWith(QByteArray("SQLite format 3", 16)))
         return notARegister(tr("the file is not a Corvane Control register. It has not been changed."));
     if (header.size() < 100)

@@ -55,6 +55,10 @@ std::optional<QSqlError> Engine::holdTables(QSqlDatabase&, const QStringList&) c
     return std::nullopt;
 }
 
+std::optional<QString> Engine::lineProblem(const QString&) const {
+    return std::nullopt;
+}
+
 namespace {
 
 // Rows per INSERT statement: far fewer round trips to a server, and well inside every engine's limit of values.

@@ -88,6 +88,11 @@ private slots:
     void databasePath_changeWritesChosenPath();
     void databasePath_serverLine_shownUnchangedAndChangeOffersHomeFile();
     void databasePath_cancelWritesNothing();
+    void databasePath_serverLineTyped_data();
+    void databasePath_serverLineTyped();
+    void databasePath_serverLineTypedAsFileName_refusedNotJoinedToFolder();
+    void settingsWindows_enterPressesTheirAction_data();
+    void settingsWindows_enterPressesTheirAction();
     void lockNumber_change_data();
     void lockNumber_change();
     void settings_writeFailureIsReported();
@@ -399,6 +404,116 @@ void TestMenu::databasePath_cancelWritesNothing() {
     window.cmdChange->click();
     QCOMPARE(window.txtDatabasePath->text(), QStringLiteral("Shop.mdb"));
     QCOMPARE(home.read(homefile::kDatabaseLocation), QByteArray("Shop.mdb\r\nsecond\r\n"));
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+// A connection line is typed into the field and taken with "Change"; the store checks it as every register window
+// does (no password, a form the server engine can use), and a line it refuses is not stored.
+void TestMenu::databasePath_serverLineTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("told"); // empty: stored as typed
+    // clang-format off
+    QTest::newRow("usable line: stored as typed")
+        << "postgresql://shop@db.example:5432/register?sslmode=require" << "";
+    QTest::newRow("blanks around it: stored without them") << "  postgres://shop@db.example/register " << "";
+    QTest::newRow("password in the user part") << "postgresql://shop:s3cret@db.example/register" << "holds a password";
+    QTest::newRow("password as an option") << "postgresql://shop@db.example/register?password=s3cret"
+                                           << "holds a password";
+    QTest::newRow("not a URL") << "postgresql://shop@db example/register" << "is not a valid connection line";
+    QTest::newRow("option the driver cannot take") << "postgresql://shop@db.example/register?a=1;b=2"
+                                                   << "has an option Corvane Control cannot pass on";
+    // clang-format on
+}
+
+void TestMenu::databasePath_serverLineTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QString, told);
+    TestHome home;
+    home.write(homefile::kDatabaseLocation, "Shop.mdb\r\n");
+    FakeShell shell(home.path());
+    ScriptedDialogs dialogs;
+    SetCorvaneDatabasePath window(shell, dialogs);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.txtDatabasePath->selectAll();
+    QTest::keyClicks(window.txtDatabasePath, typed);
+    if (!told.isEmpty())
+        dialogs.answerOk();
+    QTest::mouseClick(window.cmdChange, Qt::LeftButton);
+    CORVANE_VERIFY_DIALOGS(dialogs);
+    if (told.isEmpty()) {
+        QCOMPARE(home.read(homefile::kDatabaseLocation), typed.trimmed().toUtf8() + "\r\n");
+        QCOMPARE(home.files().ResolveDatabasePath(), typed.trimmed());
+        QCOMPARE(window.txtDatabasePath->text(), typed.trimmed());
+        return;
+    }
+    const QString text = dialogs.lastMessage().text;
+    QVERIFY2(text.contains(told), qPrintable(text));
+    QCOMPARE(home.read(homefile::kDatabaseLocation), QByteArray("Shop.mdb\r\n"));
+    // A password is shown nowhere, not even in the field left to be put right.
+    QVERIFY2(!text.contains(QStringLiteral("s3cret")), qPrintable(text));
+    QVERIFY(!window.txtDatabasePath->text().contains(QStringLiteral("s3cret")));
+}
+
+// The file dialog joins a typed name to its folder: a connection line typed there must not become a file path.
+void TestMenu::databasePath_serverLineTypedAsFileName_refusedNotJoinedToFolder() {
+    TestHome home;
+    home.write(homefile::kDatabaseLocation, "Shop.mdb\r\n");
+    FakeShell shell(home.path());
+    ScriptedDialogs dialogs;
+    SetCorvaneDatabasePath window(shell, dialogs);
+    window.activate();
+    dialogs.answerFile(home.filePath(QStringLiteral("postgresql://shop@db.example/register")));
+    dialogs.answerOk();
+    QTest::mouseClick(window.cmdChange, Qt::LeftButton);
+    CORVANE_VERIFY_DIALOGS(dialogs);
+    QVERIFY2(dialogs.lastMessage().text.contains(QStringLiteral("Type the line into the field")),
+             qPrintable(dialogs.lastMessage().text));
+    QCOMPARE(home.read(homefile::kDatabaseLocation), QByteArray("Shop.mdb\r\n"));
+    QCOMPARE(window.txtDatabasePath->text(), QStringLiteral("Shop.mdb"));
+}
+
+// Return typed in a settings window's field presses its action button, as in a dialog; on another focused button
+// it presses that one.
+void TestMenu::settingsWindows_enterPressesTheirAction_data() {
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Set Lock Characters") << "SetCorvaneControlLockNumber";
+    QTest::newRow("Set Database Path") << "SetCorvaneDatabasePath";
+}
+
+void TestMenu::settingsWindows_enterPressesTheirAction() {
+    QFETCH(QString, window);
+    TestHome home;
+    home.write(homefile::kDatabaseLocation, "Shop.mdb\r\n");
+    home.write(homefile::kLockReference, "9\r\n");
+    FakeShell shell(home.path());
+    ScriptedDialogs dialogs;
+    if (window == QLatin1String("SetCorvaneControlLockNumber")) {
+        SetCorvaneControlLockNumber lock(shell, dialogs);
+        lock.show();
+        QVERIFY(QTest::qWaitForWindowActive(&lock));
+        QVERIFY(lock.cmdChangeLock->isDefault());
+        lock.txtLock->selectAll();
+        QTest::keyClicks(lock.txtLock, QStringLiteral("B"));
+        QTest::keyClick(lock.txtLock, Qt::Key_Return);
+        QCOMPARE(home.read(homefile::kLockReference), QByteArray("B\r\n"));
+        CORVANE_VERIFY_DIALOGS(dialogs);
+        return;
+    }
+    SetCorvaneDatabasePath path(shell, dialogs);
+    path.show();
+    QVERIFY(QTest::qWaitForWindowActive(&path));
+    QVERIFY(path.cmdChange->isDefault());
+    path.txtDatabasePath->selectAll();
+    QTest::keyClicks(path.txtDatabasePath, QStringLiteral("Other.mdb"));
+    dialogs.answerFile(QString());
+    QTest::keyClick(path.txtDatabasePath, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(dialogs.shown().size(), 1);
+    QCOMPARE(dialogs.shown().last().file.fileName, QStringLiteral("Other.mdb"));
+    path.cmdDefaultCorvaneDatabase->setFocus();
+    QTest::keyClick(path.cmdDefaultCorvaneDatabase, Qt::Key_Return);
+    QCOMPARE(home.read(homefile::kDatabaseLocation), QByteArray("Corvane.mdb\r\n"));
+    QCOMPARE(dialogs.shown().size(), 1);
     CORVANE_VERIFY_DIALOGS(dialogs);
 }
 

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -108,6 +109,8 @@ const QStringList kJigCases{QStringLiteral("JigID"), QStringLiteral("Location"),
 class ImportTest : public QObject {
     Q_OBJECT
 private slots:
+    // The program hands the store the import's reader of older register files at start-up; so does this test.
+    void initTestCase() { setOlderRegisterReader(&lookIntoJetRegister); }
     void init();
     void import_columnsMatchedIgnoringCase_valuesKeptLocksCleared();
     void import_rowTheRegisterCannotTake_setAsideWithReason_data();
@@ -117,6 +120,8 @@ private slots:
     void import_sourceWithoutTableOrTargetTaken_refused();
     void import_setAsideFileOfThatNameThere_neverReplacedNorRemoved();
     void jetFileAtRegisterLocation_refusalTellsImportCommandForShell();
+    void jetFileAtRegisterLocation_withoutRegister_toldWhatIsMissingNotTheCommand_data();
+    void jetFileAtRegisterLocation_withoutRegister_toldWhatIsMissingNotTheCommand();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -471,9 +476,7 @@ void ImportTest::jetFileAtRegisterLocation_refusalTellsImportCommandForShell() {
     const QString folder = m_home->filePath(QStringLiteral("Bob's registers $HOME"));
     QVERIFY(QDir().mkpath(folder));
     const QString old = folder + QStringLiteral("/Corvane.mdb");
-    QByteArray jet(4096, '\0');
-    jet.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB", 19));
-    QVERIFY(textfile::writeBytes(old, jet).ok());
+    QVERIFY(QFile::copy(QStringLiteral(CORVANE_JET_TEST_FILES "/register.mdb"), old));
     // A file of the first name offered is there already: the next one is offered.
     QVERIFY(textfile::writeBytes(folder + QStringLiteral("/Corvane-imported.mdb"), "taken").ok());
     const QString target = folder + QStringLiteral("/Corvane-imported-2.mdb");
@@ -494,6 +497,41 @@ void ImportTest::jetFileAtRegisterLocation_refusalTellsImportCommandForShell() {
     QVERIFY(shell.waitForFinished(10000));
     QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
              (QStringList{QStringLiteral("--copy-register"), old, target}));
+}
+
+// The import takes a Jet file only with both register tables: for any other the command would fail, so the refusal
+// says what the file lacks (or why it cannot be read) and where the location is set.
+void ImportTest::jetFileAtRegisterLocation_withoutRegister_toldWhatIsMissingNotTheCommand_data() {
+    QTest::addColumn<QString>("source"); // a Jet test file; empty: a file that only begins as one
+    QTest::addColumn<QString>("told");
+    // clang-format off
+    QTest::newRow("other tables only") << "nwind.mdb" << "it has no table Gauges and no table Jigs.";
+    QTest::newRow("damaged") << "" << "Its records cannot be brought in either. Cannot read the Jet file";
+    // clang-format on
+}
+
+void ImportTest::jetFileAtRegisterLocation_withoutRegister_toldWhatIsMissingNotTheCommand() {
+    CORVANE_FILE_ONLY();
+    QFETCH(QString, source);
+    QFETCH(QString, told);
+    const QString old = m_home->filePath(QStringLiteral("Corvane.mdb"));
+    if (source.isEmpty()) {
+        QByteArray jet(4096, '\0');
+        jet.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB", 19));
+        QVERIFY(textfile::writeBytes(old, jet).ok());
+    } else {
+        QVERIFY(QFile::copy(QStringLiteral(CORVANE_JET_TEST_FILES "/") + source, old));
+    }
+    const QByteArray bytes = fileBytes(old);
+
+    const LocationCheck check = checkLocation(old);
+    QCOMPARE(check.kind, Location::NotARegister);
+    QVERIFY2(check.message.contains(QStringLiteral("older format (Jet .mdb)")), qPrintable(check.message));
+    QVERIFY2(check.message.contains(told), qPrintable(check.message));
+    QVERIFY2(check.message.contains(QStringLiteral("\"Set Database Path\" on the Utilities menu")),
+             qPrintable(check.message));
+    QVERIFY2(!check.message.contains(QStringLiteral("--copy-register")), qPrintable(check.message));
+    QCOMPARE(fileBytes(old), bytes);
 }
 
 QTEST_MAIN(ImportTest)
