@@ -116,14 +116,15 @@ void TestBadEntries::identities_storedAndShownExactly() {
         QCOMPARE(rowsOf(db), (QStringList{"R-1|", "R-2|B"}));
         return;
     }
-    // A new row holding the identity as typed, stamped; the other rows stay as they were.
-    QCOMPARE(rowsOf(db), (QStringList{"R-1|", "R-2|B", identity + QStringLiteral("|A")}));
+    // A new row holding the identity as typed (but for blanks around it), stamped; the other rows stay as they were.
+    const QString kept = identity.trimmed();
+    QCOMPARE(rowsOf(db), (QStringList{"R-1|", "R-2|B", kept + QStringLiteral("|A")}));
     // Found again by the same text, and listed as it is.
     a->window->cmdClose->click();
     a->open();
-    a->choose(identity);
-    QCOMPARE(a->window->identityField->text(), identity);
-    QCOMPARE(db.lockOf(identity), QStringLiteral("A"));
+    a->choose(kept);
+    QCOMPARE(a->window->identityField->text(), kept);
+    QCOMPARE(db.lockOf(kept), QStringLiteral("A"));
 }
 
 void TestBadEntries::jigFields_storedExactly_data() {
