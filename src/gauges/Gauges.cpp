@@ -4,6 +4,7 @@
 #include "platform/LocaleText.h"
 #include "transfer/RegisterTransfer.h"
 
+#include <QComboBox>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,6 +81,16 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
     // A larger window leaves its extra room below the rows, never between them.
     layout->addStretch();
     fitCaption(this);
+
+    // The keyboard goes as the eye reads: the identity, the slots row by row, then the buttons. The controls that
+    // every register window shares are made before this window's own, which would put its buttons first.
+    QList<QWidget*> order{txtGaugeID, comGauges};
+    for (int i = 0; i < kSlots; ++i)
+        order << txtGaugeNo[i] << txtLocation[i] << txtCalibrationDate[i] << txtUse[i] << txtClockNo[i]
+              << cmdIncrement[i];
+    order << cmdUpdateList << cmdAddFind << cmdDelete << cmdClose << cmdOutputToFile;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 
     for (int i = 0; i < kSlots; ++i) {
         datGauges->bind(txtGaugeNo[i], gaugeSlotColumn("GaugeNo", i));

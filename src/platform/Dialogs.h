@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <optional>
+
+class QWidget;
 
 namespace corvane {
 
@@ -12,6 +15,8 @@ inline const QString kProgramTitle = QStringLiteral("Corvane Control");
 enum class Buttons { Ok, OkCancel, YesNo };
 enum class Icon { None, Exclamation, Stop };
 enum class Answer { Ok, Cancel, Yes, No };
+// The answer to a box that holds a run between its steps: go on with the next step, or end the run there.
+enum class PauseAnswer { Continue, Stop };
 
 struct Message {
     QString text;
@@ -34,6 +39,10 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
     virtual Answer message(const Message& message) = 0;
+    // A box with an OK button that holds a run while the user looks at window (the screen report's pages). OK
+    // (Return) continues; Escape, the box's close button and closing window stop. The box stands over window where
+    // it covers nothing of keepClear (in window's coordinates), so the user reads the whole step before answering.
+    virtual PauseAnswer pause(const QString& text, QWidget* window, const QRect& keepClear) = 0;
     // The typed text, or the empty text on Cancel.
     virtual QString input(const QString& prompt, const QString& title, const QString& defaultText) = 0;
     // The chosen full path, or the empty text on Cancel.

@@ -4,12 +4,21 @@
 #include "platform/WindowKit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QWindow>
 
 namespace corvane {
 
@@ -29,8 +38,134 @@ QMessageBox::StandardButton toStandard(Answer answer) {
     return QMessageBox::NoButton;
 }
 
+// How long a pause box waits for the window it stands over to be put on the screen.
+constexpr int kPlacingTime = 2000;
+
 QString titleOrProgram(const QString& title) {
     return title.isEmpty() ? kProgramTitle : title;
+}
+
+// A pause box waiting for its answer. A modal box would block the window it stands over, and with it that window's
+// close button, so the wait does for the rest of the program what modality does: no other window takes the user's
+// input nor closes. Return and Escape answer the box wherever they are pressed; closing the box or the window
+// stops.
+class PauseWait : public QObject {
+public:
+    PauseWait(QWidget* window, QMessageBox* box) : m_window(window), m_box(box) {
+        qApp->installEventFilter(this);
+        QObject::connect(box, &QMessageBox::buttonClicked, this, [this] { answer(PauseAnswer::Continue); });
+        if (window)
+            QObject::connect(window, &QObject::destroyed, this, [this] { answer(PauseAnswer::Stop); });
+    }
+
+    PauseAnswer run() {
+        // A window already gone, or a program that is ending (exit() leaves every loop and refuses new ones),
+        // stops the run.
+        if (!m_answered && m_window && m_window->isVisible())
+            m_loop.exec();
+        return m_answered ? m_answer : PauseAnswer::Stop;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || m_answered)
+            return false;
+        QWidget* top = widget->window();
+        const bool held = top != m_box && top != m_window;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Escape:
+                answer(PauseAnswer::Stop);
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                answer(PauseAnswer::Continue);
+                return true;
+            default:
+                return held;
+            }
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            return held;
+        case QEvent::Close:
+            if (widget != top)
+                return false;
+            if (held)
+                return true;
+            answer(PauseAnswer::Stop);
+            // The window closes as asked; the box goes when the wait ends.
+            return top == m_box;
+        case QEvent::Hide:
+            if (widget == m_window)
+                answer(PauseAnswer::Stop);
+            return false;
+        case QEvent::WindowActivate:
+            // Another window of the program made active (by its title bar) hands the keyboard back to the box.
+            if (held && widget == top && m_box)
+                QMetaObject::invokeMethod(
+                    m_box, [box = m_box] { box->activateWindow(); }, Qt::QueuedConnection);
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    void answer(PauseAnswer answer) {
+        if (m_answered)
+            return;
+        m_answered = true;
+        m_answer = answer;
+        m_loop.quit();
+    }
+
+    QPointer<QWidget> m_window;
+    QPointer<QMessageBox> m_box;
+    QEventLoop m_loop;
+    bool m_answered = false;
+    PauseAnswer m_answer = PauseAnswer::Stop;
+};
+
+// Lets the window system put a window just shown on the screen, for a short while at most.
+void waitUntilOnScreen(QWidget* shown) {
+    const QPointer<QWidget> window = shown;
+    const auto placed = [window] { return !window || !window->isVisible() || window->windowHandle()->isExposed(); };
+    if (placed())
+        return;
+    QEventLoop loop;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (placed() || waited.elapsed() > kPlacingTime)
+            loop.quit();
+    });
+    tick.start(10);
+    loop.exec();
+}
+
+// Puts the box beside what it must keep clear of: to its right at its top, else under it, else in the screen's
+// bottom right corner. clear is in global coordinates.
+void placeClearOf(QWidget* box, const QRect& clear, const QRect& screen) {
+    box->adjustSize();
+    const int gap = box->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) * 2 + 8;
+    // The frame the window system adds is not known before the box is shown: room for a title bar and borders.
+    const int titleBar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8;
+    const QSize outer = box->size() + QSize(8, titleBar);
+    const QRect right(QPoint(clear.right() + 1 + gap, clear.top()), outer);
+    const QRect below(QPoint(clear.left(), clear.bottom() + 1 + gap + titleBar), outer);
+    if (screen.contains(right))
+        box->move(right.topLeft());
+    else if (screen.contains(below))
+        box->move(below.topLeft());
+    else
+        box->move(screen.bottomRight() - QPoint(outer.width(), outer.height()) + QPoint(1, 1));
 }
 
 } // namespace
@@ -82,6 +217,39 @@ Answer QtDialogs::message(const Message& message) {
         return message.buttons == Buttons::YesNo ? Answer::No
                                                  : (message.buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel);
     }
+}
+
+PauseAnswer QtDialogs::pause(const QString& text, QWidget* window, const QRect& keepClear) {
+    if (!window || !window->isVisible())
+        return PauseAnswer::Stop;
+    // The window being read comes first, the box above it: the box belongs to the window, and goes with it should
+    // the window go while the box waits.
+    window->raise();
+    window->activateWindow();
+    QPointer<QMessageBox> box = new QMessageBox(window);
+    box->setWindowModality(Qt::NonModal);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setWindowTitle(kProgramTitle);
+    box->setIcon(QMessageBox::NoIcon);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setDefaultButton(QMessageBox::Ok);
+    const QPointer<QWidget> alive = window;
+    PauseWait wait(window, box);
+    // Where the window stands is known once the window system has put it on the screen (a window just shown is
+    // placed and maximized on the way).
+    waitUntilOnScreen(window);
+    if (box && alive && window->isVisible()) {
+        const QRect clear(window->mapToGlobal(keepClear.topLeft()), keepClear.size());
+        const QScreen* screen = window->screen();
+        placeClearOf(box, clear, screen ? screen->availableGeometry() : window->frameGeometry());
+        box->show();
+        box->raise();
+        box->activateWindow();
+    }
+    const PauseAnswer answer = wait.run();
+    delete box.data();
+    return answer;
 }
 
 QString QtDialogs::input(const QString& prompt, const QString& title, const QString& defaultText) {

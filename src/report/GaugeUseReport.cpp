@@ -227,11 +227,13 @@ void GaugeInspectionReport::runOnScreen(double cutOff, const QString& cutOffText
     if (!m_screenPage)
         m_screenPage = new Reports(this);
     Reports& page = *m_screenPage;
+    // Escape, or closing the box or the page window, ends the report at the page shown: a large register makes
+    // thousands of pages, and Return is not the only way out.
     Pager pager(*this, page, cutOffText, today, [this, &page](int, bool last) {
         page.showPage();
-        if (!last)
-            m_dialogs.message(Message{tr("Please press <Ret> to continue"), Buttons::Ok, Icon::None, std::nullopt, {}});
-        return true;
+        if (last)
+            return true;
+        return m_dialogs.pause(tr("Please press <Ret> to continue"), &page, page.textArea()) == PauseAnswer::Continue;
     });
     for (const QString& line : std::as_const(lines))
         pager.add(line);

@@ -3,10 +3,12 @@
 
 #include "platform/WindowKit.h"
 
+#include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -57,11 +59,42 @@ Reports::Reports(QWidget* parent) : QWidget(parent) {
 }
 
 void Reports::showPage() {
-    if (isVisible()) {
-        bringForward(this);
-        return;
+    if (!isVisible())
+        showMaximized();
+    // Above the window that asked for the page, and the one the keyboard goes to.
+    bringForward(this);
+}
+
+QRect Reports::textArea() const {
+    const QRect heading = lblHeading->contentsRect();
+    QRect area(lblHeading->mapTo(this, heading.topLeft()),
+               QSize(lblHeading->fontMetrics().horizontalAdvance(lblHeading->text()), heading.height()));
+    // Each line as far as its text goes, with the margin the list keeps on either side of an item's text.
+    const int margin = lstReportLines->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lstReportLines) + 1;
+    const QFontMetrics metrics = lstReportLines->fontMetrics();
+    QRect lines;
+    for (int i = 0; i < lstReportLines->count(); ++i) {
+        QRect line = lstReportLines->visualItemRect(lstReportLines->item(i));
+        line.setWidth(metrics.horizontalAdvance(lstReportLines->item(i)->text()) + 2 * margin);
+        lines |= line;
     }
-    showMaximized();
+    // All the page's lines, also those a window not yet maximized has no room for.
+    return area | lines.translated(lstReportLines->viewport()->mapTo(this, QPoint(0, 0)));
+}
+
+void Reports::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    // The window system gives the keyboard to no window when this one goes: the window that opened it takes it
+    // back, once this one is gone.
+    if (QWidget* opener = parentWidget()) {
+        QMetaObject::invokeMethod(
+            opener,
+            [opener] {
+                if (opener->isVisible())
+                    bringForward(opener->window());
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void Reports::paintPage(QPainter& painter, const QRectF& area) const {

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+class QCloseEvent;
 class QLabel;
 class QListWidget;
 class QPainter;
@@ -16,8 +17,11 @@ class Reports : public QWidget {
 public:
     explicit Reports(QWidget* parent = nullptr);
 
-    // Shows the window maximized, or brings it forward when it is open already.
+    // Shows the window maximized, or brings it forward when it is open already: the page is on top and active.
     void showPage();
+    // Where the page's text stands, heading and lines, in the window's coordinates: what a box shown over the page
+    // must leave clear.
+    QRect textArea() const;
     // Paints the page as the window shows it, heading and lines, as text in the window's fonts, scaled to fill
     // the width of area (the page's printable area) with the width of a line of kPrintColumns characters.
     void paintPage(QPainter& painter, const QRectF& area) const;
@@ -28,6 +32,9 @@ public:
     QLabel* lblHeading;
     QLabel* lblHeading2;
     QListWidget* lstReportLines;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 };
 
 } // namespace corvane

@@ -14,6 +14,8 @@ const char* kindName(ScriptedDialogs::Kind kind) {
         return "input box";
     case ScriptedDialogs::Kind::File:
         return "file dialog";
+    case ScriptedDialogs::Kind::Pause:
+        return "pause box";
     }
     return "?";
 }
@@ -45,7 +47,7 @@ void ScriptedDialogs::fail(const QString& problem) {
 }
 
 ScriptedDialogs& ScriptedDialogs::answer(Answer answer) {
-    m_queue.push_back({Kind::Message, answer, {}});
+    m_queue.push_back({Kind::Message, answer, {}, {}});
     return *this;
 }
 
@@ -56,12 +58,18 @@ ScriptedDialogs& ScriptedDialogs::answerOk(int times) {
 }
 
 ScriptedDialogs& ScriptedDialogs::answerInput(const QString& text) {
-    m_queue.push_back({Kind::Input, Answer::Ok, text});
+    m_queue.push_back({Kind::Input, Answer::Ok, {}, text});
     return *this;
 }
 
 ScriptedDialogs& ScriptedDialogs::answerFile(const QString& path) {
-    m_queue.push_back({Kind::File, Answer::Ok, path});
+    m_queue.push_back({Kind::File, Answer::Ok, {}, path});
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::answerPause(PauseAnswer answer, int times) {
+    for (int i = 0; i < times; ++i)
+        m_queue.push_back({Kind::Pause, Answer::Ok, answer, {}});
     return *this;
 }
 
@@ -81,7 +89,7 @@ std::optional<ScriptedDialogs::Queued> ScriptedDialogs::take(Kind kind, const QS
 }
 
 Answer ScriptedDialogs::message(const Message& message) {
-    m_shown.append({Kind::Message, message, {}, {}, {}, {}});
+    m_shown.append({Kind::Message, message, {}, {}, {}, {}, {}, {}});
     const auto next = take(Kind::Message, message.text);
     if (!next)
         return message.buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
@@ -95,33 +103,40 @@ Answer ScriptedDialogs::message(const Message& message) {
 }
 
 QString ScriptedDialogs::input(const QString& prompt, const QString& title, const QString& defaultText) {
-    m_shown.append({Kind::Input, {}, prompt, title, defaultText, {}});
+    m_shown.append({Kind::Input, {}, prompt, title, defaultText, {}, {}, {}});
     const auto next = take(Kind::Input, prompt);
     return next ? next->text : QString();
 }
 
 QString ScriptedDialogs::openFile(const FileRequest& request) {
-    m_shown.append({Kind::File, {}, {}, {}, {}, request});
+    m_shown.append({Kind::File, {}, {}, {}, {}, request, {}, {}});
     const auto next = take(Kind::File, request.fileName);
     return next ? next->text : QString();
+}
+
+PauseAnswer ScriptedDialogs::pause(const QString& text, QWidget* window, const QRect& keepClear) {
+    m_shown.append(
+        {Kind::Pause, Message{text, Buttons::Ok, Icon::None, std::nullopt, {}}, {}, {}, {}, {}, window, keepClear});
+    const auto next = take(Kind::Pause, text);
+    // Unanswered, the run ends: a test that did not expect the box sees no further pages.
+    return next ? next->pause : PauseAnswer::Stop;
 }
 
 QStringList ScriptedDialogs::messageTexts() const {
     QStringList texts;
     for (const Shown& s : m_shown) {
-        if (s.kind == Kind::Message)
+        if (s.kind == Kind::Message || s.kind == Kind::Pause)
             texts << s.message.text;
     }
     return texts;
 }
 
-const Message& ScriptedDialogs::lastMessage() const {
-    static const Message none;
+Message ScriptedDialogs::lastMessage() const {
     for (auto it = m_shown.crbegin(); it != m_shown.crend(); ++it) {
-        if (it->kind == Kind::Message)
+        if (it->kind == Kind::Message || it->kind == Kind::Pause)
             return it->message;
     }
-    return none;
+    return {};
 }
 
 QStringList ScriptedDialogs::unusedAnswers() const {

@@ -18,14 +18,16 @@ namespace corvane::test {
 // what the user was told through shown().
 class ScriptedDialogs final : public Dialogs {
 public:
-    enum class Kind { Message, Input, File };
+    enum class Kind { Message, Input, File, Pause };
     struct Shown {
         Kind kind;
-        Message message;     // for Kind::Message
-        QString prompt;      // for Kind::Input
-        QString title;       // for Kind::Input
-        QString defaultText; // for Kind::Input
-        FileRequest file;    // for Kind::File
+        Message message;                 // for Kind::Message, and Kind::Pause's text with its OK button
+        QString prompt;                  // for Kind::Input
+        QString title;                   // for Kind::Input
+        QString defaultText;             // for Kind::Input
+        FileRequest file;                // for Kind::File
+        const QWidget* window = nullptr; // for Kind::Pause: the window the box stands over
+        QRect keepClear;                 // for Kind::Pause: what it must not cover, in window's coordinates
     };
 
     ~ScriptedDialogs() override;
@@ -35,15 +37,18 @@ public:
     ScriptedDialogs& answerOk(int times = 1);
     ScriptedDialogs& answerInput(const QString& text);
     ScriptedDialogs& answerFile(const QString& path);
+    ScriptedDialogs& answerPause(PauseAnswer answer, int times = 1);
 
     Answer message(const Message& message) override;
     QString input(const QString& prompt, const QString& title, const QString& defaultText) override;
     QString openFile(const FileRequest& request) override;
+    PauseAnswer pause(const QString& text, QWidget* window, const QRect& keepClear) override;
 
     const QList<Shown>& shown() const { return m_shown; }
-    // The texts of the message boxes shown so far.
+    // The texts of the message boxes (pause boxes among them) shown so far.
     QStringList messageTexts() const;
-    const Message& lastMessage() const;
+    // A copy: a reference into what was shown would not outlive the next prompt.
+    Message lastMessage() const;
     void clearShown() { m_shown.clear(); }
 
     // Empty when every prompt had an answer of its kind and every answer was used; otherwise what went wrong.
@@ -58,6 +63,7 @@ private:
     struct Queued {
         Kind kind;
         Answer answer = Answer::Ok;
+        PauseAnswer pause = PauseAnswer::Continue;
         QString text;
     };
     std::optional<Queued> take(Kind kind, const QString& what);

@@ -57,6 +57,7 @@ private slots:
     void layout_columnsStandUnderTheirHeadingWords_data();
     void layout_columnsStandUnderTheirHeadingWords();
     void layout_identityListTakesTheFieldsPlaceAndShowsTheStartOfLongIdentities();
+    void keyboard_tabGoesFromIdentityThroughSlotsRowByRowToButtons();
     void activation_showsFirstSetWithZerosThatAreStored();
     void choosing_opensAndStampsTheSet();
     void choosing_setHeldByOtherKeepsShownSet();
@@ -214,6 +215,34 @@ void TestGauges::layout_identityListTakesTheFieldsPlaceAndShowsTheStartOfLongIde
     QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("cmdUpdateList"))->pos(), label);
     QCOMPARE(w.comGauges->view()->textElideMode(), Qt::ElideRight);
     QVERIFY(captionWidth(w.windowTitle()) <= w.width());
+}
+
+void TestGauges::keyboard_tabGoesFromIdentityThroughSlotsRowByRowToButtons() {
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    Gauges& w = *a.window;
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QStringList expected{QStringLiteral("txtGaugeID")};
+    for (int i = 0; i < Gauges::kSlots; ++i) {
+        for (const char* name :
+             {"txtGaugeNo", "txtLocation", "txtCalibrationDate", "txtUse", "txtClockNo", "cmdIncrement"})
+            expected << arrayName(name, i);
+    }
+    expected << QStringLiteral("cmdUpdateList") << QStringLiteral("cmdAddFind") << QStringLiteral("cmdDelete")
+             << QStringLiteral("cmdClose") << QStringLiteral("cmdOutputToFile");
+
+    w.txtGaugeID->setFocus();
+    QStringList visited;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        visited << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(visited, expected);
+    // Round again to the identity, and back from it to the last button.
+    QCOMPARE(QApplication::focusWidget(), w.txtGaugeID);
+    QTest::keyClick(w.txtGaugeID, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), w.cmdOutputToFile);
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
 void TestGauges::activation_showsFirstSetWithZerosThatAreStored() {

@@ -51,6 +51,20 @@ private slots:
         dialogs.answerInput(QStringLiteral("G-1"));
         dialogs.message(box(QStringLiteral("Delete?")));
     }
+    void pauseArmedAndUsed() {
+        ScriptedDialogs dialogs;
+        dialogs.answerPause(PauseAnswer::Stop);
+        QCOMPARE(dialogs.pause(QStringLiteral("Next page"), nullptr, {}), PauseAnswer::Stop);
+    }
+    void unarmedPause() {
+        ScriptedDialogs dialogs;
+        dialogs.pause(QStringLiteral("Next page"), nullptr, {});
+    }
+    void messageAnswerForAPause() {
+        ScriptedDialogs dialogs;
+        dialogs.answerOk();
+        dialogs.pause(QStringLiteral("Next page"), nullptr, {});
+    }
     void unusedAnswer() {
         ScriptedDialogs dialogs;
         dialogs.answerOk();
@@ -104,6 +118,13 @@ void ScriptedDialogsTest::verdict_data() {
     QTest::newRow("answer of another kind")
         << "answerOfAnotherKind"
         << "Scripted dialogs: a message box was shown (Delete?) where a input box was expected";
+    QTest::newRow("pause armed and used") << "pauseArmedAndUsed"
+                                          << "";
+    QTest::newRow("unarmed pause box") << "unarmedPause"
+                                       << "Scripted dialogs: unexpected pause box with no answer queued: Next page";
+    QTest::newRow("message answer for a pause box")
+        << "messageAnswerForAPause"
+        << "Scripted dialogs: a pause box was shown (Next page) where a message box was expected";
     QTest::newRow("unused answer") << "unusedAnswer"
                                    << "Scripted dialogs: a queued message box answer was never used";
     QTest::newRow("unused answer after a failure, told once") << "unusedAnswerAfterAFailure"

@@ -145,6 +145,9 @@ private slots:
     void detail_listsSlotsAtOrAboveCutOff();
     void screen_fortyQualifyingSlotsGiveFullPageThenHeadingOnly();
     void screen_emptyRegisterGivesOnePage();
+    void screen_pausedPageContinuesOrEndsTheReport_data();
+    void screen_pausedPageContinuesOrEndsTheReport();
+    void screen_closingThePageWindowGivesTheKeyboardBackToTheReportWindow();
     void cutOff_lettersBecomeTenWithMessage_data();
     void cutOff_lettersBecomeTenWithMessage();
     void cutOff_backToTenWhenComingBackFromPageWindow();
@@ -225,9 +228,10 @@ void TestReport::screen_fortyQualifyingSlotsGiveFullPageThenHeadingOnly() {
     ReportFixture f;
     f.addQualifying(40);
     f.window->activate();
-    f.dialogs.answerOk();
+    f.dialogs.answerPause(PauseAnswer::Continue);
     f.window->cmdPrtToScreen->click();
     QCOMPARE(f.dialogs.messageTexts(), QStringList{kContinue});
+    QCOMPARE(f.dialogs.shown().first().kind, ScriptedDialogs::Kind::Pause);
     QCOMPARE(f.window->screenPage()->lblHeading->text(), heading(2, QStringLiteral("10")));
     QCOMPARE(f.pageLines(), QStringList{kColumnHeading});
     CORVANE_VERIFY_DIALOGS(f.dialogs);
@@ -241,6 +245,61 @@ void TestReport::screen_emptyRegisterGivesOnePage() {
     QCOMPARE(f.window->screenPage()->lblHeading->text(), heading(1, QStringLiteral("10")));
     QCOMPARE(f.window->screenPage()->lblHeading2->text(), QString());
     QCOMPARE(f.pageLines(), QStringList{kColumnHeading});
+}
+
+void TestReport::screen_pausedPageContinuesOrEndsTheReport_data() {
+    QTest::addColumn<QList<PauseAnswer>>("answers");
+    QTest::addColumn<int>("lastPage");    // the page the window shows when the report is over
+    QTest::addColumn<int>("detailLines"); // and its detail lines
+    const PauseAnswer go = PauseAnswer::Continue;
+    const PauseAnswer stop = PauseAnswer::Stop;
+    // 85 qualifying slots: pages of 40, 40 and 5 detail lines.
+    QTest::newRow("Return at each page runs to the end") << QList<PauseAnswer>{go, go} << 3 << 5;
+    QTest::newRow("stopped at the first page") << QList<PauseAnswer>{stop} << 1 << 40;
+    QTest::newRow("stopped at the second page") << QList<PauseAnswer>{go, stop} << 2 << 40;
+}
+
+void TestReport::screen_pausedPageContinuesOrEndsTheReport() {
+    QFETCH(QList<PauseAnswer>, answers);
+    QFETCH(int, lastPage);
+    QFETCH(int, detailLines);
+    ReportFixture f;
+    f.addQualifying(85);
+    f.window->activate();
+    for (PauseAnswer answer : answers)
+        f.dialogs.answerPause(answer);
+    f.window->cmdPrtToScreen->click();
+
+    Reports* page = f.window->screenPage();
+    QCOMPARE(f.dialogs.shown().size(), answers.size());
+    for (const ScriptedDialogs::Shown& box : f.dialogs.shown()) {
+        QCOMPARE(box.message.text, kContinue);
+        // The box belongs to the page being read, and knows where its text stands.
+        QCOMPARE(box.window, page);
+        QVERIFY(!box.keepClear.isEmpty());
+    }
+    QCOMPARE(page->lblHeading->text(), heading(lastPage, QStringLiteral("10")));
+    QCOMPARE(f.pageLines().size(), 1 + detailLines);
+    QVERIFY(page->isVisible());
+    CORVANE_VERIFY_DIALOGS(f.dialogs);
+}
+
+void TestReport::screen_closingThePageWindowGivesTheKeyboardBackToTheReportWindow() {
+    ReportFixture f;
+    f.addSet(QStringLiteral("G1"), {12});
+    f.window->show();
+    QApplication::setActiveWindow(f.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.window->txtUse->setText(QStringLiteral("3"));
+    f.window->cmdPrtToScreen->click();
+    Reports* page = f.window->screenPage();
+    QTRY_COMPARE(QApplication::activeWindow(), page);
+
+    page->close();
+    // The report window is active again, and has run its activation as any return to it does.
+    QTRY_COMPARE(QApplication::activeWindow(), f.window.get());
+    QCOMPARE(f.window->txtUse->text(), QStringLiteral("10"));
+    CORVANE_VERIFY_DIALOGS(f.dialogs);
 }
 
 void TestReport::cutOff_lettersBecomeTenWithMessage_data() {
@@ -330,7 +389,7 @@ void TestReport::report_takesNoLockAndWritesNothing() {
     f.reg.setLock(QStringLiteral("G001"), QStringLiteral("X"));
     const QByteArray before = fileBytes(f.path);
     f.window->activate();
-    f.dialogs.answerOk();
+    f.dialogs.answerPause(PauseAnswer::Continue);
     f.window->cmdPrtToScreen->click();
     f.window->cmdPrtToPrinter->click();
     f.window.reset(); // a view stores what is pending when it goes

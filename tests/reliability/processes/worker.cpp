@@ -74,6 +74,7 @@ public:
         return inputs.isEmpty() ? QString() : inputs.takeFirst();
     }
     QString openFile(const FileRequest&) override { return file; }
+    PauseAnswer pause(const QString&, QWidget*, const QRect&) override { return PauseAnswer::Continue; }
 
     int refused = 0;
     bool countBusy = false;
