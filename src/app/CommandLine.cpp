@@ -97,11 +97,6 @@ std::optional<QString> enterHomeFolder(const QString& folder) {
     return std::nullopt;
 }
 
-// "Jigs: 1 row copied", "Jigs: 25000 rows copied": the progress line of a table.
-QString rowsDone(const QString& table, qint64 rows, const char* one, const char* many) {
-    return rows == 1 ? tr(one).arg(table) : tr(many).arg(table, QString::number(rows));
-}
-
 // The argument's bytes as a reader can tell them apart: printable ASCII as itself, every other byte as \xNN.
 QString escapedBytes(const QByteArray& bytes) {
     QString shown;
@@ -188,9 +183,7 @@ int importFrom(const QString& from, const QString& to) {
             const auto previousTerminate = std::signal(SIGTERM, stopImport);
             imported = importRegister(
                 *source, to, &summary,
-                [](const QString& table, qint64 rows) {
-                    print(stdout, rowsDone(table, rows, QT_TR_NOOP("%1: 1 row read"), QT_TR_NOOP("%1: %2 rows read")));
-                },
+                [](const QString& table, qint64 rows) { print(stdout, tr("%1: %2 read").arg(table, rowCount(rows))); },
                 &g_stopImport);
             std::signal(SIGINT, previousInterrupt);
             std::signal(SIGTERM, previousTerminate);
@@ -221,7 +214,7 @@ int copyRegisterBetween(const QString& from, const QString& to) {
         return importFrom(from, to);
     print(stdout, tr("Copying the register %1 to %2 ...").arg(shownLocation(from), shownLocation(to)));
     const Outcome copied = copyRegister(from, to, [](const QString& table, qint64 rows) {
-        print(stdout, rowsDone(table, rows, QT_TR_NOOP("%1: 1 row copied"), QT_TR_NOOP("%1: %2 rows copied")));
+        print(stdout, tr("%1: %2 copied").arg(table, rowCount(rows)));
     });
     if (!copied.ok()) {
         print(stderr, tr("corvane: the register was not copied: %1").arg(copied.error));

@@ -298,9 +298,8 @@ QString setAsideFile(const QString& to, const QString& table) {
 QString ImportSummary::text() const {
     QStringList lines;
     for (const ImportedTable& table : tables) {
-        QString line = (table.read == 1 ? tr("%1: %2 row read, %3 written, %4 set aside")
-                                        : tr("%1: %2 rows read, %3 written, %4 set aside"))
-                           .arg(table.table, QString::number(table.read), QString::number(table.written),
+        QString line = tr("%1: %2 read, %3 written, %4 set aside")
+                           .arg(table.table, rowCount(table.read), QString::number(table.written),
                                 QString::number(table.setAside));
         if (table.setAside > 0)
             line += tr(" in %1").arg(QDir::toNativeSeparators(table.setAsideFile));

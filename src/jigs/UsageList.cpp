@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "jigs/UsageList.h"
 
+#include "platform/TextFile.h"
+
 #include <algorithm>
 #include <cstdlib>
 #ifdef Q_OS_LINUX
@@ -28,16 +30,7 @@ bool isLineBreak(QChar c) {
 QStringView shownPart(QStringView piece, QString& scratch) {
     if (std::none_of(piece.begin(), piece.end(), isLineBreak))
         return piece.right(kPartColumn);
-    scratch.resize(0);
-    for (qsizetype i = 0; i < piece.size(); ++i) {
-        if (!isLineBreak(piece[i])) {
-            scratch += piece[i];
-            continue;
-        }
-        scratch += kLineBreakMark;
-        if (piece[i] == u'\r' && i + 1 < piece.size() && piece[i + 1] == u'\n')
-            ++i;
-    }
+    scratch = textfile::withLineBreaksAs(piece, QStringView(&kLineBreakMark, 1));
     return QStringView(scratch).right(kPartColumn);
 }
 

@@ -163,6 +163,23 @@ QStringList splitLines(const QString& text) {
     return lines;
 }
 
+QString withLineBreaksAs(QStringView text, QStringView mark) {
+    QString result;
+    result.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n') {
+            result += c;
+            continue;
+        }
+        result += mark;
+        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+            ++i;
+    }
+    return result;
+}
+
 std::optional<QString> notARegularFile(const QString& path) {
     struct stat status {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode))

@@ -55,6 +55,8 @@ private:
 
 // Splits at CR LF, LF or CR; a line end at the very end does not start another line.
 QStringList splitLines(const QString& text);
+// text with each line break in it (CR LF, or a CR or an LF alone, as splitLines() takes them) written as mark.
+QString withLineBreaksAs(QStringView text, QStringView mark);
 
 struct Lines {
     QStringList lines;

@@ -66,6 +66,31 @@ public:
     virtual std::optional<QString> commit() = 0;
 };
 
+class Engine;
+
+// A fill on a connection of its own, inside the write transaction begun there: commit() commits it, and going
+// without it closes the connection, which rolls back.
+class TransactionFill : public RegisterFill {
+public:
+    TransactionFill(const Engine& engine, QString location, QString connection);
+    ~TransactionFill() override;
+    TransactionFill(const TransactionFill&) = delete;
+    TransactionFill& operator=(const TransactionFill&) = delete;
+
+    QSqlDatabase db() const override;
+    std::optional<QString> commit() override;
+
+protected:
+    const QString& location() const { return m_location; }
+    // Closes the connection (rolling back what was not committed).
+    void close();
+
+private:
+    const Engine& m_engine;
+    QString m_location;
+    QString m_connection;
+};
+
 // What a fill may go into.
 enum class FillTarget {
     EmptyRegister, // an existing register (the writer tests it for rows) or a new one

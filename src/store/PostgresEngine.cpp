@@ -276,31 +276,6 @@ void keepCheck(const CheckKey& key, const QString& name) {
     kept.order.append(key);
 }
 
-// A server's register taking a copy's or an import's rows, inside one transaction.
-class PostgresFill final : public RegisterFill {
-public:
-    PostgresFill(const Engine& engine, QString location, QString connection)
-        : m_engine(engine), m_location(std::move(location)), m_connection(std::move(connection)) {}
-    // Closing the connection rolls back what was not committed.
-    ~PostgresFill() override { dropConnection(m_connection); }
-    PostgresFill(const PostgresFill&) = delete;
-    PostgresFill& operator=(const PostgresFill&) = delete;
-
-    QSqlDatabase db() const override { return QSqlDatabase::database(m_connection, false); }
-
-    std::optional<QString> commit() override {
-        QSqlDatabase connection = db();
-        if (auto failure = execSql(connection, QStringLiteral("COMMIT")))
-            return m_engine.problem(*failure, m_location).text;
-        return std::nullopt;
-    }
-
-private:
-    const Engine& m_engine;
-    QString m_location;
-    QString m_connection;
-};
-
 class PostgresEngine final : public Engine {
 public:
     LocationCheck check(const QString& location) const override {
@@ -391,7 +366,7 @@ public:
             dropConnection(name);
             return {nullptr, *failed};
         }
-        return {std::make_unique<PostgresFill>(*this, location, name), {}};
+        return {std::make_unique<TransactionFill>(*this, location, name), {}};
     }
 
     std::optional<StoreProblem> openToRead(const QString& name, const QString& location) const override {

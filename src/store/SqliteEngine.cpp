@@ -620,51 +620,40 @@ Soundness soundness(const QString& location) {
 
 // A register file taking a copy's or an import's rows: an existing one in a write transaction, or a new one built
 // under a temporary name beside it and put in place by commit().
-class SqliteFill final : public RegisterFill {
+class SqliteFill final : public TransactionFill {
 public:
     SqliteFill(const Engine& engine, QString location, QString connection, std::unique_ptr<BuildFile> build)
-        : m_engine(engine), m_location(std::move(location)), m_connection(std::move(connection)),
-          m_build(std::move(build)) {}
+        : TransactionFill(engine, std::move(location), std::move(connection)), m_build(std::move(build)) {}
 
     ~SqliteFill() override {
-        // Closing the connection rolls back what was not committed; it goes before the build file, whose removal
-        // closes a handle on the file (and with it every lock of this process on it).
-        dropConnection(m_connection);
+        // The connection goes before the build file, whose removal closes a handle on the file (and with it every
+        // lock of this process on it).
+        close();
         m_build.reset();
     }
-    SqliteFill(const SqliteFill&) = delete;
-    SqliteFill& operator=(const SqliteFill&) = delete;
-
-    QSqlDatabase db() const override { return QSqlDatabase::database(m_connection, false); }
 
     std::optional<QString> commit() override {
-        {
-            QSqlDatabase connection = db();
-            if (auto failure = execSql(connection, QStringLiteral("COMMIT")))
-                return m_engine.problem(*failure, m_location).text;
-        }
+        if (auto failed = TransactionFill::commit())
+            return failed;
         if (!m_build)
             return std::nullopt;
-        dropConnection(m_connection);
+        close();
         QString why;
-        switch (m_build->place(m_location, &why)) {
+        switch (m_build->place(location(), &why)) {
         case BuildFile::Placed::Yes:
             return std::nullopt;
         case BuildFile::Placed::TargetExists:
             return tr("Cannot put the new register in place at %1: a file of that name appeared there meanwhile "
                       "(another copy or import, or a workstation that made a register there). It has not been "
                       "changed.")
-                .arg(m_location);
+                .arg(location());
         case BuildFile::Placed::Failed:
             break;
         }
-        return tr("Cannot put the new register in place at %1: %2.").arg(m_location, why);
+        return tr("Cannot put the new register in place at %1: %2.").arg(location(), why);
     }
 
 private:
-    const Engine& m_engine;
-    QString m_location;
-    QString m_connection;
     std::unique_ptr<BuildFile> m_build;
 };
 

@@ -45,6 +45,28 @@ std::optional<QSqlError> Engine::forEachRow(const QSqlDatabase& db, const QStrin
     return std::nullopt;
 }
 
+TransactionFill::TransactionFill(const Engine& engine, QString location, QString connection)
+    : m_engine(engine), m_location(std::move(location)), m_connection(std::move(connection)) {}
+
+TransactionFill::~TransactionFill() {
+    close();
+}
+
+QSqlDatabase TransactionFill::db() const {
+    return QSqlDatabase::database(m_connection, false);
+}
+
+std::optional<QString> TransactionFill::commit() {
+    QSqlDatabase connection = db();
+    if (auto failure = execSql(connection, QStringLiteral("COMMIT")))
+        return m_engine.problem(*failure, m_location).text;
+    return std::nullopt;
+}
+
+void TransactionFill::close() {
+    dropConnection(m_connection);
+}
+
 std::optional<QSqlError> Engine::beginRead(QSqlDatabase& db) const {
     if (!db.transaction())
         return db.lastError();

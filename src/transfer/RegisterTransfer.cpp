@@ -56,18 +56,7 @@ void TransferText::appendField(const QString& field) {
         // Quotes doubled, and every line break (CR LF, or a CR or an LF alone, as a field may hold them) written as
         // the file's line end: a reader that takes CR LF for the line end finds no bare LF or CR inside a field.
         m_lines += u'"';
-        for (qsizetype i = 0; i < field.size(); ++i) {
-            const QChar c = field.at(i);
-            if (c == u'"') {
-                m_lines += QLatin1StringView("\"\"");
-            } else if (c == u'\r' || c == u'\n') {
-                m_lines += kLineEnd;
-                if (c == u'\r' && i + 1 < field.size() && field.at(i + 1) == u'\n')
-                    ++i;
-            } else {
-                m_lines += c;
-            }
-        }
+        m_lines += textfile::withLineBreaksAs(field, u"\r\n").replace(u'"', QStringLiteral("\"\""));
         m_lines += u'"';
     }
     m_lines += u',';
