@@ -13,7 +13,7 @@
 #include "gauges/Gauges.h"
 #include "jigs/Jigs.h"
 #include "platform/HomeFiles.h"
-#include "store/CorvaneControlClearLocks.h"
+#include "registers/CorvaneControlClearLocks.h"
 #include "store/RegisterCopy.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include "FuzzInput.h"
 #include "store/Register.h"
-#include "transfer/RegisterTransfer.h"
+#include "registers/RegisterTransfer.h"
 
 #include <QList>
 #include <optional>
@@ -77,13 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const bool gauges = data[0] & 1;
     const TransferTable& chosen = table(gauges);
-    const QStringList columns = TransferText::walkColumns(chosen);
+    const QStringList columns = RegisterTransfer::walkColumns(chosen);
     // Typed text, as the fields hold it: UTF-8, which the system code page holds whole.
     const QStringList values =
         fuzz::fields(QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1)));
 
-    TransferText file(chosen);
-    QList<QStringList> expected{chosen.header + QStringList{QString()}};
+    CsvText file(chosen.csv);
+    QList<QStringList> expected{chosen.csv.header + QStringList{QString()}};
     for (qsizetype at = 0; at < values.size(); at += columns.size()) {
         QStringList row = values.mid(at, columns.size());
         while (row.size() < columns.size())
@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         // A line for each located slot; a set with none, its bare identity.
-        const qsizetype stems = chosen.columns.size() - 1;
-        const qsizetype location = chosen.columns.indexOf(chosen.slotLocation) - 1;
+        const qsizetype stems = chosen.csv.columns.size() - 1;
+        const qsizetype location = chosen.csv.columns.indexOf(chosen.csv.slotLocation) - 1;
         bool located = false;
         for (int slot = 0; slot < kGaugeSlots; ++slot) {
             const qsizetype first = 1 + slot * stems;

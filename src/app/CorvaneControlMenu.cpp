@@ -9,8 +9,8 @@
 #include "platform/PagePrinter.h"
 #include "platform/TextFile.h"
 #include "report/GaugeUseReport.h"
-#include "store/CorvaneControlClearLocks.h"
-#include "store/CorvaneDatabaseRepair.h"
+#include "registers/CorvaneControlClearLocks.h"
+#include "registers/CorvaneDatabaseRepair.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>

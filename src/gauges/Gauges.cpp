@@ -2,7 +2,7 @@
 #include "gauges/Gauges.h"
 
 #include "platform/LocaleText.h"
-#include "transfer/RegisterTransfer.h"
+#include "registers/RegisterTransfer.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "store/RegisterWindow.h"
+#include "registers/RegisterWindow.h"
 
 #include <QWidget>
 #include <array>

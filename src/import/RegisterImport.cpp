@@ -7,7 +7,7 @@
 #include "platform/TextFile.h"
 #include "store/Engine.h"
 #include "store/RegisterCopy.h"
-#include "transfer/RegisterTransfer.h"
+#include "platform/CsvText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -186,8 +186,8 @@ struct TableImport {
     QList<int> from; // per register column: its column in the source, -1 when the source lacks it
     int lockColumn = -1;
     ImportedTable result;
-    TransferTable setAsideTable;
-    std::unique_ptr<TransferText> setAside; // made at the first row set aside
+    CsvTable setAsideTable;
+    std::unique_ptr<CsvText> setAside; // made at the first row set aside
     QHash<QString, QString> identities;     // folded identity -> as the first row written spells it
 
     // The register's row for a source row, or the reasons it cannot take it.
@@ -228,7 +228,7 @@ struct TableImport {
             setAsideTable.header = sourceColumns;
             setAsideTable.header << tr("Reason");
             setAsideTable.columns = setAsideTable.header;
-            setAside = std::make_unique<TransferText>(setAsideTable);
+            setAside = std::make_unique<CsvText>(setAsideTable);
         }
         QStringList fields;
         fields.reserve(sourceColumns.size() + 1);

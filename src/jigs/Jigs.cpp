@@ -3,7 +3,7 @@
 
 #include "jigs/UsageList.h"
 #include "platform/Dialogs.h"
-#include "transfer/RegisterTransfer.h"
+#include "registers/RegisterTransfer.h"
 
 #include <QComboBox>
 #include <QGridLayout>

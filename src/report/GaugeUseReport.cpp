@@ -9,7 +9,7 @@
 #include "platform/Shell.h"
 #include "report/Reports.h"
 #include "store/RecordView.h"
-#include "store/RegisterPrompt.h"
+#include "registers/RegisterPrompt.h"
 
 #include <QDate>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 
 #include "common/ScriptedDialogs.h"
 #include "common/TestHome.h"
-#include "store/RegisterWindow.h"
+#include "registers/RegisterWindow.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "common/WindowViews.h"
 
-#include "store/RegisterPrompt.h"
+#include "registers/RegisterPrompt.h"
 
 namespace corvane::test {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/Dialogs.h"
-#include "store/RegisterViews.h"
+#include "registers/RegisterViews.h"
 
 #include <QLineEdit>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "common/RegisterFile.h"
 #include "common/ScriptedDialogs.h"
 #include "store/RecordView.h"
-#include "store/RegisterPrompt.h"
+#include "registers/RegisterPrompt.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -7,8 +7,8 @@
 #include "common/ScriptedDialogs.h"
 #include "common/TestHome.h"
 #include "store/RecordView.h"
-#include "store/RegisterPrompt.h"
-#include "store/RegisterViews.h"
+#include "registers/RegisterPrompt.h"
+#include "registers/RegisterViews.h"
 
 #include <QLineEdit>
 #include <QProcess>

@@ -12,7 +12,7 @@
 #include "common/TestHome.h"
 #include "common/WindowViews.h"
 #include "platform/TextFile.h"
-#include "store/CorvaneControlClearLocks.h"
+#include "registers/CorvaneControlClearLocks.h"
 
 #include <QApplication>
 #include <QDir>

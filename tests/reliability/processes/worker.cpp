@@ -20,8 +20,8 @@
 #include "gauges/Gauges.h"
 #include "help/CorvaneControlHelpEdit.h"
 #include "platform/HomeFiles.h"
-#include "store/CorvaneControlClearLocks.h"
-#include "store/CorvaneDatabaseRepair.h"
+#include "registers/CorvaneControlClearLocks.h"
+#include "registers/CorvaneDatabaseRepair.h"
 
 #include <QApplication>
 #include <QDate>

@@ -8,7 +8,7 @@
 #include "gauges/Gauges.h"
 #include "jigs/Jigs.h"
 #include "store/Register.h"
-#include "transfer/RegisterTransfer.h"
+#include "registers/RegisterTransfer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -425,7 +425,7 @@ void TestTransfer::textNotHeld_namesTheRowsThatHoldIt() {
     QFETCH(textfile::CodePage, codePage);
     QFETCH(QStringList, named);
     const TransferTable table = which == Register::Gauges ? RegisterTransfer::gauges() : RegisterTransfer::jigs();
-    TransferText file(table, codePage);
+    CsvText file(table.csv, codePage);
     for (const QStringList& row : rows)
         file.addRow(row);
     QCOMPARE(file.identitiesNotHeld(), named);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "transfer/RegisterTransfer.h"
+#include "registers/RegisterTransfer.h"
 
 #include "platform/Dialogs.h"
 #include "platform/TextFile.h"
-#include "store/RegisterWindow.h"
+#include "registers/RegisterWindow.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -13,79 +13,21 @@ namespace corvane {
 
 namespace {
 
-constexpr QLatin1StringView kLineEnd("\r\n");
 // How many identities a message names before it only counts the rest.
 constexpr qsizetype kNamed = 10;
 
 } // namespace
 
-TransferText::TransferText(const TransferTable& table, textfile::CodePage codePage)
-    : m_table(table), m_encoder(codePage) {
-    if (!table.slotLocation.isEmpty()) {
-        m_stems = table.columns.size() - 1;
-        m_location = table.columns.indexOf(table.slotLocation) - 1;
-    }
-    for (const QString& name : table.header)
-        appendField(name);
-    m_lines += kLineEnd;
-    m_encoder.append(m_lines);
-}
-
-QStringList TransferText::walkColumns(const TransferTable& table) {
-    if (table.slotLocation.isEmpty())
-        return table.columns;
-    QStringList columns{table.columns.first()};
+QStringList RegisterTransfer::walkColumns(const TransferTable& table) {
+    const CsvTable& csv = table.csv;
+    if (csv.slotLocation.isEmpty())
+        return csv.columns;
+    QStringList columns{csv.columns.first()};
     for (int slot = 0; slot < kGaugeSlots; ++slot) {
-        for (qsizetype i = 1; i < table.columns.size(); ++i)
-            columns << gaugeSlotColumn(qPrintable(table.columns.at(i)), slot);
+        for (qsizetype i = 1; i < csv.columns.size(); ++i)
+            columns << gaugeSlotColumn(qPrintable(csv.columns.at(i)), slot);
     }
     return columns;
-}
-
-void TransferText::appendField(const QString& field) {
-    bool quoted = false;
-    for (const QChar c : field) {
-        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
-            quoted = true;
-            break;
-        }
-    }
-    if (!quoted) {
-        m_lines += field;
-    } else {
-        // Quotes doubled, and every line break (CR LF, or a CR or an LF alone, as a field may hold them) written as
-        // the file's line end: a reader that takes CR LF for the line end finds no bare LF or CR inside a field.
-        m_lines += u'"';
-        m_lines += textfile::withLineBreaksAs(field, u"\r\n").replace(u'"', QStringLiteral("\"\""));
-        m_lines += u'"';
-    }
-    m_lines += u',';
-}
-
-void TransferText::addRow(const QStringList& row) {
-    m_lines.resize(0); // keeps its room for the next row
-    if (m_table.slotLocation.isEmpty()) {
-        for (const QString& field : row)
-            appendField(field);
-        m_lines += kLineEnd;
-    } else {
-        for (int slot = 0; slot < kGaugeSlots; ++slot) {
-            const qsizetype first = 1 + slot * m_stems;
-            if (row.at(first + m_location).isEmpty())
-                continue;
-            appendField(row.at(0));
-            for (qsizetype i = 0; i < m_stems; ++i)
-                appendField(row.at(first + i));
-            m_lines += kLineEnd;
-        }
-        if (m_lines.isEmpty()) {
-            appendField(row.at(0));
-            m_lines.chop(1); // the bare identity has no comma
-            m_lines += kLineEnd;
-        }
-    }
-    if (!m_encoder.append(m_lines))
-        m_notHeld << row.at(0);
 }
 
 TransferTable RegisterTransfer::gauges() {
@@ -95,11 +37,11 @@ TransferTable RegisterTransfer::gauges() {
             QStringLiteral("Gauges.csv "),
             tr("File Name not Gauges.csv Do you want to continue ?"),
             tr("Stock data transfer"),
-            {QStringLiteral("Gauge ID"), QStringLiteral("Clock Number"), QStringLiteral("Location"),
+            {{QStringLiteral("Gauge ID"), QStringLiteral("Clock Number"), QStringLiteral("Location"),
              QStringLiteral("Calabration Date"), QStringLiteral("Gauge Number"), QStringLiteral("Use")},
             {QStringLiteral("GaugeID"), QStringLiteral("ClockNo"), QStringLiteral("Loc"), QStringLiteral("CalDate"),
              QStringLiteral("GaugeNo"), QStringLiteral("Use")},
-            QStringLiteral("Loc")};
+            QStringLiteral("Loc")}};
 }
 
 TransferTable RegisterTransfer::jigs() {
@@ -109,11 +51,11 @@ TransferTable RegisterTransfer::jigs() {
             QStringLiteral("Jigs.csv "),
             tr("File Name not Jigs.csv Do you want to continue ?"),
             tr("Jigs data transfer"),
-            {QStringLiteral("Jig ID"), QStringLiteral("Location"), QStringLiteral("Description"),
+            {{QStringLiteral("Jig ID"), QStringLiteral("Location"), QStringLiteral("Description"),
              QStringLiteral("Part Number"), QStringLiteral("Comment")},
             {QStringLiteral("JigID"), QStringLiteral("Location"), QStringLiteral("Description"),
              QStringLiteral("PartNumber"), QStringLiteral("Comments")},
-            {}};
+            {}}};
 }
 
 void RegisterTransfer::run(RegisterWindow& window, Dialogs& dialogs, const TransferTable& table) {
@@ -140,10 +82,10 @@ void RegisterTransfer::run(RegisterWindow& window, Dialogs& dialogs, const Trans
     if (const Outcome opened = out.open(); !opened.ok()) {
         dialogs.tell(opened.error, table.title);
     } else {
-        TransferText file(table);
+        CsvText file(table.csv);
         display.settle();
         constexpr qsizetype kPiece = 256 * 1024;
-        const bool walked = display.walk(TransferText::walkColumns(table), [&](const QStringList& row) {
+        const bool walked = display.walk(walkColumns(table), [&](const QStringList& row) {
             file.addRow(row);
             if (file.bytes().size() >= kPiece)
                 out.write(file.takeBytes());

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "store/RegisterWindow.h"
+#include "registers/RegisterWindow.h"
 
 #include "platform/Dialogs.h"
 #include "platform/HelpTopics.h"
-#include "store/RegisterPrompt.h"
+#include "registers/RegisterPrompt.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "store/CorvaneControlClearLocks.h"
+#include "registers/CorvaneControlClearLocks.h"
 
 #include "platform/HelpTopics.h"
 #include "platform/HomeFiles.h"
 #include "platform/Shell.h"
 #include "store/RecordView.h"
-#include "store/RegisterPrompt.h"
+#include "registers/RegisterPrompt.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "store/RegisterViews.h"
+#include "registers/RegisterViews.h"
 
 #include "platform/Dialogs.h"
 #include "platform/HomeFiles.h"
-#include "store/RegisterPrompt.h"
+#include "registers/RegisterPrompt.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>

@@ -3,8 +3,8 @@
 
 #include "common/RegisterFile.h"
 #include "common/ScriptedDialogs.h"
-#include "store/CorvaneControlClearLocks.h"
-#include "store/CorvaneDatabaseRepair.h"
+#include "registers/CorvaneControlClearLocks.h"
+#include "registers/CorvaneDatabaseRepair.h"
 #include "store/RecordView.h"
 
 #include <QApplication>

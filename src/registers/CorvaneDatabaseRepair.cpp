@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "store/CorvaneDatabaseRepair.h"
+#include "registers/CorvaneDatabaseRepair.h"
 
 #include "platform/Dialogs.h"
 #include "platform/HelpTopics.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "store/RegisterPrompt.h"
+#include "registers/RegisterPrompt.h"
 
 #include "platform/HomeFiles.h"
 #include "store/Register.h"

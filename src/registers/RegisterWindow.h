@@ -4,7 +4,7 @@
 #include "platform/HomeFiles.h"
 #include "platform/Shell.h"
 #include "platform/WindowKit.h"
-#include "store/RegisterViews.h"
+#include "registers/RegisterViews.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/TextFile.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace corvane {
+
+// The layout of a comma-separated file of register rows.
+struct CsvTable {
+    QStringList header; // the first line's fields; file text, never translated (outside readers rely on it)
+    // The columns of a data line, in line order. With slotLocation set, one line per located slot: the columns
+    // after the first are slot stems ("Loc" stands for each slot's own Loc column), a row gives the identity then
+    // each slot's stems in turn, and a slot is located when its slotLocation field is not empty; a row with no
+    // located slot gives its bare identity, without a comma.
+    QStringList columns;
+    QString slotLocation;
+};
+
+// The bytes of a comma-separated file in the code page: the header line, then the lines of each row added. Every
+// field is followed by a comma; a field holding a comma, a double quote or a line break is written in double quotes
+// with its double quotes doubled and each line break (CR LF, CR or LF) as CR LF, any other as it is. Lines end in
+// CR LF. The register transfer writes its files with it, and the import the rows it sets aside.
+class CsvText {
+public:
+    explicit CsvText(const CsvTable& table, textfile::CodePage codePage = textfile::CodePage::System);
+
+    // One row, its fields as the file shows them: the identity first, then (with slots) every slot's stems.
+    void addRow(const QStringList& row);
+    const QByteArray& bytes() const { return m_encoder.bytes(); }
+    // The bytes added so far; the next ones follow them.
+    QByteArray takeBytes() { return m_encoder.takeBytes(); }
+    // The identities of the rows whose lines hold characters the code page cannot hold, in file order.
+    const QStringList& identitiesNotHeld() const { return m_notHeld; }
+
+private:
+    void appendField(const QString& field);
+
+    const CsvTable& m_table;
+    qsizetype m_stems = 0;    // slot fields per slot
+    qsizetype m_location = 0; // the slot field that says a slot is located
+    textfile::Encoder m_encoder;
+    QString m_lines; // the lines of the row being added
+    QStringList m_notHeld;
+};
+
+} // namespace corvane
