@@ -54,7 +54,8 @@ std::vector<Entry> jigsEntries() {
              for (qsizetype i = 0; i < 100; ++i) {
                  const qsizetype row = (i * 7919 * 101) % lines.size();
                  clickedRows << static_cast<int>(row);
-                 clickedJigs << usagelist::jigOf(lines.at(row));
+                 // The part column, the bar, then the jig identity.
+                 clickedJigs << lines.at(row).mid(13);
              }
          },
          [](Bench& b, int i) { b.jigsWindow->lstParts_Click(clickedRows.at(i)); },

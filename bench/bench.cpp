@@ -95,7 +95,7 @@ std::vector<Entry> storeEntries() {
          [](Bench& b, int) {
              QStringList ids;
              b.gauges->display->walk({QStringLiteral("GaugeID")},
-                                     [&ids](const QStringList& row) { ids << row.first(); });
+                                     [&ids](const QVariantList& row) { ids << row.first().toString(); });
              b.sink += ids.size();
              b.gauges->display->MoveFirst();
          },
@@ -107,7 +107,7 @@ std::vector<Entry> storeEntries() {
                  columns << column.name;
              columns.removeLast(); // Lock
              qint64 cells = 0;
-             b.gauges->display->walk(columns, [&cells](const QStringList& row) { cells += row.size(); });
+             b.gauges->display->walk(columns, [&cells](const QVariantList& row) { cells += row.size(); });
              b.sink += cells;
              b.gauges->display->MoveFirst();
          },
@@ -126,7 +126,7 @@ std::vector<Entry> storeEntries() {
              qint64 cells = 0;
              jigs.walk({QStringLiteral("JigID"), QStringLiteral("Location"), QStringLiteral("Description"),
                         QStringLiteral("PartNumber"), QStringLiteral("Comments")},
-                       [&cells](const QStringList& row) { cells += row.size(); });
+                       [&cells](const QVariantList& row) { cells += row.size(); });
              b.sink += cells;
          },
          [](Bench& b, int) -> QString {

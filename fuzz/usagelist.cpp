@@ -24,9 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (qsizetype row = before; row < expected.size(); ++row) {
             const QString& line = expected.at(row);
             CORVANE_FUZZ_CHECK(line.size() == 10 + 3 + jig.size(), "a 10-character part column, a bar, the jig");
-            // A part holding a bar names the wrong jig: jigOf reads up to the first bar.
-            if (!parts.contains(u'|'))
-                CORVANE_FUZZ_CHECK(usagelist::jigOf(line) == jig, "a line names its jig");
+            CORVANE_FUZZ_CHECK(lines.jig(row) == jig, "a line names its jig");
         }
     }
     CORVANE_FUZZ_CHECK(lines.texts() == expected, "the compact lines read as appendLines' lines");

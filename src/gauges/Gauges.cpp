@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "gauges/Gauges.h"
 
+#include "platform/HelpTopics.h"
 #include "platform/LocaleText.h"
 #include "registers/RegisterTransfer.h"
 
@@ -24,7 +25,12 @@ constexpr double kLargestUse = 1e15;
 } // namespace
 
 Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
-    : RegisterWindow(shell, dialogs, gaugesTable(), parent) {
+    : RegisterWindow(shell, dialogs,
+                     {gaugesTable(), tr("Gauges"), tr("Gauge ID, click to display list"),
+                      tr("Add new Gauge Identity of find existing"), tr("Delete Current Record"),
+                      tr("Please Enter Gauge ID Reference to Add or Find."), tr("Gauge ID Reference Add/Find"),
+                      helptopic::kGauges, MenuTitle::Gauges},
+                     parent) {
     txtGaugeID = identityField;
     comGauges = identityList;
     datGauges = display;
@@ -93,11 +99,11 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
         setTabOrder(order.at(i - 1), order.at(i));
 
     for (int i = 0; i < kSlots; ++i) {
-        datGauges->bind(txtGaugeNo[i], gaugeSlotColumn("GaugeNo", i));
-        datGauges->bind(txtLocation[i], gaugeSlotColumn("Loc", i));
-        datGauges->bind(txtCalibrationDate[i], gaugeSlotColumn("CalDate", i));
-        datGauges->bind(txtUse[i], gaugeSlotColumn("Use", i));
-        datGauges->bind(txtClockNo[i], gaugeSlotColumn("ClockNo", i));
+        fields->bind(txtGaugeNo[i], gaugeSlotColumn("GaugeNo", i));
+        fields->bind(txtLocation[i], gaugeSlotColumn("Loc", i));
+        fields->bind(txtCalibrationDate[i], gaugeSlotColumn("CalDate", i));
+        fields->bind(txtUse[i], gaugeSlotColumn("Use", i));
+        fields->bind(txtClockNo[i], gaugeSlotColumn("ClockNo", i));
     }
 
     connect(cmdUpdateList, &QPushButton::clicked, this, &Gauges::cmdUpdateList_Click);
@@ -115,7 +121,7 @@ void Gauges::zeroUses() {
     for (int i = 0; i < kSlots; ++i) {
         if (txtUse[i]->text().isEmpty()) {
             txtUse[i]->setText(QStringLiteral("0"));
-            datGauges->setChanged(txtUse[i], false);
+            fields->setChanged(txtUse[i], false);
             empty << gaugeSlotColumn("Use", i);
         }
     }
@@ -168,7 +174,7 @@ void Gauges::txtCalibrationDate_Validate(int i) {
     }
     date->setText(QString());
     // A cleared date is stored at once, as null; its empty text is never written into the date field.
-    datGauges->setChanged(date, false);
+    fields->setChanged(date, false);
     if (datGauges->eof())
         return;
     datGauges->settle();

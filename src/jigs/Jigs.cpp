@@ -3,6 +3,7 @@
 
 #include "jigs/UsageList.h"
 #include "platform/Dialogs.h"
+#include "platform/HelpTopics.h"
 #include "registers/RegisterTransfer.h"
 
 #include <QComboBox>
@@ -24,11 +25,19 @@ QFont listFont() {
     return fixedFont(QStringLiteral("Courier New"), 8.25);
 }
 
+int identityLength() {
+    return jigsTable().length(jigsTable().idField);
+}
+
 } // namespace
 
-Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent) : RegisterWindow(shell, dialogs, jigsTable(), parent) {
+Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent)
+    : RegisterWindow(shell, dialogs,
+                     {jigsTable(), tr("Jigs"), tr("Jig Id Click to display list"), tr("Add New Jig or Find Existing"),
+                      tr("Delete Current record"), tr("Please Enter Jig ID Reference to Add or Find."),
+                      tr("Jig ID Reference Add/Find"), helptopic::kJigs, MenuTitle::Jigs},
+                     parent) {
     txtJigID = identityField;
-    txtJigID->setMaxLength(kIdentityLength);
     comJigs = identityList;
     comJigs->setFont(listFont());
     datJigs = display;
@@ -36,9 +45,7 @@ Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent) : RegisterWindow(she
     datJigsLock = lockView;
 
     txtLocation = lineField(this, QStringLiteral("txtLocation"), tr("Jig Location"));
-    txtLocation->setMaxLength(kLocationLength);
     txtDescription = lineField(this, QStringLiteral("txtDescription"), tr("Jig Description"));
-    txtDescription->setMaxLength(kDescriptionLength);
     txtParts = new QPlainTextEdit(this);
     txtParts->setObjectName(QStringLiteral("txtParts"));
     txtParts->setToolTip(tr("Parts for which jig is used must be entered with space between these appear on the "
@@ -46,7 +53,6 @@ Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent) : RegisterWindow(she
     txtParts->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txtParts->setTabChangesFocus(true);
     txtParts->setFixedHeight(txtParts->fontMetrics().lineSpacing() * 4 + 12);
-    limitLength(txtParts, kPartsLength);
     txtComments = lineField(this, QStringLiteral("txtComments"), tr("Comments Field"));
 
     lblHeading = plainLabel(tr("  Part No     Jig ID"), this);
@@ -69,13 +75,13 @@ Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent) : RegisterWindow(she
     cmdRefreshList =
         commandButton(this, tr("Refresh List"), QStringLiteral("cmdRefreshList"), tr("Refresh data in Usage List"));
 
-    auto* fields = new QGridLayout;
-    fields->addWidget(plainLabel(tr("Jig ID "), this), 0, 0);
+    auto* grid = new QGridLayout;
+    grid->addWidget(plainLabel(tr("Jig ID "), this), 0, 0);
     auto* identityRow = new QHBoxLayout;
-    identityRow->addWidget(identityPlace(txtJigID->fontMetrics().averageCharWidth() * (kIdentityLength + 4)));
+    identityRow->addWidget(identityPlace(txtJigID->fontMetrics().averageCharWidth() * (identityLength() + 4)));
     identityRow->addWidget(plainLabel(tr("<<<< Click For List"), this));
     identityRow->addStretch();
-    fields->addLayout(identityRow, 0, 1);
+    grid->addLayout(identityRow, 0, 1);
     const QList<QPair<QString, QWidget*>> rows = {{tr("Location"), txtLocation},
                                                   {tr("Description"), txtDescription},
                                                   {tr("Parts"), txtParts},
@@ -86,11 +92,11 @@ Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent) : RegisterWindow(she
         QLabel* label = plainLabel(rows[i].first, this);
         if (rows[i].second == txtParts)
             label->setContentsMargins(0, txtParts->frameWidth() + 2, 0, 0);
-        fields->addWidget(label, i + 1, 0, align);
-        fields->addWidget(rows[i].second, i + 1, 1);
+        grid->addWidget(label, i + 1, 0, align);
+        grid->addWidget(rows[i].second, i + 1, 1);
     }
-    txtDescription->setMinimumWidth(txtDescription->fontMetrics().averageCharWidth() * (kDescriptionLength + 2));
-    fields->setRowStretch(rows.size() + 1, 1);
+    txtDescription->setMinimumWidth(txtDescription->fontMetrics().averageCharWidth() * (jigsTable().length(QStringLiteral("Description")) + 2));
+    grid->setRowStretch(rows.size() + 1, 1);
 
     auto* usage = new QVBoxLayout;
     usage->addWidget(plainLabel(tr("Usage List"), this));
@@ -99,7 +105,7 @@ Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent) : RegisterWindow(she
     usage->setSpacing(2);
 
     auto* sides = new QHBoxLayout;
-    sides->addLayout(fields, 3);
+    sides->addLayout(grid, 3);
     sides->addSpacing(12);
     sides->addLayout(usage, 2);
 
@@ -115,10 +121,11 @@ Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent) : RegisterWindow(she
     fitCaption(this);
     resize(sizeHint().width(), qMax(sizeHint().height(), 420));
 
-    datJigs->bind(txtLocation, QStringLiteral("Location"));
-    datJigs->bind(txtDescription, QStringLiteral("Description"));
-    datJigs->bind(txtParts, QStringLiteral("PartNumber"));
-    datJigs->bind(txtComments, QStringLiteral("Comments"));
+    // Each field takes the most characters its column takes.
+    fields->bind(txtLocation, QStringLiteral("Location"));
+    fields->bind(txtDescription, QStringLiteral("Description"));
+    fields->bind(txtParts, QStringLiteral("PartNumber"));
+    fields->bind(txtComments, QStringLiteral("Comments"));
 
     connect(cmdRefreshList, &QPushButton::clicked, this, &Jigs::cmdRefreshList_Click);
     connect(lstParts, &QListView::clicked, this, [this](const QModelIndex& index) { lstParts_Click(index.row()); });
@@ -130,7 +137,8 @@ void Jigs::fillLists() {
     usagelist::Lines lines;
     // About as many lines as last time: no step by step growth of a list of hundreds of thousands.
     lines.reserve(m_usage->rowCount());
-    fillIdentityList({QStringLiteral("PartNumber")}, [&lines](const QStringList& row) { lines.add(row[1], row[0]); });
+    fillIdentityList({QStringLiteral("PartNumber")},
+                     [&lines](const QVariantList& row) { lines.add(row[1].toString(), row[0].toString()); });
     lines.sort();
     m_usage->setLines(std::move(lines));
 }
@@ -158,11 +166,11 @@ void Jigs::openChosen(const QString& entry) {
 }
 
 QString Jigs::refusedIdentity(const QString& answer) const {
-    if (answer.size() <= kIdentityLength)
+    if (answer.size() <= identityLength())
         return {};
     // Cut to the field's length it could name another jig: nothing is added or opened.
     return tr("A jig identity has at most %1 characters; the one entered has %2. Nothing was added or opened.")
-        .arg(kIdentityLength)
+        .arg(identityLength())
         .arg(answer.size());
 }
 
@@ -193,8 +201,7 @@ void Jigs::lstParts_Click(int row) {
         return;
     // Only the shown jig moves: no stamp is taken or let go.
     datJigs->setIndex(jigsTable().indexName);
-    // The identity is read back from the line's text, from its first "|": a part holding a "|" names no jig.
-    datJigs->Seek(usagelist::jigOf(m_usage->lines().text(row)));
+    datJigs->Seek(m_usage->lines().jig(row));
 }
 
 } // namespace corvane

@@ -32,15 +32,11 @@ public:
     // A line of the usage list clicked: the display view shows its jig; no stamp is taken or let go.
     void lstParts_Click(int row);
 
-    // Left side, each field with the most characters it takes
-    static constexpr int kIdentityLength = 20;
+    // Left side, each field with the most characters its column takes
     QLineEdit* txtJigID = nullptr;
     QComboBox* comJigs = nullptr;
-    static constexpr int kLocationLength = 20;
     QLineEdit* txtLocation = nullptr;
-    static constexpr int kDescriptionLength = 50;
     QLineEdit* txtDescription = nullptr;
-    static constexpr int kPartsLength = 150;
     QPlainTextEdit* txtParts = nullptr;
     QLineEdit* txtComments = nullptr;
     // Right side

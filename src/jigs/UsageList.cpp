@@ -179,6 +179,10 @@ QString Lines::text(qsizetype row) const {
     return text;
 }
 
+QString Lines::jig(qsizetype row) const {
+    return jigView(m_lines[static_cast<size_t>(row)]).toString();
+}
+
 QStringList Lines::texts() const {
     QStringList texts;
     texts.reserve(size());
@@ -201,14 +205,6 @@ QVariant Model::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole)
         return {};
     return m_lines.text(index.row());
-}
-
-QString jigOf(const QString& line) {
-    const qsizetype bar = line.indexOf(u'|');
-    if (bar < 0)
-        return {};
-    // The blank after the bar belongs to the line's layout, not to the identity.
-    return line.mid(bar + 2);
 }
 
 } // namespace corvane::usagelist

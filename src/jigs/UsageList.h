@@ -98,6 +98,8 @@ public:
 
     qsizetype size() const { return static_cast<qsizetype>(m_lines.size()); }
     QString text(qsizetype row) const;
+    // The identity of the jig the line names.
+    QString jig(qsizetype row) const;
     QStringList texts() const;
 
     // The part column's 10 code units and the identity's first 2, packed high unit first, so that the keys order as
@@ -131,8 +133,5 @@ public:
 private:
     Lines m_lines;
 };
-
-// The jig identity a line names: what follows the first "|" and the blank after it; empty when there is none.
-QString jigOf(const QString& line);
 
 } // namespace corvane::usagelist

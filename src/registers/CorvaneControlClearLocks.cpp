@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "registers/CorvaneControlClearLocks.h"
 
+#include "registers/FieldBinding.h"
+
 #include "platform/HelpTopics.h"
 #include "platform/HomeFiles.h"
 #include "platform/Shell.h"
@@ -42,10 +44,10 @@ CorvaneControlClearLocks::CorvaneControlClearLocks(Shell& shell, Dialogs& dialog
 
     datGauges = new RecordView(gaugesTable(), this);
     datGauges->setObjectName(QStringLiteral("datGauges"));
-    datGauges->bind(txtGaugesLock, kLockField);
+    (new FieldBinding(*datGauges, this))->bind(txtGaugesLock, kLockField);
     datJigs = new RecordView(jigsTable(), this);
     datJigs->setObjectName(QStringLiteral("datJigs"));
-    datJigs->bind(txtJigsLock, kLockField);
+    (new FieldBinding(*datJigs, this))->bind(txtJigsLock, kLockField);
     for (RecordView* view : {datGauges, datJigs})
         view->setProblemHandler(problemTeller(m_dialogs));
 

@@ -60,13 +60,14 @@ CorvaneDatabaseRepair::CorvaneDatabaseRepair(Shell& shell, Dialogs& dialogs, QWi
 void CorvaneDatabaseRepair::activate() {
     QString problem;
     const std::optional<QString> location = HomeFiles(m_shell.homeFolder()).checkedDatabasePath(&problem);
-    txtDatabase->setText(location.value_or(QString()));
+    m_location = location.value_or(QString());
+    txtDatabase->setText(m_location);
     if (!location)
         m_dialogs.tell(problem, tr("Repair DataBases"), Icon::Stop);
 }
 
 void CorvaneDatabaseRepair::cmdActionRepair_Click() {
-    const QString path = txtDatabase->text();
+    const QString path = m_location;
     // No location could be read: told again, and nothing is repaired.
     if (path.isEmpty()) {
         activate();

@@ -37,6 +37,7 @@ public:
 private:
     Shell& m_shell;
     Dialogs& m_dialogs;
+    QString m_location; // where the last activation found the register (txtDatabase shows it)
 };
 
 } // namespace corvane

@@ -3,6 +3,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/TextFile.h"
+#include "registers/FieldBinding.h"
 #include "registers/RegisterWindow.h"
 
 #include <QDir>
@@ -60,7 +61,9 @@ TransferTable RegisterTransfer::jigs() {
 
 void RegisterTransfer::run(RegisterWindow& window, Dialogs& dialogs, const TransferTable& table) {
     RecordView& display = *window.display;
-    const QString identity = window.identityField->text();
+    // The shown row as the user left it: a pending change of its identity is what the window opens again.
+    const QString identity =
+        display.valueWithPending(display.tableInfo().columnIndex(display.tableInfo().idField)).toString();
     const std::optional<qint64> shown = display.currentKey();
     if (display.eof()) {
         dialogs.message(Message{table.nothingText, Buttons::Ok, Icon::Exclamation, std::nullopt, table.title});
@@ -85,8 +88,14 @@ void RegisterTransfer::run(RegisterWindow& window, Dialogs& dialogs, const Trans
         CsvText file(table.csv);
         display.settle();
         constexpr qsizetype kPiece = 256 * 1024;
-        const bool walked = display.walk(walkColumns(table), [&](const QStringList& row) {
-            file.addRow(row);
+        // Every value as the window shows it.
+        ShownText shownText;
+        QStringList line;
+        const bool walked = display.walk(walkColumns(table), [&](const QVariantList& row) {
+            line.resize(0);
+            for (const QVariant& value : row)
+                line << shownText(value);
+            file.addRow(line);
             if (file.bytes().size() >= kPiece)
                 out.write(file.takeBytes());
         });

@@ -28,12 +28,15 @@ RegisterViews::RegisterViews(const TableInfo& table, QLineEdit* displayIdField, 
     lock = new RecordView(table, this);
     for (RecordView* view : {display, finder, lock})
         view->setProblemHandler(tell);
-    display->bind(displayIdField, table.idField);
+    displayFields = new FieldBinding(*display, this);
+    displayFields->bind(displayIdField, table.idField);
     txtLock = invisibleField(owner, "txtLock");
     txtLockedRecordID = invisibleField(owner, "txtLockedRecordID");
     txtThisLock = invisibleField(owner, "txtThisLock");
-    m_locks = std::make_unique<RecordLocks>(*display, *finder, *lock, displayIdField, txtLock, txtLockedRecordID,
-                                            std::move(tell));
+    auto* lockFields = new FieldBinding(*lock, this);
+    lockFields->bind(txtLock, kLockField);
+    lockFields->bind(txtLockedRecordID, table.idField);
+    m_locks = std::make_unique<RecordLocks>(*display, *finder, *lock, std::move(tell));
 }
 
 RegisterViews::~RegisterViews() = default;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "registers/FieldBinding.h"
 #include "store/RecordLocks.h"
 #include "store/RecordView.h"
 
@@ -23,7 +24,7 @@ class RegisterViews : public QObject {
     Q_OBJECT
 public:
     // displayIdField is bound to the identity of the display view; txtLock and txtLockedRecordID are made here, as
-    // invisible children of owner.
+    // invisible children of owner, and bound to the lock view's Lock and identity.
     RegisterViews(const TableInfo& table, QLineEdit* displayIdField, QWidget* owner,
                   std::function<void(const StoreProblem&)> tell);
     ~RegisterViews() override;
@@ -51,6 +52,7 @@ public:
     RecordView* display = nullptr;
     RecordView* finder = nullptr;
     RecordView* lock = nullptr;
+    FieldBinding* displayFields = nullptr; // the display view's bound fields: the identity, and the window's own
     QLineEdit* txtLock = nullptr;
     QLineEdit* txtLockedRecordID = nullptr;
     QLineEdit* txtThisLock = nullptr; // this workstation's lock reference, as the last activation read it

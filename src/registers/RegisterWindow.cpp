@@ -2,7 +2,6 @@
 #include "registers/RegisterWindow.h"
 
 #include "platform/Dialogs.h"
-#include "platform/HelpTopics.h"
 #include "registers/RegisterPrompt.h"
 
 #include <QCloseEvent>
@@ -25,28 +24,9 @@ bool identityBefore(const QString& a, const QString& b) {
 
 } // namespace
 
-RegisterWindow::Setup RegisterWindow::setupFor(const TableInfo& table) {
-    if (&table == &jigsTable())
-        return {tr("Jigs"),
-                tr("Jig Id Click to display list"),
-                tr("Add New Jig or Find Existing"),
-                tr("Delete Current record"),
-                tr("Please Enter Jig ID Reference to Add or Find."),
-                tr("Jig ID Reference Add/Find"),
-                helptopic::kJigs,
-                MenuTitle::Jigs};
-    return {tr("Gauges"),
-            tr("Gauge ID, click to display list"),
-            tr("Add new Gauge Identity of find existing"),
-            tr("Delete Current Record"),
-            tr("Please Enter Gauge ID Reference to Add or Find."),
-            tr("Gauge ID Reference Add/Find"),
-            helptopic::kGauges,
-            MenuTitle::Gauges};
-}
-
-RegisterWindow::RegisterWindow(Shell& shell, Dialogs& dialogs, const TableInfo& table, QWidget* parent)
-    : QWidget(parent), m_shell(shell), m_dialogs(dialogs), m_home(shell.homeFolder()), m_setup(setupFor(table)) {
+RegisterWindow::RegisterWindow(Shell& shell, Dialogs& dialogs, RegisterSetup setup, QWidget* parent)
+    : QWidget(parent), m_shell(shell), m_dialogs(dialogs), m_home(shell.homeFolder()), m_setup(std::move(setup)) {
+    const TableInfo& table = m_setup.table;
     setObjectName(table.table);
     setWindowTitle(m_setup.caption);
     setFrame(this, Frame::TitleOnly);
@@ -82,6 +62,7 @@ RegisterWindow::RegisterWindow(Shell& shell, Dialogs& dialogs, const TableInfo& 
     finder->setObjectName(QStringLiteral("dat") + table.table + QStringLiteral("Find"));
     lockView = m_views->lock;
     lockView->setObjectName(QStringLiteral("dat") + table.table + QStringLiteral("Lock"));
+    fields = m_views->displayFields;
     txtLock = m_views->txtLock;
     txtLockedRecordID = m_views->txtLockedRecordID;
     txtThisLock = m_views->txtThisLock;
@@ -110,7 +91,7 @@ void RegisterWindow::activate() {
 }
 
 void RegisterWindow::fillIdentityList(const QStringList& moreColumns,
-                                      const std::function<void(const QStringList&)>& alsoVisit) {
+                                      const std::function<void(const QVariantList&)>& alsoVisit) {
     // The list is kept sorted as the identity index compares (letter case aside), so the walk reads the rows in
     // that order and nothing needs sorting here.
     QStringList identities;
@@ -122,7 +103,7 @@ void RegisterWindow::fillIdentityList(const QStringList& moreColumns,
                                             QStringList{idField} + moreColumns, alsoVisit);
         } else {
             display->walk(
-                {idField}, [&identities](const QStringList& row) { identities << row[0]; },
+                {idField}, [&identities](const QVariantList& row) { identities << row[0].toString(); },
                 RecordView::WalkOrder::IdentityIndex);
         }
         display->MoveFirst();
@@ -191,7 +172,7 @@ void RegisterWindow::cmdDelete_Click() {
     validateFocusedField();
     if (!m_views->ensureAvailable(m_dialogs))
         return;
-    if (!identityField->text().isEmpty()) {
+    if (!display->value(display->tableInfo().idField).toString().isEmpty()) {
         const Answer answer =
             m_dialogs.message(Message{tr("Do you really want to Delete this Record"), Buttons::OkCancel, Icon::None,
                                       std::nullopt, tr("Delete Record")});

@@ -18,6 +18,19 @@ namespace corvane {
 
 class Dialogs;
 
+// What differs between the register windows in the parts they share: each window hands in its own.
+struct RegisterSetup {
+    const TableInfo& table;
+    QString caption;
+    QString identityTip;   // the identity field's and list's tooltip
+    QString addFindTip;    // "Add Find"
+    QString deleteTip;     // "Delete"
+    QString addFindPrompt; // the input box of "Add Find"
+    QString addFindTitle;
+    QString helpTopic;
+    MenuTitle title; // the main menu title that stands for this window being open
+};
+
 // What a register window is, whatever its fields: the identity field and the list that takes its place, the
 // display, finder and lock views with the lock protocol, the activation, "Add Find", "Delete" then the first free
 // row, "Close", "Help" and "Transfer Data". A register window (Gauges, Jigs) adds its fields and lists and says
@@ -47,6 +60,8 @@ public:
     RecordView* display = nullptr;
     RecordView* finder = nullptr;
     RecordView* lockView = nullptr;
+    // The display view's bound fields: the identity, and those the window binds.
+    FieldBinding* fields = nullptr;
     QLineEdit* txtLock = nullptr;
     QLineEdit* txtLockedRecordID = nullptr;
     QLineEdit* txtThisLock = nullptr;
@@ -56,8 +71,7 @@ public:
     MenuTitle menuTitle() const { return m_setup.title; }
 
 protected:
-    // The table says which register: its texts (caption, tooltips, prompts, help topic) and its menu title.
-    RegisterWindow(Shell& shell, Dialogs& dialogs, const TableInfo& table, QWidget* parent);
+    RegisterWindow(Shell& shell, Dialogs& dialogs, RegisterSetup setup, QWidget* parent);
 
     // The identity field and its list in one place, for the window's layout.
     QWidget* identityPlace(int width);
@@ -70,7 +84,7 @@ protected:
     // its first row and no stamp changes. alsoVisit, when given, sees each row's identity and moreColumns, in
     // stored order, in the same read (the list of another column is built from it).
     void fillIdentityList(const QStringList& moreColumns = {},
-                          const std::function<void(const QStringList&)>& alsoVisit = {});
+                          const std::function<void(const QVariantList&)>& alsoVisit = {});
     // Adds one entry where the list's order puts it.
     void addToIdentityList(const QString& identity);
     void showIdentityField();
@@ -107,20 +121,7 @@ private:
     // Stores the shown row, releases this workstation's stamp and enables the menu title; once.
     void leave();
 
-    // What differs between the register windows in the parts they share, one table for both.
-    struct Setup {
-        QString caption;
-        QString identityTip;   // the identity field's and list's tooltip
-        QString addFindTip;    // "Add Find"
-        QString deleteTip;     // "Delete"
-        QString addFindPrompt; // the input box of "Add Find"
-        QString addFindTitle;
-        QString helpTopic;
-        MenuTitle title; // the main menu title that stands for this window being open
-    };
-    static Setup setupFor(const TableInfo& table);
-
-    Setup m_setup;
+    RegisterSetup m_setup;
     QStringListModel* m_identities = nullptr;
     bool m_left = false;
 };

@@ -7,9 +7,9 @@
 #include "platform/LocaleText.h"
 #include "platform/PagePrinter.h"
 #include "platform/Shell.h"
-#include "report/Reports.h"
-#include "store/RecordView.h"
+#include "registers/FieldBinding.h"
 #include "registers/RegisterPrompt.h"
+#include "report/Reports.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -118,12 +118,13 @@ GaugeInspectionReport::GaugeInspectionReport(Shell& shell, Dialogs& dialogs, std
     datGauges->setObjectName(QStringLiteral("datGauges"));
     datGauges->setProblemHandler(problemTeller(m_dialogs));
     txtGaugeID->setReadOnly(true);
-    datGauges->bind(txtGaugeID, gaugesTable().idField);
+    auto* fields = new FieldBinding(*datGauges, this);
+    fields->bind(txtGaugeID, gaugesTable().idField);
     for (int i = 0; i < kGaugeSlots; ++i) {
         txtLocation[i]->setReadOnly(true);
         txtThisUse[i]->setReadOnly(true);
-        datGauges->bind(txtLocation[i], gaugeSlotColumn("Loc", i));
-        datGauges->bind(txtThisUse[i], gaugeSlotColumn("Use", i));
+        fields->bind(txtLocation[i], gaugeSlotColumn("Loc", i));
+        fields->bind(txtThisUse[i], gaugeSlotColumn("Use", i));
     }
 
     onFocusOut(txtUse, [this] { txtUse_Validate(); });
@@ -197,13 +198,17 @@ bool GaugeInspectionReport::readDetail(double cutOff, const std::function<void(c
     for (int i = 0; i < kGaugeSlots; ++i)
         columns << gaugeSlotColumn("Use", i);
     // One query for the whole table, rows in stored order, slots 0 to 5 within a row.
-    return datGauges->walk(columns, [&](const QStringList& row) {
+    ShownText shown;
+    return datGauges->walk(columns, [&](const QVariantList& row) {
         for (int i = 0; i < kGaugeSlots; ++i) {
-            const QString& use = row.at(1 + kGaugeSlots + i);
-            const std::optional<double> count = localetext::parseNumber(use);
+            const QVariant& use = row.at(1 + kGaugeSlots + i);
+            // A count is stored as a number; a text another program stored there counts if it reads as one.
+            const std::optional<double> count = use.typeId() == QMetaType::Double
+                                                    ? std::optional<double>(use.toDouble())
+                                                    : localetext::parseNumber(use.toString());
             if (!count || !(*count + 1 > cutOff))
                 continue;
-            line(detailLine(row.at(0), row.at(1 + i), use));
+            line(detailLine(row.at(0).toString(), row.at(1 + i).toString(), shown(use)));
         }
     });
 }

@@ -3,18 +3,11 @@
 
 #include "store/Engine.h"
 
-#include <QLineEdit>
-
 namespace corvane {
 
-RecordLocks::RecordLocks(RecordView& display, RecordView& finder, RecordView& lock, QLineEdit* displayIdField,
-                         QLineEdit* txtLock, QLineEdit* txtLockedRecordID,
+RecordLocks::RecordLocks(RecordView& display, RecordView& finder, RecordView& lock,
                          std::function<void(const StoreProblem&)> tell)
-    : m_display(display), m_finder(finder), m_lock(lock), m_displayId(displayIdField), m_txtLock(txtLock),
-      m_txtLockedRecordID(txtLockedRecordID), m_tell(std::move(tell)), m_writer(lock, m_tell) {
-    m_lock.bind(m_txtLock, kLockField);
-    m_lock.bind(m_txtLockedRecordID, m_lock.tableInfo().idField);
-}
+    : m_display(display), m_finder(finder), m_lock(lock), m_tell(std::move(tell)), m_writer(lock, m_tell) {}
 
 void RecordLocks::setThisLock(const QString& reference) {
     if (m_stamped && reference != m_thisLock)
@@ -106,7 +99,7 @@ void RecordLocks::openRow(const QString& identity) {
                 // Back to the row still shown, which stays (or is again) stamped unless another workstation has
                 // it by now.
                 m_lock.setIndex(indexName);
-                m_lock.Seek(m_displayId->text());
+                m_lock.Seek(m_display.value(m_display.tableInfo().idField).toString());
                 if (!m_lock.eof() && stampCurrent().result == Result::Written) {
                     // The row shown was not always held (after an add the display stands on the first row), so it
                     // may have been changed elsewhere since it was read: now held, it shows what is stored.
@@ -125,9 +118,10 @@ void RecordLocks::openRow(const QString& identity) {
     if (!m_display.Refresh())
         return;
     m_display.AddNew();
-    m_displayId->setText(identity);
-    // What the field holds is what is stored: a field with a length limit keeps only its first characters.
-    const QString stored = m_displayId->text();
+    const TableInfo& table = m_display.tableInfo();
+    const int length = table.columns.at(table.columnIndex(table.idField)).length;
+    const QString stored = length > 0 ? identity.left(length) : identity;
+    m_display.setField(table.idField, stored);
     m_display.Refresh();
 
     m_lock.setIndex(indexName);
@@ -150,7 +144,7 @@ FreeRow RecordLocks::OpenFirstFreeRow() {
     m_lock.moveToFirstUnlocked();
     if (m_lock.eof())
         return FreeRow::AllInUse;
-    OpenWithLock(m_txtLockedRecordID->text());
+    OpenWithLock(m_lock.value(m_lock.tableInfo().idField).toString());
     return FreeRow::Opened;
 }
 

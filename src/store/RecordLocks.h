@@ -8,8 +8,6 @@
 #include <functional>
 #include <optional>
 
-class QLineEdit;
-
 namespace corvane {
 
 enum class FreeRow { Opened, AllInUse, TableEmpty };
@@ -23,9 +21,7 @@ enum class FreeRow { Opened, AllInUse, TableEmpty };
 // remember (left behind by an earlier run) is refused like any other until Clear Locks.
 class RecordLocks {
 public:
-    // txtLock and txtLockedRecordID are bound to the lock view's Lock and identity columns here.
-    RecordLocks(RecordView& display, RecordView& finder, RecordView& lock, QLineEdit* displayIdField,
-                QLineEdit* txtLock, QLineEdit* txtLockedRecordID, std::function<void(const StoreProblem&)> tell);
+    RecordLocks(RecordView& display, RecordView& finder, RecordView& lock, std::function<void(const StoreProblem&)> tell);
 
     // From txtThisLock at each activation; also guards the saves of the three views. A stamp taken under an
     // earlier reference is released first.
@@ -37,7 +33,8 @@ public:
     void StampLock(const QString& value);
     // Opens the row with this identity for the user (display view on it, stamped), or adds it when it does not
     // exist; a row held by another workstation is refused with the "Record Lock" message and the row shown before
-    // is stamped again. An empty identity changes nothing.
+    // is stamped again. An empty identity changes nothing. A new identity is stored as its column takes it: one
+    // longer than the column's length keeps its first characters.
     void OpenWithLock(const QString& identity);
     // Opens the first row, in the lock view's order, that nobody holds (this workstation's own counts as held).
     FreeRow OpenFirstFreeRow();
@@ -59,9 +56,6 @@ private:
     RecordView& m_display;
     RecordView& m_finder;
     RecordView& m_lock;
-    QLineEdit* m_displayId;
-    QLineEdit* m_txtLock;
-    QLineEdit* m_txtLockedRecordID;
     std::function<void(const StoreProblem&)> m_tell;
     LockWriter m_writer; // on the lock view
     QString m_thisLock;

@@ -7,8 +7,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -32,24 +30,6 @@ bool isNumeric(const QVariant& value) {
     }
 }
 
-QString fieldText(const QWidget* field) {
-    if (const auto* line = qobject_cast<const QLineEdit*>(field))
-        return line->text();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(field))
-        return plain->toPlainText();
-    return {};
-}
-
-void setFieldText(QWidget* field, const QString& text) {
-    if (auto* line = qobject_cast<QLineEdit*>(field)) {
-        line->setText(text);
-        // A value longer than its field shows its start, as it is read.
-        line->setCursorPosition(0);
-    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
-        plain->setPlainText(text);
-    }
-}
-
 } // namespace
 
 RecordView::RecordView(const TableInfo& table, QObject* parent) : QObject(parent), m_table(table) {
@@ -63,86 +43,18 @@ RecordView::~RecordView() {
     closeConnection();
 }
 
-// ---- bound fields ----
+// ---- pending changes ----
 
-void RecordView::bind(QLineEdit* field, const QString& column) {
-    const bool known = bindingOf(field) != nullptr;
-    bindField(field, m_table.columnIndex(column));
-    if (!known)
-        connect(field, &QLineEdit::textChanged, this, [this, field](const QString& text) { fieldEdited(field, text); });
-}
-
-void RecordView::bind(QPlainTextEdit* field, const QString& column) {
-    const bool known = bindingOf(field) != nullptr;
-    bindField(field, m_table.columnIndex(column));
-    if (!known)
-        connect(field, &QPlainTextEdit::textChanged, this, [this, field] { fieldEdited(field, field->toPlainText()); });
-}
-
-void RecordView::bindField(QWidget* field, int column) {
-    if (column < 0) {
-        qWarning("RecordView: table %s has no column for field %s", qPrintable(m_table.table),
-                 qPrintable(field->objectName()));
+void RecordView::setPending(int column, const QVariant& value) {
+    if (column < 0 || column >= m_table.columns.size()) {
+        qWarning("RecordView: table %s has no column %d", qPrintable(m_table.table), column);
         return;
     }
-    if (Binding* existing = bindingOf(field)) {
-        existing->column = column;
-        return;
-    }
-    m_bindings.push_back({field, column, false, fieldText(field)});
+    m_pending.insert(column, storedFromValue(column, value));
 }
 
-void RecordView::fieldEdited(QWidget* field, const QString& text) {
-    if (m_filling)
-        return;
-    if (Binding* binding = bindingOf(field)) {
-        binding->changed = true;
-        binding->text = text;
-    }
-}
-
-RecordView::Binding* RecordView::bindingOf(const QWidget* field) {
-    for (Binding& binding : m_bindings) {
-        if (binding.field == field)
-            return &binding;
-    }
-    return nullptr;
-}
-
-const RecordView::Binding* RecordView::bindingOf(const QWidget* field) const {
-    return const_cast<RecordView*>(this)->bindingOf(field);
-}
-
-void RecordView::setChanged(QWidget* boundField, bool changed) {
-    if (Binding* binding = bindingOf(boundField)) {
-        binding->changed = changed;
-        if (changed)
-            binding->text = fieldText(boundField);
-    }
-}
-
-bool RecordView::isChanged(QWidget* boundField) const {
-    const Binding* binding = bindingOf(boundField);
-    return binding != nullptr && binding->changed;
-}
-
-void RecordView::fillFields() {
-    m_filling = true;
-    for (Binding& binding : m_bindings) {
-        const QString text = (m_mode == EditMode::Adding || !m_row)
-                                 ? QString()
-                                 : shownText(binding.column, m_row->values.at(binding.column));
-        if (binding.field)
-            setFieldText(binding.field, text);
-        binding.changed = false;
-        binding.text = text;
-    }
-    m_filling = false;
-}
-
-void RecordView::clearMarks() {
-    for (Binding& binding : m_bindings)
-        binding.changed = false;
+void RecordView::dropPending(int column) {
+    m_pending.remove(column);
 }
 
 // ---- values ----
@@ -183,45 +95,23 @@ QVariant RecordView::storedFromValue(int column, const QVariant& value) const {
     return QVariant();
 }
 
-QString RecordView::shownText(int column, const QVariant& stored) const {
+QVariant RecordView::valueOf(int column, const QVariant& stored) const {
     if (stored.isNull())
-        return QString();
+        return QVariant();
     switch (m_table.columns.at(column).kind) {
-    case ColumnKind::Text:
-        break;
-    case ColumnKind::Date: {
-        // A register holds few distinct dates and a walk shows each of them many times.
-        const QString iso = stored.toString();
-        if (const auto known = m_dateTexts.constFind(iso); known != m_dateTexts.cend())
-            return *known;
-        const QDate date = QDate::fromString(iso, Qt::ISODate);
-        if (!date.isValid())
-            break;
-        if (m_dateTexts.size() > 20000)
-            m_dateTexts.clear();
-        return *m_dateTexts.insert(iso, localetext::formatDate(date));
-    }
-    case ColumnKind::Number:
-        if (isNumeric(stored))
-            return localetext::formatNumber(stored.toDouble());
-        break;
-    }
-    return stored.toString();
-}
-
-QVariant RecordView::value(const QString& column) const {
-    const int index = m_table.columnIndex(column);
-    if (index < 0 || !m_row)
-        return QVariant();
-    const QVariant& stored = m_row->values.at(index);
-    if (stored.isNull())
-        return QVariant();
-    switch (m_table.columns.at(index).kind) {
     case ColumnKind::Text:
         return stored.toString();
     case ColumnKind::Date: {
-        const QDate date = QDate::fromString(stored.toString(), Qt::ISODate);
-        return date.isValid() ? QVariant(date) : stored;
+        // A register holds few distinct dates and a walk meets each of them many times.
+        const QString iso = stored.toString();
+        if (const auto known = m_dates.constFind(iso); known != m_dates.cend())
+            return *known;
+        const QDate date = QDate::fromString(iso, Qt::ISODate);
+        if (!date.isValid())
+            return stored;
+        if (m_dates.size() > 20000)
+            m_dates.clear();
+        return *m_dates.insert(iso, date);
     }
     case ColumnKind::Number:
         return isNumeric(stored) ? QVariant(stored.toDouble()) : stored;
@@ -229,11 +119,14 @@ QVariant RecordView::value(const QString& column) const {
     return stored;
 }
 
-QString RecordView::text(const QString& column) const {
-    const int index = m_table.columnIndex(column);
-    if (index < 0 || !m_row)
-        return QString();
-    return shownText(index, m_row->values.at(index));
+QVariant RecordView::value(const QString& column) const {
+    return value(m_table.columnIndex(column));
+}
+
+QVariant RecordView::value(int column) const {
+    if (column < 0 || column >= m_table.columns.size() || !m_row)
+        return QVariant();
+    return valueOf(column, m_row->values.at(column));
 }
 
 QString RecordView::identityOf(const Row& row) const {
@@ -246,7 +139,13 @@ void RecordView::setField(const QString& column, const QVariant& value) {
         qWarning("RecordView: table %s has no column %s", qPrintable(m_table.table), qPrintable(column));
         return;
     }
-    m_direct.insert(index, storedFromValue(index, value));
+    setPending(index, value);
+}
+
+QVariant RecordView::valueWithPending(int column) const {
+    if (const auto pending = m_pending.constFind(column); pending != m_pending.cend())
+        return *pending;
+    return value(column);
 }
 
 std::optional<qint64> RecordView::currentKey() const {
@@ -333,27 +232,22 @@ void RecordView::showStoredLock(qint64 key, const QVariant& lock) {
     if (!m_row || m_row->key != key)
         return;
     m_row->values[m_table.columnIndex(kLockField)] = lock;
-    fillFields();
+    m_pending.clear();
+    emit rowShown();
 }
 
 void RecordView::standOn(std::optional<Row> row) {
     m_row = std::move(row);
     m_deletedFrom.reset();
     m_mode = EditMode::None;
-    m_direct.clear();
-    fillFields();
+    m_pending.clear();
+    emit rowShown();
 }
 
 // ---- saving ----
 
 bool RecordView::hasPendingChanges() const {
-    if (m_mode == EditMode::Adding || !m_direct.isEmpty())
-        return true;
-    for (const Binding& binding : m_bindings) {
-        if (binding.changed)
-            return true;
-    }
-    return false;
+    return m_mode == EditMode::Adding || !m_pending.isEmpty();
 }
 
 bool RecordView::settle() {
@@ -372,7 +266,7 @@ bool RecordView::save() {
     const int idColumn = m_table.columnIndex(m_table.idField);
     if (const auto id = changes.constFind(idColumn); id != changes.cend() && id->toString().trimmed().isEmpty()) {
         changes.remove(idColumn);
-        showStored(idColumn);
+        emit storedShown(idColumn);
         tell(emptyIdentity(identityOf(*m_row)));
         refused = true;
         if (changes.empty())
@@ -448,21 +342,10 @@ bool RecordView::fillNulls(const QStringList& columns, const QVariant& value) {
         return false;
     for (int index : indexes) {
         m_row->values[index] = now.row->values.at(index);
-        showStored(index);
+        if (!isPending(index))
+            emit storedShown(index);
     }
     return true;
-}
-
-void RecordView::showStored(int column) {
-    m_filling = true;
-    for (Binding& binding : m_bindings) {
-        if (binding.column != column || binding.changed)
-            continue;
-        binding.text = shownText(column, m_row->values.at(column));
-        if (binding.field)
-            setFieldText(binding.field, binding.text);
-    }
-    m_filling = false;
 }
 
 StoreProblem RecordView::whyRefused(const std::optional<Row>& now) const {
@@ -476,15 +359,9 @@ StoreProblem RecordView::whyRefused(const std::optional<Row>& now) const {
 
 QMap<int, QVariant> RecordView::takePendingChanges() {
     QMap<int, QVariant> changes;
-    for (const Binding& binding : m_bindings) {
-        if (binding.changed)
-            changes.insert(binding.column, storedFromText(binding.column, binding.text));
-    }
-    // A direct store wins over the text of a bound field of the same column.
-    for (auto it = m_direct.cbegin(); it != m_direct.cend(); ++it)
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
         changes.insert(it.key(), it.value());
-    clearMarks();
-    m_direct.clear();
+    m_pending.clear();
     m_mode = EditMode::None;
     return changes;
 }
@@ -494,7 +371,7 @@ bool RecordView::insertNew() {
     QStringList columns;
     QVariantList values;
     if (!m_open) {
-        fillFields();
+        emit rowShown();
         return true;
     }
     for (auto it = row.cbegin(); it != row.cend(); ++it) {
@@ -506,7 +383,7 @@ bool RecordView::insertNew() {
     {
         std::optional<QSqlQuery> query = run(engineFor(m_path).insertSql(m_table, columns), values);
         if (!query) {
-            fillFields();
+            emit rowShown();
             return false;
         }
         inserted = query->numRowsAffected() == 1;
@@ -539,7 +416,7 @@ bool RecordView::Refresh() {
     m_index.clear();
     m_noMatch = false;
     m_mode = EditMode::None;
-    m_direct.clear();
+    m_pending.clear();
     if (!kept) {
         if (auto problem = engine.open(m_connection, m_path)) {
             standOn(std::nullopt);
@@ -554,8 +431,7 @@ bool RecordView::Refresh() {
 
 void RecordView::close() {
     m_mode = EditMode::None;
-    m_direct.clear();
-    clearMarks();
+    m_pending.clear();
     closeConnection();
     m_index.clear();
     m_noMatch = false;
@@ -653,21 +529,20 @@ bool RecordView::Update() {
 bool RecordView::AddNew() {
     const bool saved = save();
     m_mode = EditMode::Adding;
-    m_direct.clear();
-    fillFields();
+    m_pending.clear();
+    emit rowShown();
     return saved;
 }
 
 bool RecordView::Delete() {
     if (m_mode == EditMode::Adding) {
         m_mode = EditMode::None;
-        m_direct.clear();
-        fillFields();
+        m_pending.clear();
+        emit rowShown();
         return false;
     }
-    m_direct.clear();
+    m_pending.clear();
     m_mode = EditMode::None;
-    clearMarks();
     if (!m_row || !m_open)
         return false;
     bool deleted = false;
@@ -711,7 +586,7 @@ std::optional<QList<int>> RecordView::columnIndexes(const QStringList& columns) 
 }
 
 bool RecordView::readRows(const QList<int>& indexes, WalkOrder order,
-                          const std::function<void(const QStringList&)>& visit) {
+                          const std::function<void(const QVariantList&)>& visit) {
     QStringList names;
     for (int index : indexes)
         names << m_table.columns.at(index).name;
@@ -727,14 +602,14 @@ bool RecordView::readRows(const QList<int>& indexes, WalkOrder order,
         sorted = QStringLiteral("ORDER BY %1").arg(kRowKey);
         break;
     }
-    QStringList shown;
+    QVariantList shown;
     const std::optional<QSqlError> failed = engineFor(m_path).forEachRow(
         connection(),
         QStringLiteral("SELECT %1 FROM %2 %3").arg(names.join(QStringLiteral(", ")), m_table.table, sorted),
         [&](const QVariantList& values) {
             shown.clear();
             for (int i = 0; i < indexes.size(); ++i)
-                shown << shownText(indexes.at(i), values.at(i));
+                shown << valueOf(indexes.at(i), values.at(i));
             visit(shown);
         });
     if (failed) {
@@ -759,13 +634,13 @@ bool RecordView::walkWith(const QStringList& columns, const std::function<bool(c
     return ok && saved;
 }
 
-bool RecordView::walk(const QStringList& columns, const std::function<void(const QStringList&)>& visit,
+bool RecordView::walk(const QStringList& columns, const std::function<void(const QVariantList&)>& visit,
                       WalkOrder order) {
     return walkWith(columns, [&](const QList<int>& indexes) { return readRows(indexes, order, visit); });
 }
 
 bool RecordView::walkIdentitiesThenRows(const std::function<void(const QString&)>& identity, const QStringList& columns,
-                                        const std::function<void(const QStringList&)>& visit) {
+                                        const std::function<void(const QVariantList&)>& visit) {
     return walkWith(columns, [&](const QList<int>& indexes) {
         // One read transaction: no other workstation's write can fall between the two walks.
         QSqlDatabase db = connection();
@@ -775,7 +650,7 @@ bool RecordView::walkIdentitiesThenRows(const std::function<void(const QString&)
             tellEngine(*notTogether);
         bool ok = together &&
                   readRows({m_table.columnIndex(m_table.idField)}, WalkOrder::IdentityIndex,
-                           [&identity](const QStringList& row) { identity(row.first()); }) &&
+                           [&identity](const QVariantList& row) { identity(row.first().toString()); }) &&
                   readRows(indexes, WalkOrder::Stored, visit);
         if (together && !db.commit()) {
             tellEngine(db.lastError());

@@ -5,9 +5,9 @@
 #include "store/StoreProblem.h"
 
 #include <QHash>
+#include <QDate>
 #include <QMap>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -15,28 +15,34 @@
 #include <optional>
 #include <vector>
 
-class QLineEdit;
-class QPlainTextEdit;
 class QSqlDatabase;
 class QSqlError;
 class QSqlQuery;
-class QWidget;
 
 namespace corvane {
 
-// A cursor over one register table with a current row held in memory and window fields bound to its columns.
+// A cursor over one register table with a current row held in memory as stored values, and changes pending by
+// column until they are saved.
 //
 // Every move is one keyset query; no read cursor stays open between calls, because an open read would hold up the
 // writes of every other workstation. Stored order is the order of the hidden surrogate key; once an Index has
 // been chosen (and until the next Refresh) moves follow that index instead.
 //
-// Bound fields show the current row: null as empty, dates in the system's short date form, numbers in plain
-// decimal form. Setting a bound field's text, by the user or by the program, marks it changed; the view filling
-// the fields does not. A save writes the text of every changed field into its column and clears the marks.
-// Saves into an existing row are guarded: they write only while the row's Lock is empty or this workstation's
-// reference. Failures reach the window through the problem handler; the view itself never shows anything.
+// The view shows nothing itself: it signals when the shown row changes (rowShown) or when one column of it now
+// holds what is stored (storedShown), and whatever shows the row (the field binding of a register window) reads
+// value(). A save writes every pending change into its column and forgets them. Saves into an existing row are
+// guarded: they write only while the row's Lock is empty or this workstation's reference. Failures reach the
+// window through the problem handler: a long-lived cursor reports many operations, so one handler takes them all.
 class RecordView : public QObject {
     Q_OBJECT
+signals:
+    // The current row changed, was read again, or a new empty row began: everything shown of it is shown afresh;
+    // no change is pending.
+    void rowShown();
+    // The column of the current row now holds what is stored (nulls filled, a refused identity kept); a change of
+    // it is not pending.
+    void storedShown(int column);
+
 public:
     explicit RecordView(const TableInfo& table, QObject* parent = nullptr);
     // Stores pending changes: a view that closes first saves its row.
@@ -52,10 +58,13 @@ public:
     void setThisLock(const QString& reference) { m_thisLock = reference; }
     QString thisLock() const { return m_thisLock; }
 
-    void bind(QLineEdit* field, const QString& column);
-    void bind(QPlainTextEdit* field, const QString& column);
-    void setChanged(QWidget* boundField, bool changed);
-    bool isChanged(QWidget* boundField) const;
+    // A pending change of the current row's column (or of the new row after AddNew), as a value: null, a QString
+    // for a text, a QDate (or ISO text) for a date, a double for a number. It replaces an earlier pending change of
+    // the column; the next save writes it.
+    void setPending(int column, const QVariant& value);
+    // Forgets the column's pending change: the column keeps what is stored.
+    void dropPending(int column);
+    bool isPending(int column) const { return m_pending.contains(column); }
 
     // Saves pending changes (a pending new row is inserted), re-opens the view on its table, forgets the Index
     // and stands on the first row in stored order (or at the end). False, with the problem told, when the
@@ -84,20 +93,23 @@ public:
     bool Update();
     // Begins a new, empty row: the bound fields show empty; Update, Refresh or a move stores it.
     bool AddNew();
+    // Between AddNew and the save that stores the new row.
+    bool adding() const { return m_mode == EditMode::Adding; }
     // Removes the current row at once, unless another workstation holds it; the view then has no current row
     // until it moves or is refreshed. Pending changes of the row are dropped.
     bool Delete();
 
-    // Direct store of one column (null allowed), written with the next save. Dates take a QDate, an ISO text or
-    // a text in the short date form; numbers a double or a text.
+    // setPending by column name (null allowed). Dates take a QDate, an ISO text or a text in the short date form;
+    // numbers a double or a text.
     void setField(const QString& column, const QVariant& value);
     // The current row's stored value: QString, QDate or double; null when the column is null or there is no row.
     QVariant value(const QString& column) const;
-    // The column's value as a bound field shows it.
-    QString text(const QString& column) const;
+    QVariant value(int column) const;
+    // The column's pending change (as stored), or else what the current row stores.
+    QVariant valueWithPending(int column) const;
 
     // Stores value at once into those of the columns that hold null in the current row, guarded like a save;
-    // a field the user has changed meanwhile keeps the user's text. False, and nothing told, when the row is held
+    // a pending change of such a column stays pending. False, and nothing told, when the row is held
     // by another workstation or gone: it keeps its nulls.
     bool fillNulls(const QStringList& columns, const QVariant& value);
 
@@ -110,19 +122,19 @@ public:
     bool hasPendingChanges() const;
 
     // The whole table in the view's current order, in one query: pending changes are saved first, visit gets the
-    // requested columns as bound fields would show them, and the view ends at the end exactly as a
-    // MoveFirst/MoveNext walk would leave it.
+    // requested columns' values as value() gives them, and the view ends at the end exactly as a MoveFirst/MoveNext
+    // walk would leave it.
     // WalkOrder::IdentityIndex reads the rows in the identity index's order instead: the same rows, already sorted
     // as the index compares identities, and a query the index alone answers when only the identity is asked for.
     // WalkOrder::Stored reads them in stored order whatever the Index: the table's pages in the order they lie.
     enum class WalkOrder { Current, IdentityIndex, Stored };
-    bool walk(const QStringList& columns, const std::function<void(const QStringList&)>& visit,
+    bool walk(const QStringList& columns, const std::function<void(const QVariantList&)>& visit,
               WalkOrder order = WalkOrder::Current);
     // Two walks in one read, so both see the same rows: every identity in the identity index's order (the index
     // alone answers it), then the requested columns of every row in stored order. Far cheaper than one walk of
     // those columns in index order, which visits the table's pages out of their order, row by row.
     bool walkIdentitiesThenRows(const std::function<void(const QString&)>& identity, const QStringList& columns,
-                                const std::function<void(const QStringList&)>& visit);
+                                const std::function<void(const QVariantList&)>& visit);
 
     // Stands on the first row, in the current order, whose Lock is empty; at the end when there is none.
     bool moveToFirstUnlocked();
@@ -131,7 +143,7 @@ public:
 
     // For the lock writer, which writes beside the view: the connection the view is open on (not valid while it is
     // closed), and the Lock it has stored, or found, in the row with this key. When the view stands on that row it
-    // shows that Lock without reading the row again; marks of changed fields are dropped, as after a move.
+    // shows that Lock without reading the row again (rowShown, as after a move).
     QSqlDatabase connection() const;
     void showStoredLock(qint64 key, const QVariant& lock);
 
@@ -140,23 +152,12 @@ private:
         qint64 key = 0;
         QVector<QVariant> values; // in m_table.columns order, as stored
     };
-    struct Binding {
-        QPointer<QWidget> field;
-        int column = -1;
-        bool changed = false;
-        QString text; // the field's text when it was last changed, so a field deleted before the view still saves
-    };
     enum class EditMode { None, Editing, Adding };
     // What one query for a row found.
     struct Fetched {
         bool ok = false;        // false: the query failed, and the problem was told
         std::optional<Row> row; // empty: no row matched
     };
-
-    void bindField(QWidget* field, int column);
-    void fieldEdited(QWidget* field, const QString& text);
-    Binding* bindingOf(const QWidget* field);
-    const Binding* bindingOf(const QWidget* field) const;
 
     void closeConnection();
     void tell(const StoreProblem& problem) const;
@@ -166,10 +167,10 @@ private:
 
     // The columns' indexes, or nothing (with a warning) when the table lacks one.
     std::optional<QList<int>> columnIndexes(const QStringList& columns) const;
-    // One query over the whole table; visit gets the columns as bound fields show them. False when it failed.
+    // One query over the whole table; visit gets the columns' values. False when it failed.
     // A whole-table read: pending changes saved first, the columns looked up, the view at the end afterwards.
     bool walkWith(const QStringList& columns, const std::function<bool(const QList<int>&)>& read);
-    bool readRows(const QList<int>& indexes, WalkOrder order, const std::function<void(const QStringList&)>& visit);
+    bool readRows(const QList<int>& indexes, WalkOrder order, const std::function<void(const QVariantList&)>& visit);
     QString selectList() const;
     QString orderBy() const;
     bool indexed() const { return !m_index.isEmpty(); }
@@ -178,18 +179,15 @@ private:
     Fetched fetchKey(qint64 key) const;
     bool standOnFetched(const Fetched& fetched);
     void standOn(std::optional<Row> row);
-    void fillFields();
-    void clearMarks();
 
-    // The changed bound fields and direct stores, as stored values by column; the marks are cleared.
+    // The pending changes, as stored values by column; the view then has none.
     QMap<int, QVariant> takePendingChanges();
     bool save();
     bool insertNew();
     QVariant storedFromText(int column, const QString& text) const;
     QVariant storedFromValue(int column, const QVariant& value) const;
-    QString shownText(int column, const QVariant& stored) const;
-    // The bound fields of the column that the user has not changed show what the current row stores.
-    void showStored(int column);
+    // A stored value as value() gives it.
+    QVariant valueOf(int column, const QVariant& stored) const;
     QString identityOf(const Row& row) const;
     // Why a guarded write into the current row found nothing to write, from the row as it is now.
     StoreProblem whyRefused(const std::optional<Row>& now) const;
@@ -202,16 +200,13 @@ private:
     std::function<void(const StoreProblem&)> m_tell;
     QString m_thisLock;
 
-    std::vector<Binding> m_bindings;
-    bool m_filling = false;
-
     QString m_index;
     bool m_noMatch = false;
     std::optional<Row> m_row;
     std::optional<Row> m_deletedFrom; // where MoveNext goes on from after a Delete
     EditMode m_mode = EditMode::None;
-    QHash<int, QVariant> m_direct;               // column -> stored value
-    mutable QHash<QString, QString> m_dateTexts; // ISO date -> as shown
+    QHash<int, QVariant> m_pending;        // column -> stored value
+    mutable QHash<QString, QDate> m_dates; // ISO text -> date: a register holds few distinct dates
 };
 
 } // namespace corvane

@@ -56,6 +56,11 @@ int TableInfo::columnIndex(const QString& name) const {
     return -1;
 }
 
+int TableInfo::length(const QString& name) const {
+    const int index = columnIndex(name);
+    return index < 0 ? 0 : columns.at(index).length;
+}
+
 QString TableInfo::columnList() const {
     QStringList names;
     for (const Column& column : columns)

@@ -34,6 +34,8 @@ struct TableInfo {
 
     // The column's position in columns, or -1 when the table has no such column.
     int columnIndex(const QString& name) const;
+    // The most characters the column takes; 0 for no limit (or no such column).
+    int length(const QString& name) const;
     // The names of columns in order, joined by ", " for a statement.
     QString columnList() const;
 };

@@ -421,6 +421,11 @@ void TestJigs::usageClick_showsJigWithoutTouchingStamps() {
     QCOMPARE(a.window->txtParts->toPlainText(), QStringLiteral("P2 P3"));
     QCOMPARE(db.value(QStringLiteral("J-1"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
     QCOMPARE(db.value(QStringLiteral("J-2"), QStringLiteral("Lock")).toString(), QString());
+    // The line knows its jig: a part number holding the bar of the line's layout does not mislead it.
+    db.add(QStringLiteral("J-3"), QStringLiteral("A|B"));
+    a.window->cmdRefreshList->click();
+    a.clickUsage(usage(QStringLiteral("A|B"), QStringLiteral("J-3")));
+    QCOMPARE(a.window->txtJigID->text(), QStringLiteral("J-3"));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
@@ -429,7 +434,6 @@ void TestJigs::usageClick_missingJigLeavesNoRowAndStoresNothing_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("deleteFirst");
     QTest::newRow("jig deleted meanwhile") << "P1" << usage("P1", "J-9") << true;
-    QTest::newRow("part containing a bar") << "A|B" << usage("A|B", "J-9") << false;
 }
 
 void TestJigs::usageClick_missingJigLeavesNoRowAndStoresNothing() {
@@ -513,7 +517,6 @@ void TestJigs::refreshList_rebuildsBothListsAndShowsFirstJig() {
 void TestJigs::refreshList_rebuildsBothListsWhereverTheFormStood_data() {
     // How the form came to stand on no row, or on a jig this workstation does not hold.
     QTest::addColumn<QString>("how");
-    QTest::newRow("usage line of a part holding a bar") << "bar";
     QTest::newRow("usage line of a jig deleted elsewhere") << "deleted";
     QTest::newRow("transfer ending on a jig held elsewhere") << "transfer";
 }
@@ -527,10 +530,7 @@ void TestJigs::refreshList_rebuildsBothListsWhereverTheFormStood() {
     Station a(QStringLiteral("A"), m_db);
     a.open();
     a.choose(QStringLiteral("J-3"));
-    if (how == QLatin1String("bar")) {
-        a.clickUsage(usage(QStringLiteral("X|Y"), QStringLiteral("J-1")));
-        QCOMPARE(a.window->txtJigID->text(), QString());
-    } else if (how == QLatin1String("deleted")) {
+    if (how == QLatin1String("deleted")) {
         db.add(QStringLiteral("J-4"), QStringLiteral("P4"));
         a.window->cmdRefreshList->click();
         db.exec(QStringLiteral("DELETE FROM Jigs WHERE JigID = 'J-4'"));

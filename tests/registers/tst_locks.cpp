@@ -161,7 +161,7 @@ void LocksTest::openEmptyIdentity_changesNothing() {
     one.views.txtId->setText(QStringLiteral("G-2b")); // a pending edit stays pending
     one.locks().OpenWithLock(QString());
     QCOMPARE(file.lockOf(QStringLiteral("G-2")), QStringLiteral("1"));
-    QVERIFY(one.views.display->isChanged(one.views.txtId));
+    QVERIFY(one.views.views->displayFields->isChanged(one.views.txtId));
     QCOMPARE(file.count(), 2);
     CORVANE_VERIFY_DIALOGS(one.dialogs);
 }
@@ -367,8 +367,9 @@ void LocksTest::sameNewIdentityAtOnce_oneRowAndSecondRefused() {
     // Workstation 2 has found that "G-7" does not exist and is filling in its new row when workstation 1 adds
     // and stamps the same identity.
     bool raced = false;
-    QObject::connect(two.views.txtId, &QLineEdit::textChanged, two.views.txtId, [&](const QString& text) {
-        if (!raced && text == QLatin1String("g-7")) {
+    RecordView* filling = two.views.display;
+    QObject::connect(filling, &RecordView::rowShown, filling, [&] {
+        if (!raced && filling->adding()) {
             raced = true;
             one.locks().OpenWithLock(QStringLiteral("G-7"));
         }

@@ -287,7 +287,7 @@ void MaintenanceTest::clearLocks_blanksEveryStampOfBothTablesAndCloses() {
     QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM Jigs WHERE Lock <> ''")).toInt(), 0);
     QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 4);
     QVERIFY(!window.isVisible());
-    QCOMPARE(window.datGauges->text(QStringLiteral("GaugeID")), QStringLiteral("G-1")); // back on the first row
+    QCOMPARE(window.datGauges->value(QStringLiteral("GaugeID")).toString(), QStringLiteral("G-1")); // first row
     CORVANE_VERIFY_DIALOGS(dialogs);
 }
 

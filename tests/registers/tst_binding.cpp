@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Record views over a real register file: moves, seeks, orders, bound fields and guarded saves.
+// Record views with window fields bound to them, over a real register file: moves, seeks, orders, what the fields
+// show and what they store, guarded saves.
 
 #include "common/RegisterFile.h"
 #include "common/ScriptedDialogs.h"
-#include "store/RecordView.h"
+#include "registers/FieldBinding.h"
 #include "registers/RegisterPrompt.h"
 
 #include <QLineEdit>
@@ -24,10 +25,10 @@ struct GaugesView {
         txtLocation = new QLineEdit(&window);
         txtCalibrationDate = new QLineEdit(&window);
         txtUse = new QLineEdit(&window);
-        view.bind(txtGaugeID, QStringLiteral("GaugeID"));
-        view.bind(txtLocation, QStringLiteral("Loc1"));
-        view.bind(txtCalibrationDate, QStringLiteral("CalDate1"));
-        view.bind(txtUse, QStringLiteral("Use1"));
+        fields.bind(txtGaugeID, QStringLiteral("GaugeID"));
+        fields.bind(txtLocation, QStringLiteral("Loc1"));
+        fields.bind(txtCalibrationDate, QStringLiteral("CalDate1"));
+        fields.bind(txtUse, QStringLiteral("Use1"));
         view.setProblemHandler(problemTeller(dialogs));
         view.setThisLock(reference);
         view.setDatabaseName(path);
@@ -44,6 +45,7 @@ struct GaugesView {
     QLineEdit* txtCalibrationDate;
     QLineEdit* txtUse;
     RecordView view;
+    FieldBinding fields{view};
 };
 
 } // namespace
@@ -138,7 +140,7 @@ void RecordViewTest::moveNext_storesChangeOfRowLeft() {
     QVERIFY(g.view.MoveNext());
     QCOMPARE(g.txtGaugeID->text(), QStringLiteral("G-2"));
     QCOMPARE(g.txtLocation->text(), QString());
-    QVERIFY(!g.view.isChanged(g.txtLocation));
+    QVERIFY(!g.fields.isChanged(g.txtLocation));
     RawDb raw(path);
     QCOMPARE(raw.scalar(QStringLiteral("SELECT Loc1 FROM Gauges WHERE GaugeID = 'G-1'")).toString(),
              QStringLiteral("Stores B3"));
@@ -212,8 +214,15 @@ void RecordViewTest::walk_readsWholeTableInViewOrderAndEndsAtEnd() {
     QVERIFY(g.view.Refresh());
     g.txtLocation->setText(QStringLiteral("QA Lab")); // pending on G-2: stored before the walk reads
 
+    // The rows as a window shows them.
     QList<QStringList> rows;
-    const auto collect = [&rows](const QStringList& row) { rows << row; };
+    ShownText shown;
+    const auto collect = [&rows, &shown](const QVariantList& row) {
+        QStringList texts;
+        for (const QVariant& value : row)
+            texts << shown(value);
+        rows << texts;
+    };
     const QStringList columns{QStringLiteral("GaugeID"), QStringLiteral("Loc1"), QStringLiteral("CalDate1"),
                               QStringLiteral("Use1")};
     QVERIFY(g.view.walk(columns, collect));
@@ -305,18 +314,18 @@ void RecordViewTest::marks_fillDoesNotMark_setTextMarks_clearedMarkNotWritten() 
     ScriptedDialogs dialogs;
     GaugesView g(path, dialogs);
     QVERIFY(g.view.Refresh());
-    QVERIFY(!g.view.isChanged(g.txtGaugeID));
+    QVERIFY(!g.fields.isChanged(g.txtGaugeID));
     QVERIFY(!g.view.hasPendingChanges());
 
     g.txtUse->setText(QStringLiteral("0"));
     g.txtLocation->setText(QStringLiteral("Bench"));
-    QVERIFY(g.view.isChanged(g.txtUse));
-    g.view.setChanged(g.txtLocation, false); // the window takes this one back
+    QVERIFY(g.fields.isChanged(g.txtUse));
+    g.fields.setChanged(g.txtLocation, false); // the window takes this one back
     g.view.MoveNext();
     RawDb raw(path);
     QCOMPARE(raw.scalar(QStringLiteral("SELECT Use1 FROM Gauges WHERE GaugeID = 'G-1'")).toDouble(), 0.0);
     QVERIFY(raw.scalar(QStringLiteral("SELECT Loc1 FROM Gauges WHERE GaugeID = 'G-1'")).isNull());
-    QVERIFY(!g.view.isChanged(g.txtUse));
+    QVERIFY(!g.fields.isChanged(g.txtUse));
     CORVANE_VERIFY_DIALOGS(dialogs);
 }
 
@@ -354,13 +363,14 @@ void RecordViewTest::multiLineField_boundLikeLineField() {
     QWidget window;
     auto* txtParts = new QPlainTextEdit(&window);
     RecordView view(jigsTable());
-    view.bind(txtParts, QStringLiteral("PartNumber"));
+    FieldBinding fields(view);
+    fields.bind(txtParts, QStringLiteral("PartNumber"));
     view.setProblemHandler(problemTeller(dialogs));
     view.setDatabaseName(path);
     QVERIFY(view.Refresh());
-    QVERIFY(!view.isChanged(txtParts));
+    QVERIFY(!fields.isChanged(txtParts));
     txtParts->setPlainText(QStringLiteral("P-100 P-200\nP-300"));
-    QVERIFY(view.isChanged(txtParts));
+    QVERIFY(fields.isChanged(txtParts));
     view.MoveNext();
     QCOMPARE(txtParts->toPlainText(), QString());
     QCOMPARE(RawDb(path).scalar(QStringLiteral("SELECT PartNumber FROM Jigs WHERE JigID = 'J-1'")).toString(),
@@ -470,7 +480,8 @@ void RecordViewTest::closingView_storesPendingChanges() {
         auto window = std::make_unique<QWidget>();
         auto* txtLocation = new QLineEdit(window.get());
         RecordView view(gaugesTable());
-        view.bind(txtLocation, QStringLiteral("Loc1"));
+        FieldBinding fields(view);
+        fields.bind(txtLocation, QStringLiteral("Loc1"));
         view.setDatabaseName(path);
         QVERIFY(view.Refresh());
         txtLocation->setText(QStringLiteral("Inspection"));
@@ -507,4 +518,4 @@ void RecordViewTest::twoWorkstations_seeRowsAsLastStored() {
 }
 
 QTEST_MAIN(RecordViewTest)
-#include "tst_recordview.moc"
+#include "tst_binding.moc"
