@@ -324,5 +324,5 @@ void CopyTest::copy_buildsLeftBeside_onlyAbandonedOnesRemoved() {
     QCOMPARE(left, expected);
 }
 
-QTEST_MAIN(CopyTest)
+QTEST_GUILESS_MAIN(CopyTest)
 #include "tst_copy.moc"
