@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "store/RecordView.h"
 
-#include "platform/LocaleText.h"
 #include "store/Engine.h"
 #include "store/Statement.h"
 
@@ -59,22 +58,6 @@ void RecordView::dropPending(int column) {
 
 // ---- values ----
 
-QVariant RecordView::storedFromText(int column, const QString& text) const {
-    switch (m_table.columns.at(column).kind) {
-    case ColumnKind::Text:
-        return nonNullText(text);
-    case ColumnKind::Date:
-        if (const auto date = localetext::parseDate(text))
-            return date->toString(Qt::ISODate);
-        return QVariant();
-    case ColumnKind::Number:
-        if (const auto number = localetext::parseNumber(text))
-            return *number;
-        return QVariant();
-    }
-    return QVariant();
-}
-
 QVariant RecordView::storedFromValue(int column, const QVariant& value) const {
     if (!value.isValid() || value.isNull())
         return QVariant();
@@ -86,11 +69,17 @@ QVariant RecordView::storedFromValue(int column, const QVariant& value) const {
             return value.toDate().toString(Qt::ISODate);
         if (value.typeId() == QMetaType::QDateTime)
             return value.toDateTime().date().toString(Qt::ISODate);
-        return storedFromText(column, value.toString());
-    case ColumnKind::Number:
+        // A text is a date only in the stored form: what a user types is read by the window, in the user's locale.
+        if (const QDate date = QDate::fromString(value.toString(), Qt::ISODate); date.isValid())
+            return date.toString(Qt::ISODate);
+        return QVariant();
+    case ColumnKind::Number: {
         if (isNumeric(value))
             return value.toDouble();
-        return storedFromText(column, value.toString());
+        bool ok = false;
+        const double number = value.toString().toDouble(&ok);
+        return ok ? QVariant(number) : QVariant();
+    }
     }
     return QVariant();
 }

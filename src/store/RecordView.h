@@ -99,8 +99,8 @@ public:
     // until it moves or is refreshed. Pending changes of the row are dropped.
     bool Delete();
 
-    // setPending by column name (null allowed). Dates take a QDate, an ISO text or a text in the short date form;
-    // numbers a double or a text.
+    // setPending by column name (null allowed). Dates take a QDate or an ISO text; numbers a double or a text in C
+    // notation. The store reads no locale: text typed in the user's form is the window's to read (FieldBinding).
     void setField(const QString& column, const QVariant& value);
     // The current row's stored value: QString, QDate or double; null when the column is null or there is no row.
     QVariant value(const QString& column) const;
@@ -184,7 +184,6 @@ private:
     QMap<int, QVariant> takePendingChanges();
     bool save();
     bool insertNew();
-    QVariant storedFromText(int column, const QString& text) const;
     QVariant storedFromValue(int column, const QVariant& value) const;
     // A stored value as value() gives it.
     QVariant valueOf(int column, const QVariant& stored) const;
