@@ -4,7 +4,8 @@
 // The database engine behind the store, in one place. Everything that differs between engines (file checks,
 // schema statements, connection settings, transactions that take the write lock, repair, the wording of engine
 // errors) lives behind this interface; SqliteEngine.cpp is the embedded default. A server engine is a new
-// implementation chosen by engineFor(), not a change to the record views.
+// implementation chosen by engineFor(), not a change to the record views. What the engines share is in Engine.cpp,
+// so that neither engine's file depends on the other's.
 
 #include "store/Register.h"
 #include "store/StoreProblem.h"
@@ -191,6 +192,10 @@ public:
 };
 
 const Engine& engineFor(const QString& location);
+
+// Each engine's one instance, defined in the engine's own file; everything else reaches them through engineFor().
+const Engine& sqliteEngine();
+const Engine& postgresEngine();
 
 // A write transaction that rolls back unless committed.
 class Transaction {

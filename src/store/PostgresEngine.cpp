@@ -21,8 +21,6 @@
 
 namespace corvane {
 
-const Engine& postgresEngine();
-
 namespace {
 
 QString tr(const char* text) {

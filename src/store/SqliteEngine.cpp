@@ -2,7 +2,6 @@
 // The embedded engine: one SQLite file on a shared folder, reached through Qt's QSQLITE driver.
 
 #include "platform/BuildFile.h"
-#include "platform/HomeFiles.h"
 #include "store/Engine.h"
 #include "store/RegisterSalvage.h"
 #include "store/RegisterSource.h"
@@ -1105,43 +1104,11 @@ FillStart SqliteEngine::beginFill(const QString& location, FillTarget target) co
 
 } // namespace
 
-const Engine& postgresEngine();
-
-int registerVersion() {
-    return upgradeSteps().back().version;
-}
-
-const Engine& engineFor(const QString& location) {
-    static const SqliteEngine sqlite;
-    if (HomeFiles::isServerConnection(location))
-        return postgresEngine();
-    return sqlite;
-}
-
-Transaction::Transaction(QSqlDatabase db, const Engine& engine) : m_db(std::move(db)) {
-    if (auto failure = engine.beginWrite(m_db))
-        m_error = *failure;
-    else
-        m_active = true;
-}
-
-Transaction::~Transaction() {
-    if (m_active) {
-        QSqlQuery query(m_db);
-        query.exec(QStringLiteral("ROLLBACK"));
-    }
-}
-
-bool Transaction::commit() {
-    if (!m_active)
-        return false;
-    QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("COMMIT"))) {
-        m_error = query.lastError();
-        return false;
-    }
-    m_active = false;
-    return true;
+const Engine& sqliteEngine() {
+    static const SqliteEngine engine;
+    // Both engines write the same schema version.
+    Q_ASSERT(upgradeSteps().back().version == registerVersion());
+    return engine;
 }
 
 } // namespace corvane
