@@ -79,11 +79,11 @@ QSqlDatabase TransactionFill::db() const {
     return QSqlDatabase::database(m_connection, false);
 }
 
-std::optional<QString> TransactionFill::commit() {
+Outcome TransactionFill::commit() {
     QSqlDatabase connection = db();
     if (auto failure = execSql(connection, QStringLiteral("COMMIT")))
-        return m_engine.problem(*failure, m_location).text;
-    return std::nullopt;
+        return Outcome::failure(m_engine.problem(*failure, m_location).text);
+    return Outcome::success();
 }
 
 void TransactionFill::close() {
