@@ -54,7 +54,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    QString why;
     QStringList tables;
     qint64 rows = 0;
     qint64 values = 0;
@@ -64,11 +63,12 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
-        const auto source = openJetFile(path, &why);
-        if (!source) {
-            std::fprintf(stderr, "%s\n", qPrintable(why));
+        const Result<std::unique_ptr<RegisterSource>> opened = openJetFile(path);
+        if (!opened.ok()) {
+            std::fprintf(stderr, "%s\n", qPrintable(opened.problem().text));
             return 1;
         }
+        const std::unique_ptr<RegisterSource>& source = *opened;
         tables = source->tables();
         rows = 0;
         values = 0;

@@ -60,10 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString location = files.databaseLocationLine();
     CORVANE_FUZZ_CHECK(!location.isEmpty(), "a database location, the default at least");
     CORVANE_FUZZ_CHECK(!files.ResolveDatabasePath().isEmpty(), "a database path");
-    QString problem;
-    const std::optional<QString> reference = files.checkedLockReference(&problem);
-    CORVANE_FUZZ_CHECK(reference ? reference->size() <= HomeFiles::kMaxLockReference && !reference->isEmpty()
-                                 : !problem.isEmpty(),
+    const Result<QString> reference = files.checkedLockReference();
+    CORVANE_FUZZ_CHECK(reference.ok() ? reference->size() <= HomeFiles::kMaxLockReference && !reference->isEmpty()
+                                      : !reference.problem().text.isEmpty(),
                        "a lock reference of 1 to 3 characters, or a reason");
 
     // Whatever the file held, a value written over it reads back as itself where the code page holds it (a

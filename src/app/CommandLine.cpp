@@ -168,21 +168,20 @@ private:
 };
 
 int importFrom(const QString& from, const QString& to) {
-    QString whyNot;
     ImportSummary summary;
     Outcome imported;
     {
         const QuietStandardError quiet;
-        const std::unique_ptr<RegisterSource> source = openJetFile(from, &whyNot);
-        if (!source) {
-            imported = Outcome::failure(whyNot);
+        const Result<std::unique_ptr<RegisterSource>> source = openJetFile(from);
+        if (!source.ok()) {
+            imported = source.problem();
         } else {
             print(stdout, tr("Importing the register file %1 into %2 ...").arg(from, shownLocation(to)));
             g_stopImport.store(false);
             const auto previousInterrupt = std::signal(SIGINT, stopImport);
             const auto previousTerminate = std::signal(SIGTERM, stopImport);
             imported = importRegister(
-                *source, to, &summary,
+                **source, to, &summary,
                 [](const QString& table, qint64 rows) { print(stdout, tr("%1: %2 read").arg(table, rowCount(rows))); },
                 &g_stopImport);
             std::signal(SIGINT, previousInterrupt);
@@ -337,9 +336,8 @@ void checkStart(QWidget& mainWindow, const QString& homeFolder) {
             const auto found = [](bool there) { return there ? tr("there") : tr("missing"); };
             print(stdout, tr("Corvane Control %1").arg(QStringLiteral(CORVANE_VERSION)));
             print(stdout, tr("Home folder: %1").arg(homeFolder));
-            QString problem;
-            const std::optional<QString> location = HomeFiles(homeFolder).checkedDatabasePath(&problem);
-            print(stdout, tr("Register: %1").arg(location ? shownLocation(*location) : problem));
+            const Result<QString> location = HomeFiles(homeFolder).checkedDatabasePath();
+            print(stdout, tr("Register: %1").arg(location.ok() ? shownLocation(*location) : location.problem().text));
             print(stdout, tr("SQLite driver: %1").arg(found(sqlite)));
             print(stdout, tr("PostgreSQL driver: %1").arg(found(postgres)));
             print(shown ? stdout : stderr, shown ? tr("Main window \"%1\" shown").arg(mainWindow.windowTitle())

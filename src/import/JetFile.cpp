@@ -353,13 +353,9 @@ QDateTime jetDateTime(double stored) {
     return QDateTime(date, QTime(0, 0), Qt::UTC).addSecs(seconds);
 }
 
-std::unique_ptr<RegisterSource> openJetFile(const QString& path, QString* whyNot) {
+Result<std::unique_ptr<RegisterSource>> openJetFile(const QString& path) {
     const QString shown = QDir::toNativeSeparators(path);
-    auto refuse = [&](const QString& why) -> std::unique_ptr<RegisterSource> {
-        if (whyNot)
-            *whyNot = why;
-        return nullptr;
-    };
+    auto refuse = [](const QString& why) { return Result<std::unique_ptr<RegisterSource>>::failure(why); };
     const QFileInfo info(path);
     if (!info.exists())
         return refuse(tr("Cannot read the Jet file %1: there is no such file.").arg(shown));

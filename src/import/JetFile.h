@@ -3,6 +3,7 @@
 
 // A register file in the Jet format (".mdb", Jet 3 and Jet 4), read through mdbtools' library, read-only.
 
+#include "platform/Outcome.h"
 #include "store/RegisterSource.h"
 
 #include <QDateTime>
@@ -13,9 +14,9 @@ namespace corvane {
 // True when the file at path begins as a Jet or ACE database does.
 bool isJetFile(const QString& path);
 
-// Opens the Jet file at path for reading, never writing it. Nothing, with the reason as the user is told it (naming
-// the file) in whyNot, when it cannot be read.
-std::unique_ptr<RegisterSource> openJetFile(const QString& path, QString* whyNot);
+// Opens the Jet file at path for reading, never writing it; the reason as the user is told it (naming the file) when
+// it cannot be read.
+Result<std::unique_ptr<RegisterSource>> openJetFile(const QString& path);
 
 // A date as Jet stores it: days since 30 December 1899, the fraction the time of day (also for days before that one:
 // -1.25 is 29 December 1899 at 06:00), as the calendar date and the clock time to the second, in UTC. An invalid

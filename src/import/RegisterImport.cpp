@@ -330,11 +330,10 @@ QStringList missingRegisterTables(const RegisterSource& source) {
 
 OlderRegisterLook lookIntoJetRegister(const QString& path) {
     OlderRegisterLook look;
-    QString whyNot;
-    if (const std::unique_ptr<RegisterSource> source = openJetFile(path, &whyNot))
-        look.missingTables = missingRegisterTables(*source);
+    if (const Result<std::unique_ptr<RegisterSource>> source = openJetFile(path); source.ok())
+        look.missingTables = missingRegisterTables(**source);
     else
-        look.unreadable = whyNot;
+        look.unreadable = source.problem().text;
     return look;
 }
 
@@ -408,11 +407,11 @@ Outcome importRegister(const RegisterSource& source, const QString& to, ImportSu
                 continue;
             table.result.notHeldBySetAsideFile = table.setAside->identitiesNotHeld().size();
             const QStringList names = setAsideFiles(to, table.info->table);
-            QString why;
-            table.result.setAsideFile = writeNewFile(names, table.setAside->bytes(), &why);
-            if (table.result.setAsideFile.isEmpty())
+            const Result<QString> file = writeNewFile(names, table.setAside->bytes());
+            if (!file.ok())
                 return tr("Could not write the rows set aside to \"%1\": %2. %3")
-                    .arg(QDir::toNativeSeparators(names.constFirst()), why, nothing);
+                    .arg(QDir::toNativeSeparators(names.constFirst()), file.problem().text, nothing);
+            table.result.setAsideFile = *file;
             written << table.result.setAsideFile;
         }
         return std::nullopt;

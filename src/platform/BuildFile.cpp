@@ -96,7 +96,7 @@ QString nameWithin(const QString& name, int bytes) {
     return cut;
 }
 
-std::unique_ptr<BuildFile> BuildFile::create(const QString& target, QString* whyNot) {
+Result<std::unique_ptr<BuildFile>> BuildFile::create(const QString& target) {
     const QFileInfo info(target);
     const QString stem = nameWithin(info.fileName(), kMaxNameBytes - kMarkBytes - kJournalBytes);
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -108,8 +108,7 @@ std::unique_ptr<BuildFile> BuildFile::create(const QString& target, QString* why
         if (descriptor < 0) {
             if (errno == EEXIST)
                 continue;
-            *whyNot = systemReason(errno);
-            return nullptr;
+            return Result<std::unique_ptr<BuildFile>>::failure(systemReason(errno));
         }
         // Where the file system has no such locks the build is never taken for abandoned: removeAbandonedBuilds
         // cannot tell either.
@@ -117,8 +116,7 @@ std::unique_ptr<BuildFile> BuildFile::create(const QString& target, QString* why
         ::fcntl(descriptor, F_OFD_SETLK, &request);
         return std::unique_ptr<BuildFile>(new BuildFile(path, descriptor));
     }
-    *whyNot = systemReason(EEXIST);
-    return nullptr;
+    return Result<std::unique_ptr<BuildFile>>::failure(systemReason(EEXIST));
 }
 
 BuildFile::~BuildFile() {
@@ -130,26 +128,22 @@ BuildFile::~BuildFile() {
         ::close(m_descriptor);
 }
 
-bool BuildFile::write(const QByteArray& bytes, QString* whyNot) {
+Outcome BuildFile::write(const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t written = ::write(m_descriptor, bytes.constData() + done, size_t(bytes.size() - done));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0) {
-            *whyNot = systemReason(written < 0 ? errno : ENOSPC);
-            return false;
-        }
+        if (written <= 0)
+            return Outcome::failure(systemReason(written < 0 ? errno : ENOSPC));
         done += written;
     }
-    if (::fsync(m_descriptor) != 0) {
-        *whyNot = systemReason(errno);
-        return false;
-    }
-    return true;
+    if (::fsync(m_descriptor) != 0)
+        return Outcome::failure(systemReason(errno));
+    return Outcome::success();
 }
 
-BuildFile::Placed BuildFile::place(const QString& target, QString* whyNot) {
+Result<BuildFile::Placed> BuildFile::place(const QString& target) {
     const QByteArray from = systemName(m_path);
     const QByteArray to = systemName(target);
     int result = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
@@ -162,33 +156,33 @@ BuildFile::Placed BuildFile::place(const QString& target, QString* whyNot) {
     }
     if (result != 0) {
         const int error = errno;
-        *whyNot = systemReason(error);
-        return error == EEXIST ? Placed::TargetExists : Placed::Failed;
+        if (error == EEXIST)
+            return Placed::TargetExists;
+        return Result<Placed>::failure(systemReason(error));
     }
     m_placed = true;
     flushFolder(QFileInfo(target).absolutePath());
     return Placed::Yes;
 }
 
-QString writeNewFile(const QStringList& names, const QByteArray& bytes, QString* whyNot) {
+Result<QString> writeNewFile(const QStringList& names, const QByteArray& bytes) {
     if (names.isEmpty())
-        return {};
-    const std::unique_ptr<BuildFile> file = BuildFile::create(names.constFirst(), whyNot);
-    if (!file || !file->write(bytes, whyNot))
-        return {};
+        return Result<QString>::failure({});
+    const Result<std::unique_ptr<BuildFile>> file = BuildFile::create(names.constFirst());
+    if (!file.ok())
+        return file.problem();
+    if (const Outcome written = (*file)->write(bytes); !written.ok())
+        return written.problem();
     for (const QString& name : names) {
-        switch (file->place(name, whyNot)) {
-        case BuildFile::Placed::Yes:
+        const Result<BuildFile::Placed> placed = (*file)->place(name);
+        if (!placed.ok())
+            return placed.problem();
+        if (*placed == BuildFile::Placed::Yes)
             return name;
-        case BuildFile::Placed::TargetExists:
-            continue;
-        case BuildFile::Placed::Failed:
-            return {};
-        }
     }
-    *whyNot = tr("every name for it is taken (%1 ... %2)")
-                  .arg(QDir::toNativeSeparators(names.constFirst()), QFileInfo(names.constLast()).fileName());
-    return {};
+    return Result<QString>::failure(
+        tr("every name for it is taken (%1 ... %2)")
+            .arg(QDir::toNativeSeparators(names.constFirst()), QFileInfo(names.constLast()).fileName()));
 }
 
 void removeAbandonedBuilds(const QString& folder, const QString& prefix) {

@@ -4,6 +4,8 @@
 // A file that appears only whole: built under a temporary name of its own beside where it goes, and put in place by
 // a rename that never replaces what is there. A command removes only what it made itself.
 
+#include "platform/Outcome.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -22,15 +24,14 @@ public:
     enum class Placed {
         Yes,
         TargetExists, // a file of the final name is there: nothing was replaced
-        Failed,
     };
 
     // Creates a new, empty file for one that will go to target: in target's folder, named after target (cut short
     // so that the name and a journal's "-journal" beside it stay within the file system's limit) with
     // ".corvane-new-" and eight hexadecimal digits after it. Made exclusively, never over any file, and locked while
-    // this object lives, so that removeAbandonedBuilds() can tell it from one whose maker is gone. Nothing, with the
-    // reason, when it cannot be made.
-    static std::unique_ptr<BuildFile> create(const QString& target, QString* whyNot);
+    // this object lives, so that removeAbandonedBuilds() can tell it from one whose maker is gone. The system's reason
+    // when it cannot be made.
+    static Result<std::unique_ptr<BuildFile>> create(const QString& target);
 
     // Removes the file and a "-journal" beside it, unless it was put in place.
     ~BuildFile();
@@ -39,12 +40,12 @@ public:
 
     const QString& path() const { return m_path; }
 
-    // Writes bytes to the file, all of them, and flushes them to the disk; false with the system's reason when not.
-    bool write(const QByteArray& bytes, QString* whyNot);
+    // Writes bytes to the file, all of them, and flushes them to the disk; the system's reason when not.
+    Outcome write(const QByteArray& bytes);
 
-    // Puts the file in place at target (in the same folder), never over a file that is there; the reason when it
-    // was not put in place. Its folder is flushed, so a placed file stays placed after a power cut.
-    Placed place(const QString& target, QString* whyNot);
+    // Puts the file in place at target (in the same folder), never over a file that is there; the system's reason
+    // when it failed otherwise. Its folder is flushed, so a placed file stays placed after a power cut.
+    Result<Placed> place(const QString& target);
 
 private:
     BuildFile(QString path, int descriptor) : m_path(std::move(path)), m_descriptor(descriptor) {}
@@ -55,8 +56,8 @@ private:
 };
 
 // Puts bytes into a new file at the first free name of names (all in one folder), never over a file that is there,
-// and only whole. The name used; empty, with the reason, when none could be written.
-QString writeNewFile(const QStringList& names, const QByteArray& bytes, QString* whyNot);
+// and only whole. The name used; the reason when none could be written.
+Result<QString> writeNewFile(const QStringList& names, const QByteArray& bytes);
 
 // Removes, from folder, the temporary files of builds for names that begin with prefix (and a journal beside
 // them) whose maker has gone: no process holds the build's lock and it has not changed for a minute. A build that

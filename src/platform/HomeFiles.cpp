@@ -60,43 +60,57 @@ std::optional<QString> HomeFiles::unreadableSetting(const QString& name) const {
     return QCoreApplication::translate("corvane::HomeFiles", "%1 cannot be read: %2.").arg(path, *why);
 }
 
-std::optional<QString> HomeFiles::checkedDatabasePath(QString* problem) const {
-    if (std::optional<QString> unreadable = unreadableSetting(homefile::kDatabaseLocation)) {
-        if (problem)
-            *problem = std::move(*unreadable);
-        return std::nullopt;
-    }
+Result<QString> HomeFiles::checkedDatabasePath() const {
+    if (std::optional<QString> unreadable = unreadableSetting(homefile::kDatabaseLocation))
+        return Result<QString>::failure(std::move(*unreadable));
     return ResolveDatabasePath();
 }
 
-std::optional<QString> HomeFiles::checkedLockReference(QString* problem) const {
-    if (std::optional<QString> unreadable = unreadableSetting(homefile::kLockReference)) {
-        if (problem)
-            *problem = std::move(*unreadable);
-        return std::nullopt;
-    }
+Result<QString> HomeFiles::checkedLockReference() const {
+    if (std::optional<QString> unreadable = unreadableSetting(homefile::kLockReference))
+        return Result<QString>::failure(std::move(*unreadable));
     const QString reference = lockReference();
     // A control character (a NUL of a damaged file, a tab) would be stamped into shared rows, where nobody sees it.
     const bool visible = std::none_of(reference.cbegin(), reference.cend(),
                                       [](QChar c) { return c.category() == QChar::Other_Control; });
     if (reference.size() <= kMaxLockReference && visible)
         return reference;
-    if (problem && !visible) {
-        *problem = QCoreApplication::translate("corvane::HomeFiles",
-                                               "The lock reference in %1 holds control characters. Set it with "
-                                               "\"Set Lock Characters\" on the Utilities menu; until then no record "
-                                               "can be opened here.")
-                       .arg(pathOf(homefile::kLockReference));
-    } else if (problem) {
-        // The line itself is not shown: it may be anything, of any length.
-        *problem = QCoreApplication::translate("corvane::HomeFiles",
-                                               "The lock reference in %1 is longer than %2 characters. Set it with "
-                                               "\"Set Lock Characters\" on the Utilities menu; until then no record "
-                                               "can be opened here.")
-                       .arg(pathOf(homefile::kLockReference))
-                       .arg(kMaxLockReference);
+    if (!visible) {
+        return Result<QString>::failure(
+            QCoreApplication::translate("corvane::HomeFiles",
+                                        "The lock reference in %1 holds control characters. Set it with "
+                                        "\"Set Lock Characters\" on the Utilities menu; until then no record "
+                                        "can be opened here.")
+                .arg(pathOf(homefile::kLockReference)));
     }
+    // The line itself is not shown: it may be anything, of any length.
+    return Result<QString>::failure(
+        QCoreApplication::translate("corvane::HomeFiles",
+                                    "The lock reference in %1 is longer than %2 characters. Set it with "
+                                    "\"Set Lock Characters\" on the Utilities menu; until then no record "
+                                    "can be opened here.")
+            .arg(pathOf(homefile::kLockReference))
+            .arg(kMaxLockReference));
+}
+
+namespace {
+
+std::optional<QString> valueOrProblem(const Result<QString>& checked, QString* problem) {
+    if (checked.ok())
+        return *checked;
+    if (problem)
+        *problem = checked.problem().text;
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> HomeFiles::checkedDatabasePath(QString* problem) const {
+    return valueOrProblem(checkedDatabasePath(), problem);
+}
+
+std::optional<QString> HomeFiles::checkedLockReference(QString* problem) const {
+    return valueOrProblem(checkedLockReference(), problem);
 }
 
 bool HomeFiles::isAbsoluteLocation(const QString& location) {

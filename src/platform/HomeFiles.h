@@ -46,13 +46,17 @@ public:
     // This workstation's lock reference, or "1" when the file is missing or empty.
     QString lockReference() const;
     // The lock reference as the register windows stamp it into shared rows: 1 to 3 characters, as the lock
-    // reference window writes it. Anything longer, or holding a control character, is no reference; problem then
+    // reference window writes it. Anything longer, or holding a control character, is no reference: the problem
     // says why, naming the file; and so is the default when CorvaneLock.ini is there but is not a regular file.
-    std::optional<QString> checkedLockReference(QString* problem) const;
+    Result<QString> checkedLockReference() const;
     static constexpr qsizetype kMaxLockReference = 3;
-    // ResolveDatabasePath(), or nothing when CorvanePos.ini is there but is not a regular file (a folder, a named
-    // pipe, a device): no register is opened for a location that could not be read. problem then says why, naming
-    // the file. (A missing file is the default location, as ever.)
+    // ResolveDatabasePath(), or the problem when CorvanePos.ini is there but is not a regular file (a folder, a named
+    // pipe, a device), naming the file: no register is opened for a location that could not be read. (A missing
+    // file is the default location, as ever.)
+    Result<QString> checkedDatabasePath() const;
+    // The two above in the form the register windows still call them: nothing, with the problem's text in problem
+    // when given.
+    std::optional<QString> checkedLockReference(QString* problem) const;
     std::optional<QString> checkedDatabasePath(QString* problem) const;
 
     // The database file's path: an absolute location or a server connection as it stands, anything else joined to

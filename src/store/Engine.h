@@ -4,7 +4,8 @@
 // The database engine behind the store, in one place. Everything that differs between engines (file checks,
 // schema statements, connection settings, transactions that take the write lock, repair, the wording of engine
 // errors) lives behind this interface; SqliteEngine.cpp is the embedded default. A server engine is a new
-// implementation chosen by engineFor(), not a change to the record views.
+// implementation chosen by engineFor(), not a change to the record views. What the engines share is in Engine.cpp,
+// so that neither engine's file depends on the other's.
 
 #include "store/Register.h"
 #include "store/StoreProblem.h"
@@ -63,7 +64,7 @@ public:
     virtual ~RegisterFill() = default;
     virtual QSqlDatabase db() const = 0;
     // Commits, and puts a register built aside in place; the failure as the user is told it.
-    virtual std::optional<QString> commit() = 0;
+    virtual Outcome commit() = 0;
 };
 
 class Engine;
@@ -78,7 +79,7 @@ public:
     TransactionFill& operator=(const TransactionFill&) = delete;
 
     QSqlDatabase db() const override;
-    std::optional<QString> commit() override;
+    Outcome commit() override;
 
 protected:
     const QString& location() const { return m_location; }
@@ -97,14 +98,14 @@ enum class FillTarget {
     NewRegister,   // a new one only where the location is a file; on a server as EmptyRegister
 };
 
-struct FillStart {
-    std::unique_ptr<RegisterFill> fill;
-    QString problem; // when fill is null
-};
-
 // How a whole-table walk hands over a text that is not valid UTF-8.
 enum class InvalidText { Replaced, AsBytes };
 
+// A call that can fail returns an Outcome or a Result carrying the problem as the user is told it (platform/Outcome.h).
+// The calls that wrap QSqlDatabase's own (connect, beginWrite, holdTables, beginRead, forEachRow, RowAppender and
+// Transaction) keep the QSqlError Qt gives, in Qt's manner: the caller makes it a problem through problem(), since
+// only the caller knows the location and what the statement was for. A problem callback is used only where a
+// long-lived object reports on many operations (a record view's problem handler).
 class Engine {
 public:
     virtual ~Engine() = default;
@@ -122,10 +123,16 @@ public:
     // that never replaces a file that appeared meanwhile; a server's tables are made inside the fill's transaction.
     // The writer holds the tables and tests them for rows. On failure nothing was made; the reason as the user is
     // told it.
-    virtual FillStart beginFill(const QString& location, FillTarget target) const = 0;
+    virtual Result<std::unique_ptr<RegisterFill>> beginFill(const QString& location, FillTarget target) const = 0;
     // Adds and opens the connection `name` on the register at location with the engine's settings, upgrading an
     // older schema first. On failure the connection is removed again and the problem names the location.
-    virtual std::optional<StoreProblem> open(const QString& name, const QString& location) const = 0;
+    virtual Outcome openRegister(const QString& name, const QString& location) const = 0;
+    // openRegister in the form the record views still call it: the problem, or nothing when it opened.
+    std::optional<StoreProblem> open(const QString& name, const QString& location) const {
+        if (const Outcome opened = openRegister(name, location); !opened.ok())
+            return opened.problem();
+        return std::nullopt;
+    }
     // Adds and opens the connection `name` with the engine's settings and nothing more: no check of what is there,
     // no upgrade. For programs that look at or copy a register with SQL of their own. The engine's error when it
     // could not connect (the connection is removed again).
@@ -133,7 +140,7 @@ public:
     // Adds and opens the connection `name` on the register at location for reading only (a copy's source): nothing
     // is written to it, so a register on a read-only share, a read-only file or another user's file can be read.
     // On failure the connection is removed again and the problem names the location.
-    virtual std::optional<StoreProblem> openToRead(const QString& name, const QString& location) const = 0;
+    virtual Outcome openToRead(const QString& name, const QString& location) const = 0;
     // True when db, open on the register at location, may serve the next activation of a view as it is: the view
     // keeps it instead of connecting again. A file is opened afresh every time (opening is cheap, and a rebuilt file
     // put in place is the one opened); a server's login costs tens of milliseconds, so a connection that still
@@ -191,6 +198,10 @@ public:
 };
 
 const Engine& engineFor(const QString& location);
+
+// Each engine's one instance, defined in the engine's own file; everything else reaches them through engineFor().
+const Engine& sqliteEngine();
+const Engine& postgresEngine();
 
 // A write transaction that rolls back unless committed.
 class Transaction {

@@ -21,8 +21,6 @@
 
 namespace corvane {
 
-const Engine& postgresEngine();
-
 namespace {
 
 QString tr(const char* text) {
@@ -340,10 +338,11 @@ public:
         return Outcome::success();
     }
 
-    FillStart beginFill(const QString& location, FillTarget) const override {
+    Result<std::unique_ptr<RegisterFill>> beginFill(const QString& location, FillTarget) const override {
+        using Started = Result<std::unique_ptr<RegisterFill>>;
         const QString name = newConnectionName("pg-fill");
         if (auto refused = connectOrRefuse(name, location))
-            return {nullptr, *refused};
+            return Started::failure(*refused);
         QSqlDatabase db = QSqlDatabase::database(name, false);
         std::optional<QString> failed;
         // The tables a fill makes are made inside its transaction: a fill that fails leaves nothing to remove, and
@@ -364,12 +363,12 @@ public:
         if (failed) {
             db = QSqlDatabase();
             dropConnection(name);
-            return {nullptr, *failed};
+            return Started::failure(*failed);
         }
-        return {std::make_unique<TransactionFill>(*this, location, name), {}};
+        return std::make_unique<TransactionFill>(*this, location, name);
     }
 
-    std::optional<StoreProblem> openToRead(const QString& name, const QString& location) const override {
+    Outcome openToRead(const QString& name, const QString& location) const override {
         if (auto refused = connectOrRefuse(name, location))
             return StoreProblem{StoreProblem::Kind::CannotOpen, *refused, title()};
         std::optional<QString> failed;
@@ -384,12 +383,12 @@ public:
                              .arg(shownLine(location));
         }
         if (!failed)
-            return std::nullopt;
+            return Outcome::success();
         dropConnection(name);
         return StoreProblem{StoreProblem::Kind::CannotOpen, *failed, title()};
     }
 
-    std::optional<StoreProblem> open(const QString& name, const QString& location) const override {
+    Outcome openRegister(const QString& name, const QString& location) const override {
         std::optional<QString> failed;
         if (auto refused = connectOrRefuse(name, location)) {
             return StoreProblem{StoreProblem::Kind::CannotOpen, *refused, title()};
@@ -403,7 +402,7 @@ public:
                 failed = problem(*upgraded, location).text;
         }
         if (!failed)
-            return std::nullopt;
+            return Outcome::success();
         db = QSqlDatabase();
         dropConnection(name);
         return StoreProblem{StoreProblem::Kind::CannotOpen, *failed, title()};
@@ -530,8 +529,8 @@ public:
     RepairReport repair(const QString& location) const override {
         RepairReport report;
         const QString name = newConnectionName("pg-repair");
-        if (auto problem = open(name, location)) {
-            report.refusal = problem->text;
+        if (const Outcome opened = openRegister(name, location); !opened.ok()) {
+            report.refusal = opened.error;
             return report;
         }
         QSqlDatabase db = QSqlDatabase::database(name, false);

@@ -146,27 +146,24 @@ QString rowCount(qint64 rows) {
 Outcome writeRegister(const QString& to, const RowFeed& feed,
                       const std::function<void(const QString& table, qint64 rows)>& progress,
                       const std::function<std::optional<QString>()>& beforeCommit, FillTarget target) {
-    FillStart start = engineFor(to).beginFill(to, target);
-    if (!start.fill)
-        return Outcome::failure(start.problem);
-    std::optional<QString> failed = writeTables(to, start.fill->db(), feed, progress);
+    Result<std::unique_ptr<RegisterFill>> fill = engineFor(to).beginFill(to, target);
+    if (!fill.ok())
+        return fill.problem();
+    std::optional<QString> failed = writeTables(to, (*fill)->db(), feed, progress);
     if (!failed && beforeCommit)
         failed = beforeCommit();
-    if (!failed)
-        failed = start.fill->commit();
+    Outcome written = failed ? Outcome::failure(*failed) : (*fill)->commit();
     // Unless committed, the fill rolls back and removes what it made, and nothing else.
-    start.fill.reset();
-    if (failed)
-        return Outcome::failure(*failed);
-    return Outcome::success();
+    fill->reset();
+    return written;
 }
 
 Outcome copyRegister(const QString& from, const QString& to,
                      const std::function<void(const QString& table, qint64 rows)>& progress) {
     Connection reading("copy-from");
     const Engine& fromEngine = engineFor(from);
-    if (auto problem = fromEngine.openToRead(reading.name(), from))
-        return Outcome::failure(problem->text);
+    if (Outcome opened = fromEngine.openToRead(reading.name(), from); !opened.ok())
+        return Outcome::failure(opened.error);
     // The source is read as it stood at one moment.
     QSqlDatabase db = reading.db();
     if (auto notRead = fromEngine.beginRead(db))

@@ -2,7 +2,6 @@
 // The embedded engine: one SQLite file on a shared folder, reached through Qt's QSQLITE driver.
 
 #include "platform/BuildFile.h"
-#include "platform/HomeFiles.h"
 #include "store/Engine.h"
 #include "store/RegisterSalvage.h"
 #include "store/RegisterSource.h"
@@ -632,25 +631,23 @@ public:
         m_build.reset();
     }
 
-    std::optional<QString> commit() override {
-        if (auto failed = TransactionFill::commit())
-            return failed;
+    Outcome commit() override {
+        if (Outcome committed = TransactionFill::commit(); !committed.ok())
+            return committed;
         if (!m_build)
-            return std::nullopt;
+            return Outcome::success();
         close();
-        QString why;
-        switch (m_build->place(location(), &why)) {
-        case BuildFile::Placed::Yes:
-            return std::nullopt;
-        case BuildFile::Placed::TargetExists:
-            return tr("Cannot put the new register in place at %1: a file of that name appeared there meanwhile "
-                      "(another copy or import, or a workstation that made a register there). It has not been "
-                      "changed.")
-                .arg(location());
-        case BuildFile::Placed::Failed:
-            break;
-        }
-        return tr("Cannot put the new register in place at %1: %2.").arg(location(), why);
+        const Result<BuildFile::Placed> placed = m_build->place(location());
+        if (!placed.ok())
+            return Outcome::failure(
+                tr("Cannot put the new register in place at %1: %2.").arg(location(), placed.problem().text));
+        if (*placed == BuildFile::Placed::TargetExists)
+            return Outcome::failure(
+                tr("Cannot put the new register in place at %1: a file of that name appeared there meanwhile "
+                   "(another copy or import, or a workstation that made a register there). It has not been "
+                   "changed.")
+                    .arg(location()));
+        return Outcome::success();
     }
 
 private:
@@ -688,23 +685,21 @@ public:
             return Outcome::failure(tr("Cannot create a register at %1: its folder does not exist.").arg(location));
         // Built under a temporary name and moved into place, so that no workstation ever sees half a register
         // and two workstations creating at once cannot overwrite each other.
-        FillStart start = beginFill(location, FillTarget::NewRegister);
-        std::optional<QString> failed;
-        if (!start.fill)
-            failed = start.problem;
-        else
-            failed = start.fill->commit();
-        start.fill.reset();
-        if (!failed)
+        Outcome made;
+        {
+            Result<std::unique_ptr<RegisterFill>> fill = beginFill(location, FillTarget::NewRegister);
+            made = fill.ok() ? (*fill)->commit() : Outcome(fill.problem());
+        }
+        if (made.ok())
             return Outcome::success();
         if (check(location).kind == Location::Register)
             return Outcome::success(); // another workstation created it a moment ago
-        return Outcome::failure(tr("Cannot create a register at %1: %2").arg(location, *failed));
+        return Outcome::failure(tr("Cannot create a register at %1: %2").arg(location, made.error));
     }
 
-    FillStart beginFill(const QString& location, FillTarget target) const override;
+    Result<std::unique_ptr<RegisterFill>> beginFill(const QString& location, FillTarget target) const override;
 
-    std::optional<StoreProblem> openToRead(const QString& name, const QString& location) const override {
+    Outcome openToRead(const QString& name, const QString& location) const override {
         const auto refused = [&](const QString& text) {
             dropConnection(name);
             return StoreProblem{StoreProblem::Kind::CannotOpen, text, tr("Register Database")};
@@ -728,7 +723,7 @@ public:
         const bool needsWriting = unfinishedChange || (!found.problem && found.version < registerVersion());
         if (needsWriting && QFileInfo(location).isWritable() && !fileProblem(location)) {
             dropConnection(name);
-            return open(name, location);
+            return openRegister(name, location);
         }
         if (found.problem)
             return refused(found.problem->message);
@@ -737,10 +732,10 @@ public:
                               "Control and is read-only here, so it cannot be brought up to date. Open it once "
                               "where it may be written.")
                                .arg(location));
-        return std::nullopt;
+        return Outcome::success();
     }
 
-    std::optional<StoreProblem> open(const QString& name, const QString& location) const override {
+    Outcome openRegister(const QString& name, const QString& location) const override {
         if (auto problem = fileProblem(location))
             return StoreProblem{StoreProblem::Kind::CannotOpen, problem->message, tr("Register Database")};
         std::optional<QString> failed;
@@ -760,7 +755,7 @@ public:
             }
         }
         if (!failed)
-            return std::nullopt;
+            return Outcome::success();
         dropConnection(name);
         return StoreProblem{StoreProblem::Kind::CannotOpen, *failed, tr("Register Database")};
     }
@@ -921,8 +916,8 @@ private:
     RepairReport repairInPlace(const QString& location) const {
         RepairReport report;
         const QString name = newConnectionName("repair");
-        if (auto problem = open(name, location)) {
-            report.refusal = problem->text;
+        if (const Outcome opened = openRegister(name, location); !opened.ok()) {
+            report.refusal = opened.error;
             return report;
         }
         QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -1059,34 +1054,34 @@ private:
     }
 };
 
-FillStart SqliteEngine::beginFill(const QString& location, FillTarget target) const {
+Result<std::unique_ptr<RegisterFill>> SqliteEngine::beginFill(const QString& location, FillTarget target) const {
+    using Started = Result<std::unique_ptr<RegisterFill>>;
     const LocationCheck found = check(location);
     if (found.kind == Location::Register && target == FillTarget::EmptyRegister) {
         const QString name = newConnectionName("fill");
-        if (auto problem = open(name, location))
-            return {nullptr, problem->text};
+        if (const Outcome opened = openRegister(name, location); !opened.ok())
+            return Started::failure(opened.error);
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (auto failure = beginWrite(db)) {
             db = QSqlDatabase();
             dropConnection(name);
-            return {nullptr, problem(*failure, location).text};
+            return Started::failure(problem(*failure, location).text);
         }
-        return {std::make_unique<SqliteFill>(*this, location, name, nullptr), {}};
+        return std::make_unique<SqliteFill>(*this, location, name, nullptr);
     }
     if (found.kind == Location::Register)
-        return {nullptr, tr("Cannot make a new register at %1: a file of that name exists.").arg(location)};
+        return Started::failure(tr("Cannot make a new register at %1: a file of that name exists.").arg(location));
     if (found.kind != Location::Missing)
-        return {nullptr, found.message};
+        return Started::failure(found.message);
 
     // A build that a killed copy or import left beside the target goes first; one going on stays.
     const QFileInfo info(location);
     removeAbandonedBuilds(info.absolutePath(), info.completeBaseName());
-    QString why;
-    std::unique_ptr<BuildFile> build = BuildFile::create(location, &why);
-    if (!build)
-        return {nullptr, tr("Cannot make a new register at %1: %2.").arg(location, why)};
+    Result<std::unique_ptr<BuildFile>> build = BuildFile::create(location);
+    if (!build.ok())
+        return Started::failure(tr("Cannot make a new register at %1: %2.").arg(location, build.problem().text));
     const QString name = newConnectionName("fill-new");
-    std::optional<QSqlError> failure = openRaw(name, build->path(), "rw");
+    std::optional<QSqlError> failure = openRaw(name, (*build)->path(), "rw");
     if (!failure) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         failure = applySettings(db);
@@ -1098,50 +1093,18 @@ FillStart SqliteEngine::beginFill(const QString& location, FillTarget target) co
     if (failure) {
         const QString text = problem(*failure, location).text;
         dropConnection(name);
-        return {nullptr, text};
+        return Started::failure(text);
     }
-    return {std::make_unique<SqliteFill>(*this, location, name, std::move(build)), {}};
+    return std::make_unique<SqliteFill>(*this, location, name, std::move(*build));
 }
 
 } // namespace
 
-const Engine& postgresEngine();
-
-int registerVersion() {
-    return upgradeSteps().back().version;
-}
-
-const Engine& engineFor(const QString& location) {
-    static const SqliteEngine sqlite;
-    if (HomeFiles::isServerConnection(location))
-        return postgresEngine();
-    return sqlite;
-}
-
-Transaction::Transaction(QSqlDatabase db, const Engine& engine) : m_db(std::move(db)) {
-    if (auto failure = engine.beginWrite(m_db))
-        m_error = *failure;
-    else
-        m_active = true;
-}
-
-Transaction::~Transaction() {
-    if (m_active) {
-        QSqlQuery query(m_db);
-        query.exec(QStringLiteral("ROLLBACK"));
-    }
-}
-
-bool Transaction::commit() {
-    if (!m_active)
-        return false;
-    QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("COMMIT"))) {
-        m_error = query.lastError();
-        return false;
-    }
-    m_active = false;
-    return true;
+const Engine& sqliteEngine() {
+    static const SqliteEngine engine;
+    // Both engines write the same schema version.
+    Q_ASSERT(upgradeSteps().back().version == registerVersion());
+    return engine;
 }
 
 } // namespace corvane

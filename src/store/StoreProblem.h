@@ -1,24 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/Outcome.h"
+
 #include <QString>
 
 namespace corvane {
 
-// A failure of the store as the window must tell it to the user. The store never shows it itself.
-struct StoreProblem {
-    enum class Kind {
-        HeldByOther, // the row carries another workstation's stamp: nothing was written
-        RowGone,     // the row was deleted by another workstation: the change was not stored
-        Changed,     // another workstation changed the same fields since they were read: the change was not stored
-        NoIdentity,  // the identity was cleared: the row keeps the identity it has
-        CannotOpen,  // the location is not a usable register
-        Engine,      // the database engine refused a statement (locked past the timeout, disk full, ...)
-    };
-    Kind kind;
-    QString text;
-    QString title;
-};
+// The store's failures are the Problem every failing function carries (platform/Outcome.h); its kinds include the
+// store's refusals. The store never shows one itself.
+using StoreProblem = Problem;
 
 // "Record In Use by <reference> Please try Later ", to the last space.
 QString recordInUseText(const QString& reference);

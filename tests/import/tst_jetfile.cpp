@@ -233,9 +233,9 @@ private slots:
         QFETCH(QString, file);
         const QString path = copyOf(file);
         QVERIFY(!path.isEmpty());
-        QString why;
-        const auto source = openJetFile(path, &why);
-        QVERIFY2(source, qPrintable(why));
+        const Result<std::unique_ptr<RegisterSource>> opened = openJetFile(path);
+        QVERIFY2(opened.ok(), qPrintable(opened.problem().text));
+        const std::unique_ptr<RegisterSource>& source = *opened;
         QCOMPARE(source->location(), QDir::toNativeSeparators(path));
 
         QStringList listed = runMdbTool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), path}).split(u'\n');
@@ -323,9 +323,9 @@ private slots:
     // The library's texts and mdb-export's come from the same decoding: the letters themselves, once.
     void textsKeepTheirLetters() {
         const QString path = copyOf(QStringLiteral("nwind.mdb"));
-        QString why;
-        const auto source = openJetFile(path, &why);
-        QVERIFY2(source, qPrintable(why));
+        const Result<std::unique_ptr<RegisterSource>> opened = openJetFile(path);
+        QVERIFY2(opened.ok(), qPrintable(opened.problem().text));
+        const std::unique_ptr<RegisterSource>& source = *opened;
         QVERIFY(source->tables().contains(QStringLiteral("Ums\u00e4tze")));
         const qsizetype name = source->columns(QStringLiteral("Customers")).indexOf(QStringLiteral("CompanyName"));
         QVERIFY(name >= 0);
@@ -377,9 +377,9 @@ private slots:
             // The time a write would leave differs from the copy's.
             QTest::qWait(20);
             {
-                QString why;
-                const auto source = openJetFile(path, &why);
-                QVERIFY2(source, qPrintable(why));
+                const Result<std::unique_ptr<RegisterSource>> opened = openJetFile(path);
+                QVERIFY2(opened.ok(), qPrintable(opened.problem().text));
+                const std::unique_ptr<RegisterSource>& source = *opened;
                 qint64 rows = 0;
                 const auto failure = readEverything(*source, &rows);
                 QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
@@ -399,9 +399,9 @@ private slots:
 
     void readingStopsWhenAsked() {
         const QString path = copyOf(QStringLiteral("nwind.mdb"));
-        QString why;
-        const auto source = openJetFile(path, &why);
-        QVERIFY2(source, qPrintable(why));
+        const Result<std::unique_ptr<RegisterSource>> opened = openJetFile(path);
+        QVERIFY2(opened.ok(), qPrintable(opened.problem().text));
+        const std::unique_ptr<RegisterSource>& source = *opened;
         int visits = 0;
         QVERIFY(!source->forEachRow(QStringLiteral("Orders"), [&](const QVariantList&) { return ++visits < 3; }));
         QCOMPARE(visits, 3);
@@ -480,12 +480,12 @@ private slots:
         }
         const QString shown = QDir::toNativeSeparators(path);
 
-        QString why;
-        const auto source = openJetFile(path, &why);
+        const Result<std::unique_ptr<RegisterSource>> opened = openJetFile(path);
         qunsetenv("MDBICONV");
         std::optional<QString> failure;
-        if (source) {
-            QVERIFY(why.isEmpty());
+        if (opened.ok()) {
+            QVERIFY(*opened);
+            const std::unique_ptr<RegisterSource>& source = *opened;
             for (const QString& table : source->tables()) {
                 failure = source->forEachRow(table, [](const QVariantList&) { return true; });
                 if (failure) {
@@ -494,7 +494,7 @@ private slots:
                 }
             }
         } else {
-            failure = why;
+            failure = opened.problem().text;
         }
         if (make == u"scrambled" && !failure)
             return; // overwritten pages may still read as rows; what matters is that nothing crashed

@@ -165,20 +165,18 @@ void TestSettings::notRegularSettings_toldNeverOpened() {
         QVERIFY(QDir(home.path()).mkdir(file));
     const HomeFiles files = home.files();
 
-    QString problem;
     const bool isLocation = file == homefile::kDatabaseLocation;
-    const std::optional<QString> read =
-        isLocation ? files.checkedDatabasePath(&problem) : files.checkedLockReference(&problem);
-    QVERIFY(!read);
+    const Result<QString> read = isLocation ? files.checkedDatabasePath() : files.checkedLockReference();
+    QVERIFY(!read.ok());
+    const QString problem = read.problem().text;
     QVERIFY2(problem.startsWith(told) && problem.contains(path) &&
                  problem.contains(pipe ? QLatin1String("named pipe") : QLatin1String("folder")),
              qPrintable(problem));
     QCOMPARE(files.unreadableSetting(file), problem);
     // The other settings file, missing, is still its default.
-    if (isLocation)
-        QCOMPARE(files.checkedLockReference(nullptr), QStringLiteral("1"));
-    else
-        QCOMPARE(files.checkedDatabasePath(nullptr), home.filePath(homefile::kDefaultDatabase));
+    const Result<QString> other = isLocation ? files.checkedLockReference() : files.checkedDatabasePath();
+    QVERIFY(other.ok());
+    QCOMPARE(*other, isLocation ? QStringLiteral("1") : home.filePath(homefile::kDefaultDatabase));
     QCOMPARE(files.ReadFirstLine(file), QString()); // "fed" would tell that the pipe was opened
 
     const Outcome written = files.WriteSingleLine(file, QStringLiteral("X"));

@@ -306,10 +306,9 @@ void CopyTest::copy_buildsLeftBeside_onlyAbandonedOnesRemoved() {
     backdate(abandoned);
     // A build another copy is making at this moment (held, though it has not changed for as long), a file of the
     // user's that looks alike, and a build for another target's name.
-    QString why;
-    const std::unique_ptr<BuildFile> going = BuildFile::create(to, &why);
-    QVERIFY2(going, qPrintable(why));
-    backdate(going->path());
+    const Result<std::unique_ptr<BuildFile>> going = BuildFile::create(to);
+    QVERIFY2(going.ok(), qPrintable(going.problem().text));
+    backdate((*going)->path());
     other.write(QStringLiteral("Target.mdb.corvane-new-notmine"), "the user's");
     other.write(QStringLiteral("Elsewhere.mdb.corvane-new-0badf00d"), "another target's");
     backdate(other.filePath(QStringLiteral("Elsewhere.mdb.corvane-new-0badf00d")));
@@ -317,7 +316,7 @@ void CopyTest::copy_buildsLeftBeside_onlyAbandonedOnesRemoved() {
     const Outcome out = copyRegister(from, to);
     QVERIFY2(out.ok(), qPrintable(out.error));
     QStringList left = QDir(other.path()).entryList(QDir::Files | QDir::Hidden);
-    QStringList expected{QStringLiteral("Elsewhere.mdb.corvane-new-0badf00d"), QFileInfo(going->path()).fileName(),
+    QStringList expected{QStringLiteral("Elsewhere.mdb.corvane-new-0badf00d"), QFileInfo((*going)->path()).fileName(),
                          QStringLiteral("Target.mdb"), QStringLiteral("Target.mdb.corvane-new-notmine")};
     expected.sort();
     left.removeAll(QStringLiteral("CorvanePos.ini"));
