@@ -3,8 +3,8 @@
 // every line gives the fields it was written from, each line break in them as the file's CR LF.
 
 #include "FuzzInput.h"
-#include "store/Register.h"
 #include "registers/RegisterTransfer.h"
+#include "store/Register.h"
 
 #include <QList>
 #include <optional>

@@ -10,15 +10,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
 #include <QStringDecoder>
-#include <QTimer>
-#include <QWidget>
-#include <QWindow>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -40,9 +35,7 @@ QString tr(const char* text) {
 }
 
 void print(FILE* to, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), to);
-    std::fputc('\n', to);
-    std::fflush(to);
+    printLine(to, text);
 }
 
 // The exit code of arguments that make no sense, after the usage text on standard error.
@@ -226,8 +219,10 @@ int copyRegisterBetween(const QString& from, const QString& to) {
 
 } // namespace
 
-void connectStoreToImport() {
-    setOlderRegisterReader(&lookIntoJetRegister);
+void printLine(std::FILE* to, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), to);
+    std::fputc('\n', to);
+    std::fflush(to);
 }
 
 CommandLineRequest runCommandLine(const QStringList& arguments, const QList<QByteArray>& rawArguments) {
@@ -319,32 +314,6 @@ CommandLineRequest runCommandLine(const QStringList& arguments, const QList<QByt
     if (parser.isSet(copy))
         return {copyRegisterBetween(parser.value(copy), positional.constFirst())};
     return {std::nullopt, parser.isSet(check)};
-}
-
-void checkStart(QWidget& mainWindow, const QString& homeFolder) {
-    auto* poll = new QTimer(&mainWindow);
-    poll->setInterval(20);
-    QObject::connect(
-        poll, &QTimer::timeout, &mainWindow, [&mainWindow, homeFolder, poll, deadline = QDeadlineTimer(10000)] {
-            const QWindow* window = mainWindow.windowHandle();
-            const bool shown = mainWindow.isVisible() && window && window->isExposed();
-            if (!shown && !deadline.hasExpired())
-                return;
-            poll->stop();
-            const bool sqlite = QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"));
-            const bool postgres = QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"));
-            const auto found = [](bool there) { return there ? tr("there") : tr("missing"); };
-            print(stdout, tr("Corvane Control %1").arg(QStringLiteral(CORVANE_VERSION)));
-            print(stdout, tr("Home folder: %1").arg(homeFolder));
-            const Result<QString> location = HomeFiles(homeFolder).checkedDatabasePath();
-            print(stdout, tr("Register: %1").arg(location.ok() ? shownLocation(*location) : location.problem().text));
-            print(stdout, tr("SQLite driver: %1").arg(found(sqlite)));
-            print(stdout, tr("PostgreSQL driver: %1").arg(found(postgres)));
-            print(shown ? stdout : stderr, shown ? tr("Main window \"%1\" shown").arg(mainWindow.windowTitle())
-                                                 : tr("corvane: the main window did not come up"));
-            QCoreApplication::exit(shown && sqlite ? 0 : 1);
-        });
-    poll->start();
 }
 
 } // namespace corvane

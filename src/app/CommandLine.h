@@ -4,15 +4,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
+#include <cstdio>
 #include <optional>
 
-class QWidget;
-
 namespace corvane {
-
-// Hands the store what only a layer above it can do: read register files of the older format (the import's Jet
-// reader), so that such a file at a register location is told as the import would take it. Called once, first thing.
-void connectStoreToImport();
 
 // What the arguments (the program's name first) ask for, read before any window exists.
 struct CommandLineRequest {
@@ -29,9 +24,7 @@ struct CommandLineRequest {
 // system's encoding is refused before anything is done, since its decoded text would name another file.
 CommandLineRequest runCommandLine(const QStringList& arguments, const QList<QByteArray>& rawArguments = {});
 
-// For --check-start: waits until the main window is on the screen, prints what was started (the home folder, the
-// register's location, the database drivers found) and ends the event loop: exit code 0 when the window was shown
-// and the SQLite driver is there, 1 otherwise.
-void checkStart(QWidget& mainWindow, const QString& homeFolder);
+// A line of the program's output in the system's encoding, written at once.
+void printLine(std::FILE* to, const QString& text);
 
 } // namespace corvane

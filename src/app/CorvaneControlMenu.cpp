@@ -8,9 +8,9 @@
 #include "platform/Dialogs.h"
 #include "platform/PagePrinter.h"
 #include "platform/TextFile.h"
-#include "report/GaugeUseReport.h"
 #include "registers/CorvaneControlClearLocks.h"
 #include "registers/CorvaneDatabaseRepair.h"
+#include "report/GaugeUseReport.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>

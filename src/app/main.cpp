@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/CheckStart.h"
 #include "app/CommandLine.h"
 #include "app/CorvaneControlMenu.h"
 #include "platform/HomeFiles.h"
@@ -11,7 +12,6 @@ int main(int argc, char* argv[]) {
     // A write past a file size limit (ulimit -f) must fail with EFBIG, which is told like a full disk, rather than
     // kill the program without a word, as SIGXFSZ at its default does.
     std::signal(SIGXFSZ, SIG_IGN);
-    corvane::connectStoreToImport();
     // The arguments' bytes as given, before Qt decodes them (bytes that are not UTF-8 become U+FFFD).
     QList<QByteArray> rawArguments;
     for (int i = 0; i < argc; ++i)

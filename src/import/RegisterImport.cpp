@@ -3,11 +3,11 @@
 
 #include "import/JetFile.h"
 #include "platform/BuildFile.h"
+#include "platform/CsvText.h"
 #include "platform/HomeFiles.h"
 #include "platform/TextFile.h"
 #include "store/Engine.h"
 #include "store/RegisterCopy.h"
-#include "platform/CsvText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -25,6 +25,25 @@ namespace {
 
 QString tr(const char* text) {
     return QCoreApplication::translate("corvane::RegisterImport", text);
+}
+
+// A word for a POSIX shell: in single quotes, each single quote of it closed, escaped and opened again.
+QString shellWord(const QString& word) {
+    return QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+}
+
+// How to bring an older register file's records into a new register beside it, ready to be copied into a shell.
+QString importAdvice(const QString& location) {
+    const QFileInfo old(location);
+    const QString suffix = old.suffix().isEmpty() ? QString() : QLatin1Char('.') + old.suffix();
+    QString target = old.absoluteDir().absoluteFilePath(old.completeBaseName() + QStringLiteral("-imported") + suffix);
+    for (int n = 2; QFileInfo::exists(target) && n < 100; ++n)
+        target = old.absoluteDir().absoluteFilePath(
+            QStringLiteral("%1-imported-%2%3").arg(old.completeBaseName(), QString::number(n), suffix));
+    return tr("To bring its records into a new register file beside it, run\n"
+              "    corvane --copy-register %1 %2\n"
+              "and then set the Database Path to %3")
+        .arg(shellWord(old.absoluteFilePath()), shellWord(target), target);
 }
 
 // text as a sentence another follows: ending in a full stop (or its own mark), then a space.
@@ -187,8 +206,8 @@ struct TableImport {
     int lockColumn = -1;
     ImportedTable result;
     CsvTable setAsideTable;
-    std::unique_ptr<CsvText> setAside; // made at the first row set aside
-    QHash<QString, QString> identities;     // folded identity -> as the first row written spells it
+    std::unique_ptr<CsvText> setAside;  // made at the first row set aside
+    QHash<QString, QString> identities; // folded identity -> as the first row written spells it
 
     // The register's row for a source row, or the reasons it cannot take it.
     QVariantList rowFor(const QVariantList& row, QStringList* problems) {
@@ -335,6 +354,21 @@ OlderRegisterLook lookIntoJetRegister(const QString& path) {
     else
         look.unreadable = source.problem().text;
     return look;
+}
+
+// What can be done with a file of the older format at a register location. Its records are brought in by the import
+// command only when the file holds the register's tables: otherwise the command would fail, and the user is told what
+// the file lacks instead.
+QString olderRegisterAdvice(const QString& location) {
+    const QString checkPath = tr("Check that the Database Path (\"Set Database Path\" on the Utilities menu) names "
+                                 "the register's file.");
+    const OlderRegisterLook look = lookIntoJetRegister(location);
+    if (look.unreadable)
+        return tr("Its records cannot be brought in either. %1\n%2").arg(*look.unreadable, checkPath);
+    if (!look.missingTables.isEmpty())
+        return tr("It holds no register to bring in either: it has no table %1.\n%2")
+            .arg(look.missingTables.join(tr(" and no table ")), checkPath);
+    return importAdvice(location);
 }
 
 Outcome importRegister(const RegisterSource& source, const QString& to, ImportSummary* summary,

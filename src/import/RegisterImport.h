@@ -45,9 +45,17 @@ QString setAsideFile(const QString& to, const QString& table);
 // The register's tables (Gauges, then Jigs) that source lacks, its tables matched by name ignoring letter case as the
 // import matches them.
 QStringList missingRegisterTables(const RegisterSource& source);
-// What an import of the Jet file at path would find there: the reader the program hands to the store
-// (setOlderRegisterReader), so that a Jet file at a register location is told as the import would take it.
+// What a look into a register file of the older format (Jet .mdb) finds, as far as bringing its records in goes.
+struct OlderRegisterLook {
+    std::optional<QString> unreadable; // why it cannot be read, naming the file, as the user is told it
+    QStringList missingTables;         // the register's tables (Gauges, Jigs) it lacks, matched as an import does
+};
+// What an import of the Jet file at path would find there.
 OlderRegisterLook lookIntoJetRegister(const QString& path);
+// What can be done with the Jet file at location, which a register window found at its register location (a
+// LocationCheck with olderFormat): the import command, ready to be copied into a shell, when the file holds a
+// register; otherwise what it lacks, or why it cannot be read, and where the location is set.
+QString olderRegisterAdvice(const QString& location);
 
 // Imports source into a new register at to (a file location, where no file may be yet, or a server line whose
 // register holds no rows). The register file is built under a temporary name beside to and takes its place only when

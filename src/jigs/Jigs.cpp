@@ -95,7 +95,8 @@ Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent)
         grid->addWidget(label, i + 1, 0, align);
         grid->addWidget(rows[i].second, i + 1, 1);
     }
-    txtDescription->setMinimumWidth(txtDescription->fontMetrics().averageCharWidth() * (jigsTable().length(QStringLiteral("Description")) + 2));
+    txtDescription->setMinimumWidth(txtDescription->fontMetrics().averageCharWidth() *
+                                    (jigsTable().length(QStringLiteral("Description")) + 2));
     grid->setRowStretch(rows.size() + 1, 1);
 
     auto* usage = new QVBoxLayout;

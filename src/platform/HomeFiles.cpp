@@ -93,26 +93,6 @@ Result<QString> HomeFiles::checkedLockReference() const {
             .arg(kMaxLockReference));
 }
 
-namespace {
-
-std::optional<QString> valueOrProblem(const Result<QString>& checked, QString* problem) {
-    if (checked.ok())
-        return *checked;
-    if (problem)
-        *problem = checked.problem().text;
-    return std::nullopt;
-}
-
-} // namespace
-
-std::optional<QString> HomeFiles::checkedDatabasePath(QString* problem) const {
-    return valueOrProblem(checkedDatabasePath(), problem);
-}
-
-std::optional<QString> HomeFiles::checkedLockReference(QString* problem) const {
-    return valueOrProblem(checkedLockReference(), problem);
-}
-
 bool HomeFiles::isAbsoluteLocation(const QString& location) {
     if (location.size() >= 2 && location.at(1) == u':')
         return true;

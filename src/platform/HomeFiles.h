@@ -54,10 +54,6 @@ public:
     // pipe, a device), naming the file: no register is opened for a location that could not be read. (A missing
     // file is the default location, as ever.)
     Result<QString> checkedDatabasePath() const;
-    // The two above in the form the register windows still call them: nothing, with the problem's text in problem
-    // when given.
-    std::optional<QString> checkedLockReference(QString* problem) const;
-    std::optional<QString> checkedDatabasePath(QString* problem) const;
 
     // The database file's path: an absolute location or a server connection as it stands, anything else joined to
     // the home folder.

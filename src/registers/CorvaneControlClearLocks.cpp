@@ -6,8 +6,8 @@
 #include "platform/HelpTopics.h"
 #include "platform/HomeFiles.h"
 #include "platform/Shell.h"
-#include "store/RecordView.h"
 #include "registers/RegisterPrompt.h"
+#include "store/RecordView.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "registers/CorvaneDatabaseRepair.h"
 
+#include "import/RegisterImport.h"
 #include "platform/Dialogs.h"
 #include "platform/HelpTopics.h"
 #include "platform/HomeFiles.h"
@@ -58,12 +59,11 @@ CorvaneDatabaseRepair::CorvaneDatabaseRepair(Shell& shell, Dialogs& dialogs, QWi
 }
 
 void CorvaneDatabaseRepair::activate() {
-    QString problem;
-    const std::optional<QString> location = HomeFiles(m_shell.homeFolder()).checkedDatabasePath(&problem);
-    m_location = location.value_or(QString());
+    const Result<QString> location = HomeFiles(m_shell.homeFolder()).checkedDatabasePath();
+    m_location = location.ok() ? *location : QString();
     txtDatabase->setText(m_location);
-    if (!location)
-        m_dialogs.tell(problem, tr("Repair DataBases"), Icon::Stop);
+    if (!location.ok())
+        m_dialogs.tell(location.problem().text, tr("Repair DataBases"), Icon::Stop);
 }
 
 void CorvaneDatabaseRepair::cmdActionRepair_Click() {
@@ -75,7 +75,10 @@ void CorvaneDatabaseRepair::cmdActionRepair_Click() {
     }
     const RepairReport report = engineFor(path).repair(path);
     if (report.refusal) {
-        m_dialogs.tell(*report.refusal, tr("Repair DataBases"), Icon::Stop);
+        // A register file of the older format: what the import can make of it comes with the refusal.
+        const QString told =
+            report.olderFormat ? *report.refusal + QLatin1Char('\n') + olderRegisterAdvice(path) : *report.refusal;
+        m_dialogs.tell(told, tr("Repair DataBases"), Icon::Stop);
         return;
     }
     // What the repair found out follows the closing line: where the backup is, and what came back.

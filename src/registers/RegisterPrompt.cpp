@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "registers/RegisterPrompt.h"
 
+#include "import/RegisterImport.h"
 #include "platform/HomeFiles.h"
 #include "store/Register.h"
 
@@ -14,16 +15,14 @@ QString tr(const char* text) {
 }
 } // namespace
 
-bool prepareRegister(const QString& path, Dialogs& dialogs, QString* whyNot) {
+Outcome prepareRegister(const QString& path, Dialogs& dialogs) {
     const LocationCheck found = checkLocation(path);
-    const auto refuse = [whyNot](const QString& why) {
-        if (whyNot)
-            *whyNot = why;
-        return false;
+    const auto refuse = [](const QString& why) {
+        return Problem{Problem::Kind::CannotOpen, why, tr("Register Database")};
     };
     switch (found.kind) {
     case Location::Register:
-        return true;
+        return Outcome::success();
     case Location::Missing: {
         const Answer answer =
             dialogs.message(Message{tr("%1\nDo you want to create a new, empty register there?").arg(found.message),
@@ -35,26 +34,28 @@ bool prepareRegister(const QString& path, Dialogs& dialogs, QString* whyNot) {
             dialogs.tell(created.error, tr("Register Database"), Icon::Stop);
             return refuse(created.error);
         }
-        return true;
+        return Outcome::success();
     }
     case Location::NotARegister:
     case Location::Unreadable:
         break;
     }
-    dialogs.tell(found.message, tr("Register Database"), Icon::Stop);
-    return refuse(found.message);
+    // A register file of the older format: what the import can make of it comes with the refusal.
+    const QString told =
+        found.olderFormat ? found.message + QLatin1Char('\n') + olderRegisterAdvice(path) : found.message;
+    dialogs.tell(told, tr("Register Database"), Icon::Stop);
+    return refuse(told);
 }
 
 std::optional<QString> prepareHomeRegister(const HomeFiles& home, Dialogs& dialogs) {
-    QString problem;
-    const std::optional<QString> location = home.checkedDatabasePath(&problem);
-    if (!location) {
-        dialogs.tell(problem, tr("Register Database"), Icon::Stop);
+    const Result<QString> location = home.checkedDatabasePath();
+    if (!location.ok()) {
+        dialogs.tell(location.problem().text, tr("Register Database"), Icon::Stop);
         return std::nullopt;
     }
-    if (!prepareRegister(*location, dialogs))
+    if (!prepareRegister(*location, dialogs).ok())
         return std::nullopt;
-    return location;
+    return *location;
 }
 
 void tellProblem(Dialogs& dialogs, const StoreProblem& problem) {

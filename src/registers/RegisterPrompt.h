@@ -12,12 +12,11 @@ namespace corvane {
 
 class HomeFiles;
 
-// The step every window that opens the register runs at activation: true when the location holds a register the
+// The step every window that opens the register runs at activation: success when the location holds a register the
 // views can open. Where no file exists the user is asked before a new, empty register is created there; any
-// other unusable location is told in one message naming it, and nothing is written.
-// whyNot, when given, receives what the user was told (or, when the user declined a new register, that it does
-// not exist).
-bool prepareRegister(const QString& path, Dialogs& dialogs, QString* whyNot = nullptr);
+// other unusable location is told in one message naming it, and nothing is written. The problem is what the user
+// was told (or, when the user declined a new register, that it does not exist), under the title it was told with.
+Outcome prepareRegister(const QString& path, Dialogs& dialogs);
 
 // prepareRegister() at the location the home folder's CorvanePos.ini names: that location when it holds a register
 // the views can open, else nothing. A settings file that cannot be read is told as any unusable location is.

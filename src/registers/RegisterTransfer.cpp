@@ -39,10 +39,10 @@ TransferTable RegisterTransfer::gauges() {
             tr("File Name not Gauges.csv Do you want to continue ?"),
             tr("Stock data transfer"),
             {{QStringLiteral("Gauge ID"), QStringLiteral("Clock Number"), QStringLiteral("Location"),
-             QStringLiteral("Calabration Date"), QStringLiteral("Gauge Number"), QStringLiteral("Use")},
-            {QStringLiteral("GaugeID"), QStringLiteral("ClockNo"), QStringLiteral("Loc"), QStringLiteral("CalDate"),
-             QStringLiteral("GaugeNo"), QStringLiteral("Use")},
-            QStringLiteral("Loc")}};
+              QStringLiteral("Calabration Date"), QStringLiteral("Gauge Number"), QStringLiteral("Use")},
+             {QStringLiteral("GaugeID"), QStringLiteral("ClockNo"), QStringLiteral("Loc"), QStringLiteral("CalDate"),
+              QStringLiteral("GaugeNo"), QStringLiteral("Use")},
+             QStringLiteral("Loc")}};
 }
 
 TransferTable RegisterTransfer::jigs() {
@@ -53,10 +53,10 @@ TransferTable RegisterTransfer::jigs() {
             tr("File Name not Jigs.csv Do you want to continue ?"),
             tr("Jigs data transfer"),
             {{QStringLiteral("Jig ID"), QStringLiteral("Location"), QStringLiteral("Description"),
-             QStringLiteral("Part Number"), QStringLiteral("Comment")},
-            {QStringLiteral("JigID"), QStringLiteral("Location"), QStringLiteral("Description"),
-             QStringLiteral("PartNumber"), QStringLiteral("Comments")},
-            {}}};
+              QStringLiteral("Part Number"), QStringLiteral("Comment")},
+             {QStringLiteral("JigID"), QStringLiteral("Location"), QStringLiteral("Description"),
+              QStringLiteral("PartNumber"), QStringLiteral("Comments")},
+             {}}};
 }
 
 void RegisterTransfer::run(RegisterWindow& window, Dialogs& dialogs, const TransferTable& table) {

@@ -42,23 +42,23 @@ RegisterViews::RegisterViews(const TableInfo& table, QLineEdit* displayIdField, 
 RegisterViews::~RegisterViews() = default;
 
 bool RegisterViews::activate(const HomeFiles& home, Dialogs& dialogs) {
-    QString problem;
-    const std::optional<QString> found = home.checkedDatabasePath(&problem);
-    const QString location = found.value_or(QString());
+    const Result<QString> found = home.checkedDatabasePath();
+    const QString location = found.ok() ? *found : QString();
     leaveFor(location);
     // The reference first: a register is not created for a window that could not stamp a row in it.
-    const std::optional<QString> reference = found ? home.checkedLockReference(&problem) : std::nullopt;
-    if (!found) {
-        m_unavailable = StoreProblem{StoreProblem::Kind::CannotOpen, problem,
+    const std::optional<Result<QString>> reference =
+        found.ok() ? std::optional(home.checkedLockReference()) : std::nullopt;
+    if (!found.ok()) {
+        m_unavailable = StoreProblem{StoreProblem::Kind::CannotOpen, found.problem().text,
                                      QCoreApplication::translate("corvane::RegisterPrompt", "Register Database")};
         tellProblem(dialogs, *m_unavailable);
-    } else if (!reference) {
-        m_unavailable = StoreProblem{StoreProblem::Kind::CannotOpen, problem,
+    } else if (!reference->ok()) {
+        m_unavailable = StoreProblem{StoreProblem::Kind::CannotOpen, reference->problem().text,
                                      QCoreApplication::translate("corvane::RegisterViews", "Lock Reference")};
         tellProblem(dialogs, *m_unavailable);
-    } else if (!prepareRegister(location, dialogs, &problem)) {
-        m_unavailable = StoreProblem{StoreProblem::Kind::CannotOpen, problem,
-                                     QCoreApplication::translate("corvane::RegisterPrompt", "Register Database")};
+    } else if (const Outcome prepared = prepareRegister(location, dialogs); !prepared.ok()) {
+        // Told already, or declined.
+        m_unavailable = prepared.problem();
     } else {
         m_unavailable.reset();
     }
@@ -67,8 +67,8 @@ bool RegisterViews::activate(const HomeFiles& home, Dialogs& dialogs) {
         close();
         return false;
     }
-    txtThisLock->setText(*reference);
-    reopen(location, *reference);
+    txtThisLock->setText(**reference);
+    reopen(location, **reference);
     return true;
 }
 

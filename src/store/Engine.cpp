@@ -170,4 +170,38 @@ bool Engine::keepsConnection(QSqlDatabase&) const {
     return false;
 }
 
+bool inWriteTransaction(const QSqlDatabase& db, const Engine& engine, const std::function<bool()>& work,
+                        const std::function<void(const QSqlError&)>& failed) {
+    Transaction transaction(db, engine);
+    if (!transaction.active()) {
+        failed(transaction.error());
+        return false;
+    }
+    if (!work())
+        return false;
+    if (!transaction.commit()) {
+        failed(transaction.error());
+        return false;
+    }
+    return true;
+}
+
+// The location functions of Register.h: each is the engine's for the location.
+
+QString shownLocation(const QString& location) {
+    return engineFor(location).shown(location);
+}
+
+std::optional<QString> locationLineProblem(const QString& location) {
+    return engineFor(location).lineProblem(location);
+}
+
+LocationCheck checkLocation(const QString& path) {
+    return engineFor(path).check(path);
+}
+
+Outcome createRegister(const QString& path) {
+    return engineFor(path).create(path);
+}
+
 } // namespace corvane

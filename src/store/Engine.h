@@ -30,6 +30,7 @@ struct RepairProblem {
 struct RepairReport {
     // Set when the file was not touched (not a register, missing, backup impossible): what to tell the user.
     std::optional<QString> refusal;
+    bool olderFormat = false; // refused as a register file of the older format (see LocationCheck)
     QString backupPath;
     // Lines the closing message carries after "End of repair procedure!": what came back of each table when the
     // register was rebuilt, and where the copy of the register as it was is kept.
@@ -127,12 +128,6 @@ public:
     // Adds and opens the connection `name` on the register at location with the engine's settings, upgrading an
     // older schema first. On failure the connection is removed again and the problem names the location.
     virtual Outcome openRegister(const QString& name, const QString& location) const = 0;
-    // openRegister in the form the record views still call it: the problem, or nothing when it opened.
-    std::optional<StoreProblem> open(const QString& name, const QString& location) const {
-        if (const Outcome opened = openRegister(name, location); !opened.ok())
-            return opened.problem();
-        return std::nullopt;
-    }
     // Adds and opens the connection `name` with the engine's settings and nothing more: no check of what is there,
     // no upgrade. For programs that look at or copy a register with SQL of their own. The engine's error when it
     // could not connect (the connection is removed again).
@@ -220,5 +215,11 @@ private:
     bool m_active = false;
     QSqlError m_error;
 };
+
+// Runs work in one write transaction on db and commits it when work returns true; otherwise it is rolled back.
+// False when work failed (it tells its own errors) or the transaction could not begin or commit (the error handed
+// to failed).
+bool inWriteTransaction(const QSqlDatabase& db, const Engine& engine, const std::function<bool()>& work,
+                        const std::function<void(const QSqlError&)>& failed);
 
 } // namespace corvane

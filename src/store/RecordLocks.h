@@ -21,7 +21,8 @@ enum class FreeRow { Opened, AllInUse, TableEmpty };
 // remember (left behind by an earlier run) is refused like any other until Clear Locks.
 class RecordLocks {
 public:
-    RecordLocks(RecordView& display, RecordView& finder, RecordView& lock, std::function<void(const StoreProblem&)> tell);
+    RecordLocks(RecordView& display, RecordView& finder, RecordView& lock,
+                std::function<void(const StoreProblem&)> tell);
 
     // From txtThisLock at each activation; also guards the saves of the three views. A stamp taken under an
     // earlier reference is released first.

@@ -407,9 +407,9 @@ bool RecordView::Refresh() {
     m_mode = EditMode::None;
     m_pending.clear();
     if (!kept) {
-        if (auto problem = engine.open(m_connection, m_path)) {
+        if (const Outcome opened = engine.openRegister(m_connection, m_path); !opened.ok()) {
             standOn(std::nullopt);
-            tell(*problem);
+            tell(opened.problem());
             return false;
         }
         m_open = true;

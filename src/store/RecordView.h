@@ -4,8 +4,8 @@
 #include "store/Register.h"
 #include "store/StoreProblem.h"
 
-#include <QHash>
 #include <QDate>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QStringList>

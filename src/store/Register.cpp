@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "store/Register.h"
 
-#include "store/Engine.h"
-#include "store/RegisterSource.h"
-
 namespace corvane {
 
 namespace {
@@ -36,11 +33,6 @@ TableInfo makeJigs() {
 }
 
 std::chrono::milliseconds g_busyTimeout{10000};
-
-OlderRegisterReader& olderRegisterReader() {
-    static OlderRegisterReader reader;
-    return reader;
-}
 
 } // namespace
 
@@ -78,38 +70,12 @@ const TableInfo& jigsTable() {
     return info;
 }
 
-QString shownLocation(const QString& location) {
-    return engineFor(location).shown(location);
-}
-
-std::optional<QString> locationLineProblem(const QString& location) {
-    return engineFor(location).lineProblem(location);
-}
-
-LocationCheck checkLocation(const QString& path) {
-    return engineFor(path).check(path);
-}
-
-Outcome createRegister(const QString& path) {
-    return engineFor(path).create(path);
-}
-
 void setBusyTimeout(std::chrono::milliseconds timeout) {
     g_busyTimeout = timeout;
 }
 
 std::chrono::milliseconds busyTimeout() {
     return g_busyTimeout;
-}
-
-void setOlderRegisterReader(OlderRegisterReader reader) {
-    olderRegisterReader() = std::move(reader);
-}
-
-std::optional<OlderRegisterLook> lookIntoOlderRegister(const QString& path) {
-    if (!olderRegisterReader())
-        return std::nullopt;
-    return olderRegisterReader()(path);
 }
 
 } // namespace corvane

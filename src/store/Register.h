@@ -62,7 +62,11 @@ enum class Location {
 struct LocationCheck {
     Location kind;
     QString message; // names the location and says what is wrong; empty for a register
+    // A register file of the older format (Jet .mdb): the import may bring its records into a new register.
+    bool olderFormat = false;
 };
+
+// The functions on a location below are answered by the engine for it (defined with the engines, in Engine.cpp).
 
 // The location as messages show it: a connection line without any password it may hold, a file as it is.
 QString shownLocation(const QString& location);

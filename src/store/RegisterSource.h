@@ -37,18 +37,4 @@ public:
                                               const std::function<bool(const QVariantList&)>& visit) const = 0;
 };
 
-// What a look into a register file of the older format (Jet .mdb) finds, as far as bringing its records in goes.
-struct OlderRegisterLook {
-    std::optional<QString> unreadable; // why it cannot be read, naming the file, as the user is told it
-    QStringList missingTables;         // the register's tables (Gauges, Jigs) it lacks, matched as an import does
-};
-using OlderRegisterReader = std::function<OlderRegisterLook(const QString& path)>;
-
-// Reading such a file is the import's, a layer above the store: the program hands its reader to the store at
-// start-up, before any register is looked at, so that the store's refusal of such a file at a register location can
-// say whether the import would take it. Without a reader the refusal tells the import command all the same.
-void setOlderRegisterReader(OlderRegisterReader reader);
-// What the reader finds in the file at path; nothing without a reader.
-std::optional<OlderRegisterLook> lookIntoOlderRegister(const QString& path);
-
 } // namespace corvane

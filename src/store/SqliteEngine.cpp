@@ -256,40 +256,6 @@ QString visibleControls(const QString& location) {
     return shown;
 }
 
-// A word for a POSIX shell: in single quotes, each single quote of it closed, escaped and opened again.
-QString shellWord(const QString& word) {
-    return QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
-}
-
-// How to bring an older register file's records into a new register beside it, ready to be copied into a shell.
-QString importAdvice(const QString& location) {
-    const QFileInfo old(location);
-    const QString suffix = old.suffix().isEmpty() ? QString() : QLatin1Char('.') + old.suffix();
-    QString target = old.absoluteDir().absoluteFilePath(old.completeBaseName() + QStringLiteral("-imported") + suffix);
-    for (int n = 2; QFileInfo::exists(target) && n < 100; ++n)
-        target = old.absoluteDir().absoluteFilePath(
-            QStringLiteral("%1-imported-%2%3").arg(old.completeBaseName(), QString::number(n), suffix));
-    return tr("To bring its records into a new register file beside it, run\n"
-              "    corvane --copy-register %1 %2\n"
-              "and then set the Database Path to %3")
-        .arg(shellWord(old.absoluteFilePath()), shellWord(target), target);
-}
-
-// What can be done with a file of the older format at a register location. Its records are brought in by the import
-// command only when the file holds the register's tables: otherwise the command would fail, and the user is told what
-// the file lacks instead.
-QString olderRegisterAdvice(const QString& location) {
-    const QString checkPath = tr("Check that the Database Path (\"Set Database Path\" on the Utilities menu) names "
-                                 "the register's file.");
-    const std::optional<OlderRegisterLook> look = lookIntoOlderRegister(location);
-    if (look && look->unreadable)
-        return tr("Its records cannot be brought in either. %1\n%2").arg(*look->unreadable, checkPath);
-    if (look && !look->missingTables.isEmpty())
-        return tr("It holds no register to bring in either: it has no table %1.\n%2")
-            .arg(look->missingTables.join(tr(" and no table ")), checkPath);
-    return importAdvice(location);
-}
-
 // What a register file is looked at for.
 enum class FileUse { Write, Read };
 
@@ -355,10 +321,13 @@ std::optional<LocationCheck> fileProblem(const QString& location, FileUse use = 
     };
     if (size == 0)
         return notARegister(tr("the file is empty, not a Corvane Control register."));
-    if (header.mid(4, 15) == "Standard Jet DB" || header.mid(4, 15) == "Standard ACE DB")
-        return notARegister(tr("the file is a database of an older format (Jet .mdb), not a Corvane Control "
-                               "register. It has not been changed.") +
-                            QLatin1Char('\n') + olderRegisterAdvice(location));
+    if (header.mid(4, 15) == "Standard Jet DB" || header.mid(4, 15) == "Standard ACE DB") {
+        // What the import can make of it is the import's to say (see olderRegisterAdvice).
+        LocationCheck older = notARegister(tr("the file is a database of an older format (Jet .mdb), not a Corvane "
+                                              "Control register. It has not been changed."));
+        older.olderFormat = true;
+        return older;
+    }
     if (!header.startsWith(QByteArray("SQLite format 3", 16)))
         return notARegister(tr("the file is not a Corvane Control register. It has not been changed."));
     if (header.size() < 100)
@@ -884,6 +853,7 @@ public:
         if (auto problem = fileProblem(location);
             problem && !(problem->kind == Location::NotARegister && header.ours)) {
             report.refusal = problem->message;
+            report.olderFormat = problem->olderFormat;
             return report;
         }
         if (header.version > registerVersion()) {

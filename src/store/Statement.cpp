@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "store/Statement.h"
 
-#include "store/Engine.h"
+#include "store/Register.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -62,22 +62,6 @@ void dropConnection(const QString& name) {
             db.close();
     }
     QSqlDatabase::removeDatabase(name);
-}
-
-bool inWriteTransaction(const QSqlDatabase& db, const Engine& engine, const std::function<bool()>& work,
-                        const EngineErrorHandler& failed) {
-    Transaction transaction(db, engine);
-    if (!transaction.active()) {
-        failed(transaction.error());
-        return false;
-    }
-    if (!work())
-        return false;
-    if (!transaction.commit()) {
-        failed(transaction.error());
-        return false;
-    }
-    return true;
 }
 
 } // namespace corvane

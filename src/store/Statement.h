@@ -16,7 +16,6 @@ class QSqlDatabase;
 
 namespace corvane {
 
-class Engine;
 struct TableInfo;
 
 using EngineErrorHandler = std::function<void(const QSqlError&)>;
@@ -37,12 +36,6 @@ QString insertRowsSql(const TableInfo& table, int rows);
 QString newConnectionName(const char* purpose);
 // Closes and removes the connection once every handle on it is gone.
 void dropConnection(const QString& name);
-
-// Runs work in one write transaction on db and commits it when work returns true; otherwise it is rolled back.
-// False when work failed (it tells its own errors) or the transaction could not begin or commit (the error handed
-// to failed).
-bool inWriteTransaction(const QSqlDatabase& db, const Engine& engine, const std::function<bool()>& work,
-                        const EngineErrorHandler& failed);
 
 // QSQLITE binds a null QString as NULL; a text column gets the empty text.
 inline QString nonNullText(const QString& text) {

@@ -110,7 +110,6 @@ class ImportTest : public QObject {
     Q_OBJECT
 private slots:
     // The program hands the store the import's reader of older register files at start-up; so does this test.
-    void initTestCase() { setOlderRegisterReader(&lookIntoJetRegister); }
     void init();
     void import_columnsMatchedIgnoringCase_valuesKeptLocksCleared();
     void import_rowTheRegisterCannotTake_setAsideWithReason_data();
@@ -483,14 +482,17 @@ void ImportTest::jetFileAtRegisterLocation_refusalTellsImportCommandForShell() {
 
     const LocationCheck check = checkLocation(old);
     QCOMPARE(check.kind, Location::NotARegister);
+    QVERIFY(check.olderFormat);
     QVERIFY2(check.message.contains(QStringLiteral("older format (Jet .mdb)")), qPrintable(check.message));
-    QVERIFY2(check.message.endsWith(QStringLiteral("set the Database Path to ") + target), qPrintable(check.message));
+    // What a register window tells after the refusal.
+    const QString advice = olderRegisterAdvice(old);
+    QVERIFY2(advice.endsWith(QStringLiteral("set the Database Path to ") + target), qPrintable(advice));
     QString command;
-    for (const QString& line : check.message.split(u'\n')) {
+    for (const QString& line : advice.split(u'\n')) {
         if (line.trimmed().startsWith(QStringLiteral("corvane --copy-register ")))
             command = line.trimmed().mid(QStringLiteral("corvane").size());
     }
-    QVERIFY2(!command.isEmpty(), qPrintable(check.message));
+    QVERIFY2(!command.isEmpty(), qPrintable(advice));
     // The words a POSIX shell makes of the command.
     QProcess shell;
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s\\n'") + command});
@@ -526,11 +528,12 @@ void ImportTest::jetFileAtRegisterLocation_withoutRegister_toldWhatIsMissingNotT
 
     const LocationCheck check = checkLocation(old);
     QCOMPARE(check.kind, Location::NotARegister);
+    QVERIFY(check.olderFormat);
     QVERIFY2(check.message.contains(QStringLiteral("older format (Jet .mdb)")), qPrintable(check.message));
-    QVERIFY2(check.message.contains(told), qPrintable(check.message));
-    QVERIFY2(check.message.contains(QStringLiteral("\"Set Database Path\" on the Utilities menu")),
-             qPrintable(check.message));
-    QVERIFY2(!check.message.contains(QStringLiteral("--copy-register")), qPrintable(check.message));
+    const QString advice = olderRegisterAdvice(old);
+    QVERIFY2(advice.contains(told), qPrintable(advice));
+    QVERIFY2(advice.contains(QStringLiteral("\"Set Database Path\" on the Utilities menu")), qPrintable(advice));
+    QVERIFY2(!advice.contains(QStringLiteral("--copy-register")), qPrintable(advice));
     QCOMPARE(fileBytes(old), bytes);
 }
 

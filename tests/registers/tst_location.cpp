@@ -4,8 +4,9 @@
 
 #include "common/RegisterFile.h"
 #include "common/ScriptedDialogs.h"
-#include "store/RecordView.h"
+#include "import/RegisterImport.h"
 #include "registers/RegisterPrompt.h"
+#include "store/RecordView.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,9 +138,12 @@ void LocationTest::unusableLocation_toldByNameAndNothingWritten() {
     // A window's activation: one message naming the location, then views without rows.
     ScriptedDialogs dialogs;
     dialogs.answerOk();
-    QVERIFY(!prepareRegister(path, dialogs));
+    QVERIFY(!prepareRegister(path, dialogs).ok());
     CORVANE_VERIFY_DIALOGS(dialogs);
-    QCOMPARE(dialogs.lastMessage().text, found.message);
+    // After a file of the older format, what the import can make of it.
+    QCOMPARE(found.olderFormat, setup == QLatin1String("jet"));
+    QCOMPARE(dialogs.lastMessage().text,
+             found.olderFormat ? found.message + QLatin1Char('\n') + olderRegisterAdvice(path) : found.message);
     QCOMPARE(dialogs.lastMessage().icon, Icon::Stop);
 
     // A view pointed there all the same opens nothing and says so.
@@ -204,7 +208,7 @@ void LocationTest::missingRegister_askedBeforeCreating() {
 
     ScriptedDialogs dialogs;
     dialogs.answer(yes ? Answer::Yes : Answer::No);
-    QCOMPARE(prepareRegister(path, dialogs), yes);
+    QCOMPARE(prepareRegister(path, dialogs).ok(), yes);
     CORVANE_VERIFY_DIALOGS(dialogs);
     const Message& asked = dialogs.lastMessage();
     QCOMPARE(asked.buttons, Buttons::YesNo);
@@ -297,7 +301,7 @@ void LocationTest::emptyServerSchema_askedBeforeCreating() {
         QCOMPARE(checkLocation(line).kind, Location::Missing);
         ScriptedDialogs dialogs;
         dialogs.answer(yes ? Answer::Yes : Answer::No);
-        QCOMPARE(prepareRegister(line, dialogs), yes);
+        QCOMPARE(prepareRegister(line, dialogs).ok(), yes);
         CORVANE_VERIFY_DIALOGS(dialogs);
         QVERIFY(dialogs.lastMessage().text.contains(QStringLiteral("holds no register yet")));
         QVERIFY(dialogs.lastMessage().text.contains(QStringLiteral("create a new, empty register")));

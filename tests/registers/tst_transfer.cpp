@@ -7,8 +7,8 @@
 #include "common/TestHome.h"
 #include "gauges/Gauges.h"
 #include "jigs/Jigs.h"
-#include "store/Register.h"
 #include "registers/RegisterTransfer.h"
+#include "store/Register.h"
 
 #include <QApplication>
 #include <QComboBox>

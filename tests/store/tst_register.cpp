@@ -30,7 +30,6 @@ QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
 }
 
-
 // pg_ctl on the test server (as the user that runs it); its output when it failed.
 std::optional<QString> serverControl(const QStringList& args) {
     const QString pgCtl = qEnvironmentVariable("CORVANE_TEST_POSTGRES_BIN") + QStringLiteral("/pg_ctl");

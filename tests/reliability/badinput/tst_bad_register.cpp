@@ -6,9 +6,9 @@
 #include "common/RegisterFile.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TestHome.h"
-#include "store/RecordView.h"
 #include "registers/RegisterPrompt.h"
 #include "registers/RegisterViews.h"
+#include "store/RecordView.h"
 
 #include <QLineEdit>
 #include <QProcess>
