@@ -3,12 +3,6 @@
 
 namespace corvane {
 
-namespace {
-
-constexpr QLatin1StringView kLineEnd("\r\n");
-
-} // namespace
-
 CsvText::CsvText(const CsvTable& table, textfile::CodePage codePage) : m_table(table), m_encoder(codePage) {
     if (!table.slotLocation.isEmpty()) {
         m_stems = table.columns.size() - 1;
@@ -38,31 +32,6 @@ void CsvText::appendField(const QString& field) {
         m_lines += u'"';
     }
     m_lines += u',';
-}
-
-void CsvText::addRow(const QStringList& row) {
-    m_lines.resize(0); // keeps its room for the next row
-    if (m_table.slotLocation.isEmpty()) {
-        for (const QString& field : row)
-            appendField(field);
-        m_lines += kLineEnd;
-    } else {
-        for (qsizetype first = 1; m_stems > 0 && first + m_stems <= row.size(); first += m_stems) {
-            if (row.at(first + m_location).isEmpty())
-                continue;
-            appendField(row.at(0));
-            for (qsizetype i = 0; i < m_stems; ++i)
-                appendField(row.at(first + i));
-            m_lines += kLineEnd;
-        }
-        if (m_lines.isEmpty()) {
-            appendField(row.at(0));
-            m_lines.chop(1); // the bare identity has no comma
-            m_lines += kLineEnd;
-        }
-    }
-    if (!m_encoder.append(m_lines))
-        m_notHeld << row.at(0);
 }
 
 } // namespace corvane

@@ -28,7 +28,36 @@ public:
     explicit CsvText(const CsvTable& table, textfile::CodePage codePage = textfile::CodePage::System);
 
     // One row, its fields as the file shows them: the identity first, then (with slots) every slot's stems.
-    void addRow(const QStringList& row);
+    void addRow(const QStringList& row) {
+        addRow(row, [](const QString& field) -> const QString& { return field; });
+    }
+    // One row of values, each shown as shown(value) gives it: a walk's row is written without a list of texts made
+    // for it first.
+    template <typename Row, typename Shown> void addRow(const Row& row, Shown&& shown) {
+        m_lines.resize(0); // keeps its room for the next row
+        const auto size = static_cast<qsizetype>(row.size());
+        if (m_stems == 0) {
+            for (qsizetype i = 0; i < size; ++i)
+                appendField(shown(row.at(i)));
+            m_lines += kLineEnd;
+        } else {
+            for (qsizetype first = 1; first + m_stems <= size; first += m_stems) {
+                if (shown(row.at(first + m_location)).isEmpty())
+                    continue;
+                appendField(shown(row.at(0)));
+                for (qsizetype i = 0; i < m_stems; ++i)
+                    appendField(shown(row.at(first + i)));
+                m_lines += kLineEnd;
+            }
+            if (m_lines.isEmpty()) {
+                appendField(shown(row.at(0)));
+                m_lines.chop(1); // the bare identity has no comma
+                m_lines += kLineEnd;
+            }
+        }
+        if (!m_encoder.append(m_lines))
+            m_notHeld << shown(row.at(0));
+    }
     const QByteArray& bytes() const { return m_encoder.bytes(); }
     // The bytes added so far; the next ones follow them.
     QByteArray takeBytes() { return m_encoder.takeBytes(); }
@@ -36,6 +65,7 @@ public:
     const QStringList& identitiesNotHeld() const { return m_notHeld; }
 
 private:
+    static constexpr QLatin1StringView kLineEnd{"\r\n"};
     void appendField(const QString& field);
 
     const CsvTable& m_table;

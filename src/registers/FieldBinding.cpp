@@ -32,12 +32,15 @@ void setFieldText(QWidget* field, const QString& text) {
 
 } // namespace
 
-QString ShownText::operator()(const QVariant& value) {
+const QString& ShownText::operator()(const QVariant& value) {
+    // Texts first, without a copy: most of what a list or a file shows, hundreds of thousands at a time.
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(value.constData());
     if (value.isNull())
-        return QString();
+        return m_empty;
     switch (value.typeId()) {
     case QMetaType::QDate: {
-        const QDate date = value.toDate();
+        const QDate date = *static_cast<const QDate*>(value.constData());
         const qint64 day = date.toJulianDay();
         if (const auto known = m_dates.constFind(day); known != m_dates.cend())
             return *known;
@@ -46,9 +49,11 @@ QString ShownText::operator()(const QVariant& value) {
         return *m_dates.insert(day, localetext::formatDate(date));
     }
     case QMetaType::Double:
-        return localetext::formatNumber(value.toDouble());
+        m_number = localetext::formatNumber(value.toDouble());
+        return m_number;
     default:
-        return value.toString();
+        m_number = value.toString();
+        return m_number;
     }
 }
 

@@ -21,10 +21,13 @@ namespace corvane {
 // shows each of them many times.
 class ShownText {
 public:
-    QString operator()(const QVariant& value);
+    // The text lives in value, or in this object until the next call: use it, or copy it, before asking again.
+    const QString& operator()(const QVariant& value);
 
 private:
     QHash<qint64, QString> m_dates; // Julian day -> as shown
+    QString m_number;               // the last number shown
+    const QString m_empty;
 };
 
 // Window fields bound to the columns of a record view. Each shows the view's current row as ShownText has it, and

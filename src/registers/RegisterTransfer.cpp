@@ -90,12 +90,8 @@ void RegisterTransfer::run(RegisterWindow& window, Dialogs& dialogs, const Trans
         constexpr qsizetype kPiece = 256 * 1024;
         // Every value as the window shows it.
         ShownText shownText;
-        QStringList line;
         const bool walked = display.walk(walkColumns(table), [&](const QVariantList& row) {
-            line.resize(0);
-            for (const QVariant& value : row)
-                line << shownText(value);
-            file.addRow(line);
+            file.addRow(row, shownText);
             if (file.bytes().size() >= kPiece)
                 out.write(file.takeBytes());
         });

@@ -15,6 +15,24 @@ namespace corvane {
 
 namespace {
 
+// A stored date, "yyyy-MM-dd", read by hand: a walk meets hundreds of thousands, and QDate::fromString is slow.
+QDate isoDate(const QString& text) {
+    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int part = 0; part < 3; ++part) {
+        for (int i = starts[part]; i < starts[part] + lengths[part]; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return {};
+            parts[part] = parts[part] * 10 + (c - u'0');
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+
 bool isNumeric(const QVariant& value) {
     switch (value.typeId()) {
     case QMetaType::Double:
@@ -89,20 +107,15 @@ QVariant RecordView::valueOf(int column, const QVariant& stored) const {
         return QVariant();
     switch (m_table.columns.at(column).kind) {
     case ColumnKind::Text:
-        return stored.toString();
+        // Walks meet hundreds of thousands: a text as the driver gave it is handed on as it is.
+        return stored.typeId() == QMetaType::QString ? stored : QVariant(stored.toString());
     case ColumnKind::Date: {
-        // A register holds few distinct dates and a walk meets each of them many times.
-        const QString iso = stored.toString();
-        if (const auto known = m_dates.constFind(iso); known != m_dates.cend())
-            return *known;
-        const QDate date = QDate::fromString(iso, Qt::ISODate);
-        if (!date.isValid())
-            return stored;
-        if (m_dates.size() > 20000)
-            m_dates.clear();
-        return *m_dates.insert(iso, date);
+        const QDate date = isoDate(stored.toString());
+        return date.isValid() ? QVariant(date) : stored;
     }
     case ColumnKind::Number:
+        if (stored.typeId() == QMetaType::Double)
+            return stored;
         return isNumeric(stored) ? QVariant(stored.toDouble()) : stored;
     }
     return stored;
@@ -591,14 +604,14 @@ bool RecordView::readRows(const QList<int>& indexes, WalkOrder order,
         sorted = QStringLiteral("ORDER BY %1").arg(kRowKey);
         break;
     }
-    QVariantList shown;
+    // One list for every row: each value is put in its place, no list is built or torn down row by row.
+    QVariantList shown(indexes.size());
     const std::optional<QSqlError> failed = engineFor(m_path).forEachRow(
         connection(),
         QStringLiteral("SELECT %1 FROM %2 %3").arg(names.join(QStringLiteral(", ")), m_table.table, sorted),
         [&](const QVariantList& values) {
-            shown.clear();
             for (int i = 0; i < indexes.size(); ++i)
-                shown << valueOf(indexes.at(i), values.at(i));
+                shown[i] = valueOf(indexes.at(i), values.at(i));
             visit(shown);
         });
     if (failed) {

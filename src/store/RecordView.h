@@ -204,8 +204,7 @@ private:
     std::optional<Row> m_row;
     std::optional<Row> m_deletedFrom; // where MoveNext goes on from after a Delete
     EditMode m_mode = EditMode::None;
-    QHash<int, QVariant> m_pending;        // column -> stored value
-    mutable QHash<QString, QDate> m_dates; // ISO text -> date: a register holds few distinct dates
+    QHash<int, QVariant> m_pending; // column -> stored value
 };
 
 } // namespace corvane
