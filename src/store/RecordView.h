@@ -88,10 +88,10 @@ public:
     bool NoMatch() const { return m_noMatch; }
 
     bool Edit();
-    // Stores the changed bound fields and direct stores. After AddNew it inserts the new row (nothing when its
+    // Stores the pending changes. After AddNew it inserts the new row (nothing when its
     // identity exists by now) and stands on the stored row.
     bool Update();
-    // Begins a new, empty row: the bound fields show empty; Update, Refresh or a move stores it.
+    // Begins a new, empty row (rowShown, adding()); Update, Refresh or a move stores it.
     bool AddNew();
     // Between AddNew and the save that stores the new row.
     bool adding() const { return m_mode == EditMode::Adding; }

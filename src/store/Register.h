@@ -10,7 +10,7 @@
 
 namespace corvane {
 
-// How a column's value is stored and shown in a bound field.
+// How a column's value is stored, and what value() gives for it.
 enum class ColumnKind {
     Text,   // text; null shows as empty
     Date,   // ISO "yyyy-MM-dd" text or null, shown in the system's short date form
