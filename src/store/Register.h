@@ -12,9 +12,9 @@ namespace corvane {
 
 // How a column's value is stored, and what value() gives for it.
 enum class ColumnKind {
-    Text,   // text; null shows as empty
-    Date,   // ISO "yyyy-MM-dd" text or null, shown in the system's short date form
-    Number, // REAL or null, shown in plain decimal form
+    Text,   // text or null: a QString
+    Date,   // ISO "yyyy-MM-dd" text or null: a QDate
+    Number, // REAL or null: a double
 };
 
 struct Column {
