@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <atomic>
 
 namespace corvane {
@@ -604,12 +605,21 @@ bool RecordView::readRows(const QList<int>& indexes, WalkOrder order,
         sorted = QStringLiteral("ORDER BY %1").arg(kRowKey);
         break;
     }
-    // One list for every row: each value is put in its place, no list is built or torn down row by row.
+    // Text columns read as texts (or nulls) are handed on as the engine read them, without a copy: most rows of most
+    // walks. Otherwise one list serves every row, each value put in its place.
+    bool onlyText = true;
+    for (int index : indexes)
+        onlyText = onlyText && m_table.columns.at(index).kind == ColumnKind::Text;
+    const auto asRead = [](const QVariant& value) { return !value.isValid() || value.typeId() == QMetaType::QString; };
     QVariantList shown(indexes.size());
     const std::optional<QSqlError> failed = engineFor(m_path).forEachRow(
         connection(),
         QStringLiteral("SELECT %1 FROM %2 %3").arg(names.join(QStringLiteral(", ")), m_table.table, sorted),
         [&](const QVariantList& values) {
+            if (onlyText && std::all_of(values.cbegin(), values.cend(), asRead)) {
+                visit(values);
+                return;
+            }
             for (int i = 0; i < indexes.size(); ++i)
                 shown[i] = valueOf(indexes.at(i), values.at(i));
             visit(shown);
