@@ -36,14 +36,16 @@ struct Problem {
 struct [[nodiscard]] Outcome {
     Outcome() = default;
     // Implicit, so that a function hands on a problem as it got it.
-    Outcome(Problem problem) : error(std::move(problem.text)), title(std::move(problem.title)), kind(problem.kind) {}
+    Outcome(Problem problem)
+        : error(std::move(problem.text)), title(std::move(problem.title)), kind(problem.kind), m_failed(true) {}
 
     static Outcome success() { return {}; }
     static Outcome failure(QString text, QString title = {}) {
         return Problem{Problem::Kind::Failed, std::move(text), std::move(title)};
     }
 
-    bool ok() const { return error.isEmpty(); }
+    // A failure is a failure even when whoever failed found no words for it.
+    bool ok() const { return !m_failed; }
     Problem problem() const { return {kind, error, title}; }
 
     // The problem's fields; the text keeps the name callers that show only the text have always read. Empty when
@@ -51,6 +53,9 @@ struct [[nodiscard]] Outcome {
     QString error;
     QString title;
     Problem::Kind kind = Problem::Kind::Failed;
+
+private:
+    bool m_failed = false;
 };
 
 template <typename T> class Result;

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "registers/CorvaneControlClearLocks.h"
 
-#include "registers/FieldBinding.h"
-
 #include "platform/HelpTopics.h"
 #include "platform/HomeFiles.h"
 #include "platform/Shell.h"
+#include "registers/FieldBinding.h"
 #include "registers/RegisterPrompt.h"
 #include "store/RecordView.h"
 

@@ -65,7 +65,7 @@ FieldBinding::FieldBinding(RecordView& view, QObject* parent) : QObject(parent),
 QVariant FieldBinding::typedValue(ColumnKind kind, const QString& text) {
     switch (kind) {
     case ColumnKind::Text:
-        return text.isNull() ? QStringLiteral("") : text;
+        return text;
     case ColumnKind::Date:
         if (const auto date = localetext::parseDate(text))
             return *date;
@@ -152,10 +152,10 @@ void FieldBinding::show(const Bound& bound, const QVariant& value) {
 }
 
 void FieldBinding::showRow() {
-    // A new row shows empty until it is stored.
-    const bool empty = m_view.adding() || m_view.eof();
+    // A new row shows empty until it is stored (value() gives null without a row).
+    const bool adding = m_view.adding();
     for (const Bound& bound : m_bound)
-        show(bound, empty ? QVariant() : m_view.value(bound.column));
+        show(bound, adding ? QVariant() : m_view.value(bound.column));
 }
 
 void FieldBinding::showStored(int column) {

@@ -7,7 +7,6 @@
 #include "registers/RegisterWindow.h"
 
 #include <QDir>
-#include <QLineEdit>
 #include <optional>
 
 namespace corvane {

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace corvane {
 
@@ -361,12 +362,8 @@ StoreProblem RecordView::whyRefused(const std::optional<Row>& now) const {
 }
 
 QMap<int, QVariant> RecordView::takePendingChanges() {
-    QMap<int, QVariant> changes;
-    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
-        changes.insert(it.key(), it.value());
-    m_pending.clear();
     m_mode = EditMode::None;
-    return changes;
+    return std::exchange(m_pending, {});
 }
 
 bool RecordView::insertNew() {

@@ -4,8 +4,6 @@
 #include "store/Register.h"
 #include "store/StoreProblem.h"
 
-#include <QDate>
-#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QStringList>
@@ -13,7 +11,6 @@
 #include <QVector>
 #include <functional>
 #include <optional>
-#include <vector>
 
 class QSqlDatabase;
 class QSqlError;
@@ -204,7 +201,7 @@ private:
     std::optional<Row> m_row;
     std::optional<Row> m_deletedFrom; // where MoveNext goes on from after a Delete
     EditMode m_mode = EditMode::None;
-    QHash<int, QVariant> m_pending; // column -> stored value
+    QMap<int, QVariant> m_pending; // column -> stored value, in column order as a save writes them
 };
 
 } // namespace corvane

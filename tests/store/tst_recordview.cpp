@@ -15,15 +15,19 @@ using namespace corvane::test;
 
 namespace {
 
-// A view on the Gauges table of a register, with its problems collected.
+// A new register, its Gauges table as another program writes it (file), and a view on that table with its problems
+// collected.
 struct Cursor {
-    explicit Cursor(const QString& path, const QString& reference = QStringLiteral("1")) : view(gaugesTable()) {
+    Cursor() : path(newRegister(home)), file(path), view(gaugesTable()) {
         view.setProblemHandler([this](const StoreProblem& problem) { told << problem; });
-        view.setThisLock(reference);
+        view.setThisLock(QStringLiteral("1"));
         view.setDatabaseName(path);
     }
     int column(const char* name) const { return gaugesTable().columnIndex(QLatin1String(name)); }
 
+    TestHome home;
+    QString path;
+    RegisterFile file;
     RecordView view;
     QList<StoreProblem> told;
 };
@@ -55,10 +59,8 @@ void RecordViewTest::values_storedKindsComeBackAsValues() {
     QFETCH(QString, column);
     QFETCH(QVariant, stored);
     QFETCH(QVariant, value);
-    TestHome home;
-    const QString path = newRegister(home);
-    RegisterFile(path).addRow({{QStringLiteral("GaugeID"), QStringLiteral("G-1")}, {column, stored}});
-    Cursor c(path);
+    Cursor c;
+    c.file.addRow({{QStringLiteral("GaugeID"), QStringLiteral("G-1")}, {column, stored}});
     QVERIFY(c.view.Refresh());
     QCOMPARE(c.view.value(column), value);
     QCOMPARE(c.view.value(column).typeId(), value.typeId());
@@ -71,11 +73,8 @@ void RecordViewTest::values_storedKindsComeBackAsValues() {
 }
 
 void RecordViewTest::pending_storedByTheNextMoveAndSignalled() {
-    TestHome home;
-    const QString path = newRegister(home);
-    RegisterFile file(path);
-    file.addRows({QStringLiteral("G-1"), QStringLiteral("G-2")});
-    Cursor c(path);
+    Cursor c;
+    c.file.addRows({QStringLiteral("G-1"), QStringLiteral("G-2")});
     QSignalSpy shown(&c.view, &RecordView::rowShown);
     QVERIFY(c.view.Refresh());
     QCOMPARE(shown.count(), 1);
@@ -93,18 +92,15 @@ void RecordViewTest::pending_storedByTheNextMoveAndSignalled() {
     QVERIFY(c.view.MoveNext());
     QCOMPARE(shown.count(), 2);
     QVERIFY(!c.view.hasPendingChanges());
-    QCOMPARE(file.value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 2"));
-    QCOMPARE(file.value(QStringLiteral("G-1"), QStringLiteral("CalDate1")).toString(), QStringLiteral("2026-01-05"));
-    QVERIFY(file.isNull(QStringLiteral("G-1"), QStringLiteral("Use1")));
+    QCOMPARE(c.file.value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 2"));
+    QCOMPARE(c.file.value(QStringLiteral("G-1"), QStringLiteral("CalDate1")).toString(), QStringLiteral("2026-01-05"));
+    QVERIFY(c.file.isNull(QStringLiteral("G-1"), QStringLiteral("Use1")));
     QVERIFY(c.told.isEmpty());
 }
 
 void RecordViewTest::fillNulls_leavesPendingChangesPending() {
-    TestHome home;
-    const QString path = newRegister(home);
-    RegisterFile file(path);
-    file.addRows({QStringLiteral("G-1")});
-    Cursor c(path);
+    Cursor c;
+    c.file.addRows({QStringLiteral("G-1")});
     QVERIFY(c.view.Refresh());
     QSignalSpy stored(&c.view, &RecordView::storedShown);
     c.view.setPending(c.column("Use2"), 9.0);
@@ -115,15 +111,12 @@ void RecordViewTest::fillNulls_leavesPendingChangesPending() {
     QCOMPARE(c.view.value(QStringLiteral("Use1")), QVariant(0.0));
     QVERIFY(c.view.isPending(c.column("Use2")));
     QVERIFY(c.view.settle());
-    QCOMPARE(file.value(QStringLiteral("G-1"), QStringLiteral("Use2")).toDouble(), 9.0);
+    QCOMPARE(c.file.value(QStringLiteral("G-1"), QStringLiteral("Use2")).toDouble(), 9.0);
 }
 
 void RecordViewTest::addNew_pendingIdentityInsertedAndShown() {
-    TestHome home;
-    const QString path = newRegister(home);
-    RegisterFile file(path);
-    file.addRows({QStringLiteral("G-1")});
-    Cursor c(path);
+    Cursor c;
+    c.file.addRows({QStringLiteral("G-1")});
     QVERIFY(c.view.Refresh());
     QSignalSpy shown(&c.view, &RecordView::rowShown);
     QVERIFY(c.view.AddNew());
@@ -134,7 +127,7 @@ void RecordViewTest::addNew_pendingIdentityInsertedAndShown() {
     QVERIFY(!c.view.adding());
     QCOMPARE(c.view.value(QStringLiteral("GaugeID")), QVariant(QStringLiteral("G-2")));
     QCOMPARE(shown.count(), 2);
-    QCOMPARE(file.identities(), QStringList({QStringLiteral("G-1"), QStringLiteral("G-2")}));
+    QCOMPARE(c.file.identities(), QStringList({QStringLiteral("G-1"), QStringLiteral("G-2")}));
     QVERIFY(c.told.isEmpty());
 }
 
