@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "gauges/Gauges.h"
 
+#include "platform/Dialogs.h"
 #include "platform/HelpTopics.h"
 #include "platform/LocaleText.h"
 #include "registers/RegisterTransfer.h"
+#include "store/CalibrationPlan.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -71,6 +73,8 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
         onClick(txtCalibrationDate[i], [this, i] { txtCalibrationDate_Click(i); });
         onFocusOut(txtCalibrationDate[i], [this, i] { txtCalibrationDate_Validate(i); });
         onFocusOut(txtUse[i], [this, i] { txtUse_Validate(i); });
+        // A calibration date the user types is a calibration: the use count it was made at goes with it.
+        connect(txtCalibrationDate[i], &QLineEdit::textEdited, this, [this, i] { recordUseAtCalibration(i); });
         connect(cmdIncrement[i], &QPushButton::clicked, this, [this, i] { cmdIncrement_Click(i); });
     }
 
@@ -158,8 +162,18 @@ void Gauges::txtClockNo_Click(int i) {
 }
 
 void Gauges::txtCalibrationDate_Click(int i) {
-    if (!txtGaugeNo[i]->text().isEmpty())
-        txtCalibrationDate[i]->setText(localetext::formatDate(QDate::currentDate()));
+    if (txtGaugeNo[i]->text().isEmpty())
+        return;
+    txtCalibrationDate[i]->setText(localetext::formatDate(QDate::currentDate()));
+    recordUseAtCalibration(i);
+}
+
+void Gauges::recordUseAtCalibration(int i) {
+    if (datGauges->eof() && !datGauges->adding())
+        return;
+    // The count as the field shows it: uses counted after the calibration are counted against the next one.
+    const double use = localetext::parseNumber(txtUse[i]->text()).value_or(0.0);
+    datGauges->setPending(gaugesTable().columnIndex(gaugeSlotColumn(kUseAtCal, i)), use);
 }
 
 void Gauges::txtCalibrationDate_Validate(int i) {
@@ -173,8 +187,10 @@ void Gauges::txtCalibrationDate_Validate(int i) {
         return;
     }
     date->setText(QString());
-    // A cleared date is stored at once, as null; its empty text is never written into the date field.
+    // A cleared date is stored at once, as null; its empty text is never written into the date field. No
+    // calibration was made, so the use count recorded for one is not stored either.
     fields->setChanged(date, false);
+    datGauges->dropPending(gaugesTable().columnIndex(gaugeSlotColumn(kUseAtCal, i)));
     if (datGauges->eof())
         return;
     datGauges->settle();
@@ -204,9 +220,36 @@ void Gauges::cmdIncrement_Click(int i) {
         return;
     // An empty use field (a set shown without the zero-uses step) counts from 0.
     const double use = localetext::parseNumber(txtUse[i]->text()).value_or(0.0);
+    if (!useOverdueGauge(i, use))
+        return;
     // The largest count is as far as a count goes: one more would not be a count, and would read back as 0.
     txtUse[i]->setText(localetext::formatNumber(std::min(use + 1, kLargestUse)));
     txtClockNo[i]->setText(QLatin1Char('*') + clock);
+}
+
+bool Gauges::useOverdueGauge(int i, double use) {
+    if (datGauges->eof())
+        return true;
+    // The gauge as the window shows it: a calibration stamped a moment ago counts, stored or not.
+    GaugePlan plan = planOf(*datGauges, i);
+    plan.calibrated = localetext::parseDate(txtCalibrationDate[i]->text());
+    plan.use = use;
+    const Due due = dueOf(plan, QDate::currentDate());
+    if (!due.overdue())
+        return true;
+    QString why;
+    if (due.neverCalibrated)
+        why = tr("it has a calibration plan and no calibration date");
+    else if (due.byDate)
+        why = tr("it was due on %1").arg(localetext::formatDate(*due.date));
+    else
+        why = tr("%1 uses since its calibration, the plan allows %2")
+                  .arg(localetext::formatNumber(due.usesSince), localetext::formatNumber(*plan.uses));
+    const QString reference = txtGaugeNo[i]->text().isEmpty() ? txtGaugeID->text() : txtGaugeNo[i]->text();
+    return m_dialogs.message(Message{tr("Gauge %1 is overdue for calibration: %2.\n\nCount this use all the same?")
+                                         .arg(reference, why),
+                                     Buttons::YesNo, Icon::Exclamation, Answer::No, tr("Calibration Overdue")}) ==
+           Answer::Yes;
 }
 
 } // namespace corvane

@@ -61,6 +61,11 @@ protected:
 
 private:
     void zeroUses();
+    // A calibration stamped or typed in the slot: the use count it was made at is stored with the row.
+    void recordUseAtCalibration(int i);
+    // Whether a use of the slot's gauge, its count now use, may be counted: a gauge overdue for calibration (by
+    // date or by uses) asks first, No by default.
+    bool useOverdueGauge(int i, double use);
 };
 
 } // namespace corvane

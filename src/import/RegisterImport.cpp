@@ -284,7 +284,9 @@ void prepare(TableImport& table, const RegisterSource& source) {
         table.from << found;
         if (found >= 0)
             used[found] = true;
-        else if (column.name != kLockField) // every lock is cleared: none is missed
+        // Every lock is cleared, and the older format has none of the columns later versions added (the
+        // calibration plan): none of them is missed.
+        else if (column.name != kLockField && column.since == 1)
             table.result.columnsMissing << column.name;
     }
     for (int i = 0; i < table.sourceColumns.size(); ++i) {

@@ -15,7 +15,7 @@ namespace corvane {
 
 int registerVersion() {
     // The version of the last schema step; every engine's steps end here, and each engine checks that its own do.
-    return 1;
+    return 2;
 }
 
 const Engine& engineFor(const QString& location) {
@@ -51,9 +51,11 @@ bool Transaction::commit() {
 }
 
 std::optional<QSqlError> Engine::forEachRow(const QSqlDatabase& db, const QString& sql,
-                                            const std::function<void(const QVariantList&)>& visit, InvalidText) const {
+                                            const std::function<void(const QVariantList&)>& visit, InvalidText,
+                                            const QVariantList& parameters) const {
     std::optional<QSqlError> error;
-    std::optional<QSqlQuery> query = runStatement(db, sql, {}, [&error](const QSqlError& failed) { error = failed; });
+    std::optional<QSqlQuery> query =
+        runStatement(db, sql, parameters, [&error](const QSqlError& failed) { error = failed; });
     if (!query)
         return error;
     const int columns = query->record().count();

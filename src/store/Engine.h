@@ -170,15 +170,20 @@ public:
     // A condition true when the column holds the value of its one placeholder, a null matching a null (SQLite's
     // "IS ?"; a server engine's "IS NOT DISTINCT FROM ?").
     virtual QString nullSafeEqual(const QString& column) const = 0;
+    // A condition true when the text column holds the pattern of its one placeholder, a LIKE pattern with "\\" as
+    // its escape, ignoring letter case (ASCII letters on a file, all letters on a server).
+    virtual QString containsText(const QString& column) const = 0;
 
-    // Runs a SELECT without parameters on db and hands each row's values to visit, in the types Qt's driver gives
+    // Runs a SELECT on db and hands each row's values to visit, in the types Qt's driver gives
     // them (a null as a null QVariant). For whole-table walks, which an engine's own interface reads faster than a
     // QSqlQuery: nothing is cached. The engine's error when the statement failed.
     // A text that is not valid UTF-8 (which a file's columns may hold) comes as its bytes, a QByteArray, with
     // InvalidText::AsBytes, and with the invalid bytes replaced with InvalidText::Replaced.
+    // The statement may take positional parameters: one value of parameters each.
     virtual std::optional<QSqlError> forEachRow(const QSqlDatabase& db, const QString& sql,
                                                 const std::function<void(const QVariantList&)>& visit,
-                                                InvalidText invalid = InvalidText::Replaced) const;
+                                                InvalidText invalid = InvalidText::Replaced,
+                                                const QVariantList& parameters = {}) const;
 
     // Appends rows to table through db, inside the write transaction already begun there. By default batched
     // multi-row INSERTs (few round trips to a server); an engine may store them through its own interface.

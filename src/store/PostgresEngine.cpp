@@ -193,6 +193,17 @@ const std::vector<UpgradeStep>& upgradeSteps() {
              }
              return statements;
          }},
+        {2,
+         [] {
+             // The calibration plan: each slot's interval in months and in uses, and the use count at its last
+             // calibration, after Lock.
+             QStringList columns;
+             for (const char* stem : {"IntervalMonths", "IntervalUses", "UseAtCal"}) {
+                 for (int slot = 0; slot < kGaugeSlots; ++slot)
+                     columns << QStringLiteral("ADD COLUMN %1 double precision").arg(gaugeSlotColumn(stem, slot));
+             }
+             return QStringList{QStringLiteral("ALTER TABLE Gauges ") + columns.join(QStringLiteral(", "))};
+         }},
     };
     return steps;
 }
@@ -487,6 +498,10 @@ public:
 
     QString nullSafeEqual(const QString& column) const override {
         return column + QStringLiteral(" IS NOT DISTINCT FROM ?");
+    }
+
+    QString containsText(const QString& column) const override {
+        return column + QStringLiteral(" ILIKE ? ESCAPE '\\'");
     }
 
     StoreProblem problem(const QSqlError& error, const QString& location) const override {

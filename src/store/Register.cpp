@@ -18,6 +18,10 @@ TableInfo makeGauges() {
             info.columns << Column{gaugeSlotColumn(stem, slot), kind};
     }
     info.columns << Column{kLockField, ColumnKind::Text};
+    for (const char* stem : {kIntervalMonths, kIntervalUses, kUseAtCal}) {
+        for (int slot = 0; slot < kGaugeSlots; ++slot)
+            info.columns << Column{gaugeSlotColumn(stem, slot), ColumnKind::Number, 0, kPlanVersion};
+    }
     return info;
 }
 

@@ -21,6 +21,9 @@ struct Column {
     QString name;
     ColumnKind kind;
     int length = 0; // the most characters a text column takes (as its window field limits it); 0 for no limit
+    // The schema version that added the column: the older format's files (and registers before that version) have
+    // only the columns of version 1.
+    int since = 1;
 };
 
 // One register table: its name, the name of its identity index and the identity field.
@@ -28,8 +31,8 @@ struct TableInfo {
     QString table;
     QString indexName;
     QString idField;
-    // Every column the windows see, in stored order: the identity first, Lock last. The hidden surrogate key
-    // (kRowKey) is not among them.
+    // Every column the windows see, in stored order: the identity first, then the fields, Lock, and the columns
+    // later schema versions added (the calibration plan). The hidden surrogate key (kRowKey) is not among them.
     QList<Column> columns;
 
     // The column's position in columns, or -1 when the table has no such column.
@@ -48,6 +51,13 @@ inline const QString kRowKey = QStringLiteral("RowKey");
 inline constexpr int kGaugeSlots = 6;
 // The column of a slot field for slot 0 .. kGaugeSlots - 1: ("Loc", 0) is "Loc1", ("ClockNo", 5) is "ClockNo6".
 QString gaugeSlotColumn(const char* stem, int slot);
+
+// The calibration plan of each individual gauge, slot fields of schema version 2: the interval in months and in
+// uses (either may be null), and the use count its last calibration was stamped at.
+inline constexpr const char* kIntervalMonths = "IntervalMonths";
+inline constexpr const char* kIntervalUses = "IntervalUses";
+inline constexpr const char* kUseAtCal = "UseAtCal";
+inline constexpr int kPlanVersion = 2;
 
 const TableInfo& gaugesTable(); // {"Gauges", "GaugeID", "GaugeID"}
 const TableInfo& jigsTable();   // {"Jigs", "JigID", "JigID"}

@@ -43,6 +43,40 @@ QSqlError engineError(sqlite3* handle, const char* what = "Unable to fetch row")
                      QString::number(sqlite3_extended_errcode(handle)));
 }
 
+// A value bound as Qt's driver binds it.
+int bindValue(sqlite3_stmt* statement, int index, const QVariant& value) {
+    // A typed null (what a server's driver gives for a null) is NULL too.
+    if (value.isNull())
+        return sqlite3_bind_null(statement, index);
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return sqlite3_bind_null(statement, index);
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        if (bytes.isNull())
+            return sqlite3_bind_null(statement, index);
+        return sqlite3_bind_blob64(statement, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                   SQLITE_TRANSIENT);
+    }
+    default: {
+        // A null text is NULL, as Qt's driver binds it.
+        const QString text = value.toString();
+        if (text.isNull())
+            return sqlite3_bind_null(statement, index);
+        const QByteArray utf8 = text.toUtf8();
+        return sqlite3_bind_text64(statement, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    }
+}
+
 // Rows appended through SQLite's own interface on the connection's handle, one prepared INSERT stepped for each row:
 // several times faster than Qt's binding, with the values bound as Qt's driver binds them.
 class SqliteAppender final : public RowAppender {
@@ -62,7 +96,7 @@ public:
         if (m_error.isValid())
             return false;
         for (int i = 0; i < m_columns; ++i) {
-            if (bind(i + 1, i < values.size() ? values.at(i) : QVariant()) != SQLITE_OK)
+            if (bindValue(m_statement, i + 1, i < values.size() ? values.at(i) : QVariant()) != SQLITE_OK)
                 return failed();
         }
         const int stepped = sqlite3_step(m_statement);
@@ -76,39 +110,6 @@ public:
     const QSqlError& error() const override { return m_error; }
 
 private:
-    int bind(int index, const QVariant& value) {
-        // A typed null (what a server's driver gives for a null) is NULL too.
-        if (value.isNull())
-            return sqlite3_bind_null(m_statement, index);
-        switch (value.typeId()) {
-        case QMetaType::UnknownType:
-            return sqlite3_bind_null(m_statement, index);
-        case QMetaType::Double:
-            return sqlite3_bind_double(m_statement, index, value.toDouble());
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-            return sqlite3_bind_int64(m_statement, index, value.toLongLong());
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            if (bytes.isNull())
-                return sqlite3_bind_null(m_statement, index);
-            return sqlite3_bind_blob64(m_statement, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
-                                       SQLITE_TRANSIENT);
-        }
-        default: {
-            // A null text is NULL, as Qt's driver binds it.
-            const QString text = value.toString();
-            if (text.isNull())
-                return sqlite3_bind_null(m_statement, index);
-            const QByteArray utf8 = text.toUtf8();
-            return sqlite3_bind_text64(m_statement, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
-                                       SQLITE_TRANSIENT, SQLITE_UTF8);
-        }
-        }
-    }
-
     bool failed() {
         m_error = engineError(m_handle, "Unable to execute statement");
         return false;
@@ -205,6 +206,18 @@ const std::vector<UpgradeStep>& upgradeSteps() {
                      .arg(kRowKey, kLockField),
                  QStringLiteral("CREATE UNIQUE INDEX JigID ON Jigs (JigID COLLATE NOCASE)"),
              };
+         }},
+        {2,
+         [] {
+             // The calibration plan: each slot's interval in months and in uses, and the use count at its last
+             // calibration. Added as columns after Lock, so a register of version 1 keeps every row as it was.
+             QStringList statements;
+             for (const char* stem : {"IntervalMonths", "IntervalUses", "UseAtCal"}) {
+                 for (int slot = 0; slot < kGaugeSlots; ++slot)
+                     statements << QStringLiteral("ALTER TABLE Gauges ADD COLUMN %1 REAL")
+                                       .arg(gaugeSlotColumn(stem, slot));
+             }
+             return statements;
          }},
     };
     return steps;
@@ -773,20 +786,28 @@ public:
     }
 
     QString nullSafeEqual(const QString& column) const override { return column + QStringLiteral(" IS ?"); }
+    // LIKE ignores the case of ASCII letters by itself.
+    QString containsText(const QString& column) const override {
+        return column + QStringLiteral(" LIKE ? ESCAPE '\\'");
+    }
 
     std::optional<QSqlError> forEachRow(const QSqlDatabase& db, const QString& sql,
                                         const std::function<void(const QVariantList&)>& visit,
-                                        InvalidText invalid) const override {
+                                        InvalidText invalid, const QVariantList& parameters) const override {
         // The connection's own handle: the same transaction, busy timeout and settings as every other statement.
         sqlite3* handle = handleOf(db);
         if (!handle)
-            return Engine::forEachRow(db, sql, visit, invalid);
+            return Engine::forEachRow(db, sql, visit, invalid, parameters);
         sqlite3_stmt* prepared = nullptr;
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &prepared, nullptr) !=
             SQLITE_OK)
             return engineError(handle);
         const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
+        for (int i = 0; i < parameters.size(); ++i) {
+            if (bindValue(prepared, i + 1, parameters.at(i)) != SQLITE_OK)
+                return engineError(handle, "Unable to bind value");
+        }
         const int columns = sqlite3_column_count(prepared);
         QVariantList values(columns);
         int stepped = SQLITE_OK;

@@ -75,10 +75,13 @@ private:
     mutable qint64 m_handed = 0;
 };
 
+// The columns of the table as the older format has them: those of the first schema version (no plan).
 QStringList columnNames(const TableInfo& table) {
     QStringList names;
-    for (const Column& column : table.columns)
-        names << column.name;
+    for (const Column& column : table.columns) {
+        if (column.since == 1)
+            names << column.name;
+    }
     return names;
 }
 

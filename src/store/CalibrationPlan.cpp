@@ -1,0 +1,344 @@
+// SPDX-License-Identifier: MIT
+#include "store/CalibrationPlan.h"
+
+#include "store/Engine.h"
+#include "store/RecordView.h"
+#include "store/Statement.h"
+#include "store/StoreProblem.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+constexpr qint32 kNeverCalibrated = std::numeric_limits<qint32>::min() + 1;
+constexpr qint32 kPlannedByUses = std::numeric_limits<qint32>::max() - 1;
+constexpr qint32 kNoPlan = std::numeric_limits<qint32>::max();
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("corvane::CalibrationPlan", text);
+}
+
+// A stored ISO date "yyyy-MM-dd", read by hand: the list reads hundreds of thousands of them.
+qint32 julianDayOf(const QVariant& stored) {
+    if (stored.isNull())
+        return 0;
+    const QString text = stored.toString();
+    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return 0;
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p) {
+        for (int i = 0; i < lengths[p]; ++i) {
+            const char16_t c = text.at(starts[p] + i).unicode();
+            if (c < u'0' || c > u'9')
+                return 0;
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    }
+    const QDate date(parts[0], parts[1], parts[2]);
+    return date.isValid() ? static_cast<qint32>(date.toJulianDay()) : 0;
+}
+
+// A stored interval, when it is one: a whole number from 1 to the largest; anything else is no plan.
+std::optional<double> intervalOf(const QVariant& stored, double largest) {
+    if (stored.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double value = stored.toDouble(&ok);
+    if (!ok || !(value >= 1) || value > largest)
+        return std::nullopt;
+    return std::floor(value);
+}
+
+double numberOf(const QVariant& stored) {
+    bool ok = false;
+    const double value = stored.toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+Problem engineProblem(const RecordView& view, const QSqlError& error) {
+    return engineFor(view.databaseName()).problem(error, view.databaseName());
+}
+
+Problem notOpen(const RecordView& view) {
+    return Problem{Problem::Kind::CannotOpen,
+                   tr("The register database %1 is not open.").arg(shownLocation(view.databaseName())),
+                   tr("Register Database")};
+}
+
+// The LIKE pattern for "holds this text": its own %, _ and \ taken as they are.
+QString containsPattern(const QString& text) {
+    QString pattern;
+    pattern.reserve(text.size() + 2);
+    pattern += u'%';
+    for (const QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            pattern += u'\\';
+        pattern += c;
+    }
+    pattern += u'%';
+    return pattern;
+}
+
+} // namespace
+
+Due dueOf(const GaugePlan& plan, const QDate& today) {
+    Due due;
+    due.usesSince = std::max(0.0, plan.use - plan.useAtCalibration.value_or(0.0));
+    if (!plan.planned())
+        return due;
+    if (!plan.calibrated) {
+        due.neverCalibrated = true;
+        return due;
+    }
+    if (plan.months) {
+        due.date = plan.calibrated->addMonths(*plan.months);
+        due.byDate = *due.date < today;
+    }
+    if (plan.uses)
+        due.byUses = due.usesSince >= *plan.uses;
+    return due;
+}
+
+GaugePlan planOf(const RecordView& view, int slot) {
+    const TableInfo& table = view.tableInfo();
+    const auto pending = [&](const char* stem) {
+        return view.valueWithPending(table.columnIndex(gaugeSlotColumn(stem, slot)));
+    };
+    GaugePlan plan;
+    // A pending date is held as stored (ISO text), a stored one as a date.
+    const QVariant date = pending("CalDate");
+    if (date.typeId() == QMetaType::QDate && date.toDate().isValid())
+        plan.calibrated = date.toDate();
+    else if (const qint32 day = julianDayOf(date); day != 0)
+        plan.calibrated = QDate::fromJulianDay(day);
+    plan.use = numberOf(pending("Use"));
+    if (const QVariant atCal = pending(kUseAtCal); !atCal.isNull())
+        plan.useAtCalibration = numberOf(atCal);
+    if (const auto months = intervalOf(pending(kIntervalMonths), kLargestMonths))
+        plan.months = static_cast<int>(*months);
+    plan.uses = intervalOf(pending(kIntervalUses), kLargestUses);
+    return plan;
+}
+
+QString intervalColumn(Interval interval, int slot) {
+    return gaugeSlotColumn(interval == Interval::Months ? kIntervalMonths : kIntervalUses, slot);
+}
+
+GaugePlan PlannedGauge::plan() const {
+    GaugePlan plan;
+    if (calibratedDay != 0)
+        plan.calibrated = QDate::fromJulianDay(calibratedDay);
+    plan.use = use;
+    if (!std::isnan(useAtCalibration))
+        plan.useAtCalibration = useAtCalibration;
+    if (months != 0)
+        plan.months = months;
+    if (!std::isnan(usesInterval))
+        plan.uses = usesInterval;
+    return plan;
+}
+
+void PlannedGauge::measure(const QDate& today) {
+    const GaugePlan planned = plan();
+    const Due due = dueOf(planned, today);
+    overdue = due.overdue();
+    dueDay = due.date ? static_cast<qint32>(due.date->toJulianDay()) : 0;
+    if (!planned.planned())
+        sortDay = kNoPlan;
+    else if (due.neverCalibrated)
+        sortDay = kNeverCalibrated;
+    else if (due.byUses)
+        sortDay = std::min(static_cast<qint32>(today.toJulianDay()), dueDay != 0 ? dueDay : kNoPlan);
+    else
+        sortDay = dueDay != 0 ? dueDay : kPlannedByUses;
+}
+
+double PlannedGauge::usesSince() const {
+    return dueOf(plan(), QDate()).usesSince;
+}
+
+std::optional<QDate> PlannedGauge::dueDate() const {
+    if (dueDay == 0)
+        return std::nullopt;
+    return QDate::fromJulianDay(dueDay);
+}
+
+DueStatus PlannedGauge::status(const QDate& dueBefore) const {
+    if (overdue)
+        return DueStatus::Overdue;
+    if (dueDay != 0 && dueDay < dueBefore.toJulianDay())
+        return DueStatus::DueSoon;
+    if (months != 0 || !std::isnan(usesInterval))
+        return DueStatus::Planned;
+    return DueStatus::NoPlan;
+}
+
+Result<DueList> readDueList(RecordView& view, const QString& filter, const QDate& today) {
+    if (!view.isOpen())
+        return notOpen(view);
+    const Engine& engine = engineFor(view.databaseName());
+    // Columns: the key; each slot's date, use, use at calibration, intervals and whether it has a gauge reference;
+    // with a filter, whether the set's identity and each slot's reference or location hold the text.
+    QStringList columns{kRowKey};
+    for (const char* stem : {"CalDate", "Use", kUseAtCal, kIntervalMonths, kIntervalUses}) {
+        for (int slot = 0; slot < kGaugeSlots; ++slot)
+            columns << gaugeSlotColumn(stem, slot);
+    }
+    for (int slot = 0; slot < kGaugeSlots; ++slot)
+        columns << QStringLiteral("coalesce(%1, '') <> ''").arg(gaugeSlotColumn("GaugeNo", slot));
+    QVariantList parameters;
+    QString where;
+    const bool filtered = !filter.isEmpty();
+    if (filtered) {
+        const QString pattern = containsPattern(filter);
+        const QString setMatch = engine.containsText(gaugesTable().idField);
+        QStringList slotMatches;
+        for (int slot = 0; slot < kGaugeSlots; ++slot)
+            slotMatches << QStringLiteral("(%1 OR %2)")
+                               .arg(engine.containsText(gaugeSlotColumn("GaugeNo", slot)),
+                                    engine.containsText(gaugeSlotColumn("Loc", slot)));
+        columns << setMatch << slotMatches;
+        where = QStringLiteral("WHERE %1 OR %2").arg(setMatch, slotMatches.join(QStringLiteral(" OR ")));
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 1 + 2 * kGaugeSlots; ++i)
+                parameters << pattern;
+        }
+    }
+    constexpr int kDate = 1;
+    constexpr int kUse = kDate + kGaugeSlots;
+    constexpr int kAtCal = kUse + kGaugeSlots;
+    constexpr int kMonths = kAtCal + kGaugeSlots;
+    constexpr int kUses = kMonths + kGaugeSlots;
+    constexpr int kHasReference = kUses + kGaugeSlots;
+    constexpr int kSetMatch = kHasReference + kGaugeSlots;
+    constexpr int kSlotMatch = kSetMatch + 1;
+
+    DueList list;
+    const std::optional<QSqlError> failed = engine.forEachRow(
+        view.connection(),
+        QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY %4")
+            .arg(columns.join(QStringLiteral(", ")), gaugesTable().table, where, kRowKey),
+        [&](const QVariantList& row) {
+            const qint64 set = row.at(0).toLongLong();
+            const bool setMatches = !filtered || row.at(kSetMatch).toBool();
+            for (int slot = 0; slot < kGaugeSlots; ++slot) {
+                if (filtered && !setMatches && !row.at(kSlotMatch + slot).toBool())
+                    continue;
+                PlannedGauge gauge;
+                const std::optional<double> months = intervalOf(row.at(kMonths + slot), kLargestMonths);
+                const std::optional<double> uses = intervalOf(row.at(kUses + slot), kLargestUses);
+                // A slot with no gauge reference and no plan holds no individual gauge.
+                if (!row.at(kHasReference + slot).toBool() && !months && !uses)
+                    continue;
+                gauge.set = set;
+                gauge.slot = static_cast<std::uint8_t>(slot);
+                gauge.calibratedDay = julianDayOf(row.at(kDate + slot));
+                gauge.use = numberOf(row.at(kUse + slot));
+                if (const QVariant& atCal = row.at(kAtCal + slot); !atCal.isNull())
+                    gauge.useAtCalibration = numberOf(atCal);
+                gauge.months = months ? static_cast<qint16>(*months) : qint16(0);
+                gauge.usesInterval = uses.value_or(PlannedGauge::kNone);
+                gauge.measure(today);
+                list.push_back(gauge);
+            }
+        },
+        InvalidText::Replaced, parameters);
+    if (failed)
+        return engineProblem(view, *failed);
+    // Rows came in stored order, slots in turn: a stable sort keeps that order among gauges due on one day.
+    std::stable_sort(list.begin(), list.end(),
+                     [](const PlannedGauge& a, const PlannedGauge& b) { return a.sortDay < b.sortDay; });
+    return list;
+}
+
+qsizetype dueBeforeCount(const DueList& list, const QDate& dueBefore, const QDate& today) {
+    // Every overdue gauge is due on today at the latest, so "overdue or due before" is where the order passes the
+    // later of dueBefore and tomorrow.
+    const qint64 bound = std::max(dueBefore.toJulianDay(), today.toJulianDay() + 1);
+    const auto end = std::partition_point(list.cbegin(), list.cend(),
+                                          [bound](const PlannedGauge& gauge) { return gauge.sortDay < bound; });
+    return end - list.cbegin();
+}
+
+Result<QHash<qint64, SetTexts>> readSetTexts(RecordView& view, const QList<qint64>& sets) {
+    QHash<qint64, SetTexts> texts;
+    if (sets.isEmpty())
+        return texts;
+    if (!view.isOpen())
+        return notOpen(view);
+    QStringList columns{kRowKey, gaugesTable().idField};
+    for (const char* stem : {"GaugeNo", "Loc"}) {
+        for (int slot = 0; slot < kGaugeSlots; ++slot)
+            columns << gaugeSlotColumn(stem, slot);
+    }
+    QStringList marks;
+    QVariantList keys;
+    for (const qint64 set : sets) {
+        marks << QStringLiteral("?");
+        keys << set;
+    }
+    const std::optional<QSqlError> failed = engineFor(view.databaseName())
+                                                .forEachRow(view.connection(),
+                                                            QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                                                                .arg(columns.join(QStringLiteral(", ")),
+                                                                     gaugesTable().table, kRowKey,
+                                                                     marks.join(QStringLiteral(", "))),
+                                                            [&texts](const QVariantList& row) {
+                                                                SetTexts& set = texts[row.at(0).toLongLong()];
+                                                                set.identity = row.at(1).toString();
+                                                                for (int slot = 0; slot < kGaugeSlots; ++slot) {
+                                                                    set.gaugeNo[slot] = row.at(2 + slot).toString();
+                                                                    set.location[slot] =
+                                                                        row.at(2 + kGaugeSlots + slot).toString();
+                                                                }
+                                                            },
+                                                            InvalidText::Replaced, keys);
+    if (failed)
+        return engineProblem(view, *failed);
+    return texts;
+}
+
+Outcome storeInterval(RecordView& view, qint64 set, const QString& identity, int slot, Interval interval,
+                      std::optional<double> value) {
+    if (!view.isOpen())
+        return notOpen(view);
+    const Engine& engine = engineFor(view.databaseName());
+    const QSqlDatabase db = view.connection();
+    std::optional<QSqlError> error;
+    const auto failed = [&error](const QSqlError& e) { error = e; };
+    // A set freed between the refused write and the look at its Lock is tried once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        {
+            const std::optional<QSqlQuery> query = runStatement(
+                db,
+                QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ? AND %4")
+                    .arg(gaugesTable().table, intervalColumn(interval, slot), kRowKey,
+                         engine.lockCondition(LockRule::IfFreeOrHeldBy)),
+                {value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Double)), set, nonNullText(view.thisLock())},
+                failed);
+            if (!query)
+                return engineProblem(view, *error);
+            if (query->numRowsAffected() == 1)
+                return Outcome::success();
+        }
+        std::optional<QSqlQuery> holder = runStatement(
+            db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(kLockField, gaugesTable().table, kRowKey), {set},
+            failed);
+        if (!holder)
+            return engineProblem(view, *error);
+        if (!holder->next())
+            return rowGone(identity);
+        const QString lock = holder->value(0).toString();
+        if (!lock.isEmpty() && lock != view.thisLock())
+            return heldByOther(lock);
+    }
+    return heldByOther(view.thisLock());
+}
+
+} // namespace corvane

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/Outcome.h"
+#include "store/Register.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace corvane {
+
+class RecordView;
+
+// One individual gauge's calibration plan and what it is measured against, as stored.
+struct GaugePlan {
+    std::optional<QDate> calibrated;        // CalDate
+    double use = 0;                         // Use; null counts as 0
+    std::optional<double> useAtCalibration; // UseAtCal: unknown for a calibration stamped before the plan was kept
+    std::optional<int> months;              // IntervalMonths
+    std::optional<double> uses;             // IntervalUses
+
+    bool planned() const { return months.has_value() || uses.has_value(); }
+};
+
+// Where a plan stands on a day.
+struct Due {
+    // The day the months run out; none without a months interval or without a calibration date.
+    std::optional<QDate> date;
+    // Uses counted since the last calibration: all counted uses when the count at calibration is unknown.
+    double usesSince = 0;
+    bool neverCalibrated = false; // a plan, and no calibration date
+    bool byDate = false;          // the months ran out before today
+    bool byUses = false;          // the uses since calibration reached the interval
+    bool overdue() const { return neverCalibrated || byDate || byUses; }
+};
+
+// The plan measured on today. A gauge with no plan is never due; with both intervals, whichever comes first.
+Due dueOf(const GaugePlan& plan, const QDate& today);
+
+// The plan of a slot of the row the view stands on, pending changes included; an interval stored that is no whole
+// number from 1 to the largest counts as none.
+GaugePlan planOf(const RecordView& view, int slot);
+
+// The largest interval stored: a plan beyond it is not a plan.
+inline constexpr int kLargestMonths = 1200;
+inline constexpr double kLargestUses = 1e9;
+
+enum class Interval { Months, Uses };
+
+// The column of an interval of a slot.
+QString intervalColumn(Interval interval, int slot);
+
+enum class DueStatus : std::uint8_t { Overdue, DueSoon, Planned, NoPlan };
+
+// One individual gauge of the due list, kept small: a large register lists hundreds of thousands. Texts (identity,
+// gauge reference, location) are read for the rows shown (readSetTexts), not kept here.
+struct PlannedGauge {
+    static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+    qint64 set = 0;           // the set's surrogate key
+    qint32 calibratedDay = 0; // Julian day of the calibration date; 0 for none
+    qint32 dueDay = 0;        // Julian day the months run out; 0 for none
+    // The list's order: the day the gauge is due, with an overdue gauge without a due day first (never calibrated)
+    // or on today (uses reached); a plan by uses not reached after every dated one, no plan last.
+    qint32 sortDay = 0;
+    double use = 0;
+    double useAtCalibration = kNone;
+    double usesInterval = kNone;
+    qint16 months = 0; // 0 for none
+    std::uint8_t slot = 0;
+    bool overdue = false;
+
+    GaugePlan plan() const;
+    // Takes a changed plan (an interval stored) and measures it again on today.
+    void measure(const QDate& today);
+    double usesSince() const;
+    std::optional<QDate> dueDate() const;
+    // Overdue; due before the day dueBefore; planned; or no plan.
+    DueStatus status(const QDate& dueBefore) const;
+};
+
+// The due list: every individual gauge (a slot with a gauge reference or a plan) of every set, in the list's order
+// (sortDay, then the stored order of sets, slot by slot).
+using DueList = std::vector<PlannedGauge>;
+
+// Reads the due list of the register the view is open on, in one query. With a filter text only the gauges whose
+// set identity, gauge reference or location holds it (ignoring letter case) are listed. The problem names the
+// location.
+Result<DueList> readDueList(RecordView& view, const QString& filter, const QDate& today);
+
+// How many gauges at the list's start are overdue or due before the day dueBefore (the list is in that order).
+qsizetype dueBeforeCount(const DueList& list, const QDate& dueBefore, const QDate& today);
+
+// The texts of a set the due list shows.
+struct SetTexts {
+    QString identity;
+    std::array<QString, kGaugeSlots> gaugeNo;
+    std::array<QString, kGaugeSlots> location;
+};
+
+// The texts of these sets, in one query for up to a few hundred keys; a set no longer there is missing.
+Result<QHash<qint64, SetTexts>> readSetTexts(RecordView& view, const QList<qint64>& sets);
+
+// Stores one interval of one slot of the set, null for none, under the set's cooperative lock: one conditional
+// UPDATE that writes only while the set is free or held by the view's lock reference (this workstation's Gauges
+// window), so no stamp is taken or left and nothing another window has pending is written over. Refused, with
+// nothing written, with "Record In Use by X Please try Later" when another workstation holds the set, and with the
+// deleted record's message when it is gone (identity names it).
+Outcome storeInterval(RecordView& view, qint64 set, const QString& identity, int slot, Interval interval,
+                      std::optional<double> value);
+
+} // namespace corvane
