@@ -2,6 +2,7 @@
 #include "app/CorvaneControlMenu.h"
 
 #include "app/SettingsWindows.h"
+#include "calibration/Calibration.h"
 #include "gauges/Gauges.h"
 #include "help/CorvaneHelp.h"
 #include "jigs/Jigs.h"
@@ -39,6 +40,9 @@ CorvaneControlMenu::CorvaneControlMenu(Dialogs& dialogs, const QString& homeFold
     mnuGaugesMenu->setObjectName(QStringLiteral("mnuGauges"));
     mnuGauges = namedAction(mnuGaugesMenu->menuAction(), "mnuGauges");
     mnuGaugesUseReport = namedAction(mnuGaugesMenu->addAction(tr("Gauges Use Report")), "mnuGaugesUseReport");
+    // The calibration plan of every gauge, beside the use report: a window of its own, so the Gauges window keeps
+    // its layout.
+    mnuCalibration = namedAction(mnuGaugesMenu->addAction(tr("Calibration")), "mnuCalibration");
     mnuJigs = namedAction(bar->addAction(tr("Jigs")), "mnuJigs");
     mnuUtilities = bar->addMenu(tr("Utilities"));
     mnuUtilities->setObjectName(QStringLiteral("mnuUtilities"));
@@ -54,6 +58,7 @@ CorvaneControlMenu::CorvaneControlMenu(Dialogs& dialogs, const QString& homeFold
     // The "Gauges" title acts whenever it is opened, even on the way to its own item.
     connect(mnuGaugesMenu, &QMenu::aboutToShow, this, &CorvaneControlMenu::mnuGauges_Click);
     connect(mnuGaugesUseReport, &QAction::triggered, this, &CorvaneControlMenu::mnuGaugesUseReport_Click);
+    connect(mnuCalibration, &QAction::triggered, this, &CorvaneControlMenu::mnuCalibration_Click);
     connect(mnuJigs, &QAction::triggered, this, &CorvaneControlMenu::mnuJigs_Click);
     connect(mnuHelp, &QAction::triggered, this, &CorvaneControlMenu::mnuHelp_Click);
     connect(mnuAbout, &QAction::triggered, this, &CorvaneControlMenu::mnuAbout_Click);
@@ -117,6 +122,12 @@ void CorvaneControlMenu::mnuGauges_Click() {
 void CorvaneControlMenu::mnuGaugesUseReport_Click() {
     showWindow(m_report, [this] {
         return new GaugeInspectionReport(*this, m_dialogs, std::make_unique<SystemPagePrinter>(), this);
+    });
+}
+
+void CorvaneControlMenu::mnuCalibration_Click() {
+    showWindow(m_calibration, [this] {
+        return new Calibration(*this, m_dialogs, std::make_unique<SystemPagePrinter>(), this);
     });
 }
 

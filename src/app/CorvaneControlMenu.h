@@ -39,6 +39,7 @@ public:
     QMenu* mnuGaugesMenu = nullptr; // the "Gauges" title with its one item
     QAction* mnuGauges = nullptr;   // the "Gauges" title itself
     QAction* mnuGaugesUseReport = nullptr;
+    QAction* mnuCalibration = nullptr;
     QAction* mnuJigs = nullptr;
     QMenu* mnuUtilities = nullptr;
     QAction* mnuHelp = nullptr;
@@ -52,6 +53,7 @@ public:
 
     void mnuGauges_Click();
     void mnuGaugesUseReport_Click();
+    void mnuCalibration_Click();
     void mnuJigs_Click();
     void mnuHelp_Click();
     void mnuAbout_Click();
@@ -83,6 +85,7 @@ private:
     QPointer<QWidget> m_gauges;
     QPointer<QWidget> m_jigs;
     QPointer<QWidget> m_report;
+    QPointer<QWidget> m_calibration;
     QPointer<QWidget> m_databasePath;
     QPointer<QWidget> m_lockNumber;
     QPointer<QWidget> m_repair;

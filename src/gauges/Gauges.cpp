@@ -246,10 +246,9 @@ bool Gauges::useOverdueGauge(int i, double use) {
         why = tr("%1 uses since its calibration, the plan allows %2")
                   .arg(localetext::formatNumber(due.usesSince), localetext::formatNumber(*plan.uses));
     const QString reference = txtGaugeNo[i]->text().isEmpty() ? txtGaugeID->text() : txtGaugeNo[i]->text();
-    return m_dialogs.message(Message{tr("Gauge %1 is overdue for calibration: %2.\n\nCount this use all the same?")
-                                         .arg(reference, why),
-                                     Buttons::YesNo, Icon::Exclamation, Answer::No, tr("Calibration Overdue")}) ==
-           Answer::Yes;
+    return m_dialogs.message(Message{
+               tr("Gauge %1 is overdue for calibration: %2.\n\nCount this use all the same?").arg(reference, why),
+               Buttons::YesNo, Icon::Exclamation, Answer::No, tr("Calibration Overdue")}) == Answer::Yes;
 }
 
 } // namespace corvane

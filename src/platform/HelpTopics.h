@@ -11,6 +11,7 @@ inline const QString kProgramGuide = QStringLiteral("** Corvane Program Guide **
 inline const QString kGauges = QStringLiteral("** Gauges **");
 inline const QString kJigs = QStringLiteral("** Jigs **");
 inline const QString kGaugesReport = QStringLiteral("** Gauges Report **");
+inline const QString kCalibration = QStringLiteral("** Calibration **");
 inline const QString kSetDatabasePath = QStringLiteral("** Set Database Path **");
 inline const QString kSetLockCharacters = QStringLiteral("** Set Database Lock Characters **");
 inline const QString kClearLocks = QStringLiteral("** Clear Locks **");

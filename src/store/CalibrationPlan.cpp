@@ -284,21 +284,21 @@ Result<QHash<qint64, SetTexts>> readSetTexts(RecordView& view, const QList<qint6
         keys << set;
     }
     const std::optional<QSqlError> failed = engineFor(view.databaseName())
-                                                .forEachRow(view.connection(),
-                                                            QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
-                                                                .arg(columns.join(QStringLiteral(", ")),
-                                                                     gaugesTable().table, kRowKey,
-                                                                     marks.join(QStringLiteral(", "))),
-                                                            [&texts](const QVariantList& row) {
-                                                                SetTexts& set = texts[row.at(0).toLongLong()];
-                                                                set.identity = row.at(1).toString();
-                                                                for (int slot = 0; slot < kGaugeSlots; ++slot) {
-                                                                    set.gaugeNo[slot] = row.at(2 + slot).toString();
-                                                                    set.location[slot] =
-                                                                        row.at(2 + kGaugeSlots + slot).toString();
-                                                                }
-                                                            },
-                                                            InvalidText::Replaced, keys);
+                                                .forEachRow(
+                                                    view.connection(),
+                                                    QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                                                        .arg(columns.join(QStringLiteral(", ")), gaugesTable().table,
+                                                             kRowKey, marks.join(QStringLiteral(", "))),
+                                                    [&texts](const QVariantList& row) {
+                                                        SetTexts& set = texts[row.at(0).toLongLong()];
+                                                        set.identity = row.at(1).toString();
+                                                        for (int slot = 0; slot < kGaugeSlots; ++slot) {
+                                                            set.gaugeNo[slot] = row.at(2 + slot).toString();
+                                                            set.location[slot] =
+                                                                row.at(2 + kGaugeSlots + slot).toString();
+                                                        }
+                                                    },
+                                                    InvalidText::Replaced, keys);
     if (failed)
         return engineProblem(view, *failed);
     return texts;

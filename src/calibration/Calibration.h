@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "calibration/DueListModel.h"
+#include "platform/WindowKit.h"
+
+#include <QWidget>
+#include <memory>
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+namespace corvane {
+
+class Dialogs;
+class PagePrinter;
+class RecordView;
+class Shell;
+
+// The calibration plan of every individual gauge in one list, sorted by the day each falls due: filtered by text and
+// by "due before", the intervals edited in place, printed and exported. It reads the register without a lock; an
+// interval is stored under the cooperative lock of its set's row.
+class Calibration : public QWidget {
+    Q_OBJECT
+public:
+    Calibration(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePrinter> printer, QWidget* parent = nullptr);
+    ~Calibration() override;
+
+    // The activation sequence: the register opened at the resolved location, the lock reference read, the list
+    // read again (the gauge selected stays selected).
+    void activate();
+
+    void txtFind_Change();
+    void chkDueBefore_Click();
+    void cmdRefresh_Click();
+    void cmdPrint_Click();
+    void cmdExport_Click();
+    void cmdClose_Click();
+    void lblHelp_Click();
+
+    QLineEdit* txtFind;
+    QCheckBox* chkDueBefore;
+    QDateEdit* datDueBefore;
+    QLabel* lblCount;
+    QTableView* tblDue;
+    QPushButton* cmdRefresh;
+    QPushButton* cmdPrint;
+    QPushButton* cmdExport;
+    QPushButton* cmdClose;
+    HelpLabel* lblHelp;
+    // Invisible: the view over the Gauges table the list is read through.
+    RecordView* datGauges;
+
+    DueListModel& model() { return *m_model; }
+
+private:
+    // Reads the list with the filter text, keeping the selected gauge selected where it still is.
+    void readList();
+    void showCount();
+    DueListModel::StoredInterval storeInterval(const PlannedGauge& gauge, const QString& identity, Interval interval,
+                                               const QString& typed);
+
+    Shell& m_shell;
+    Dialogs& m_dialogs;
+    std::unique_ptr<PagePrinter> m_printer;
+    DueListModel* m_model;
+    QTimer* m_findDelay;
+    bool m_usable = false;
+    bool m_textProblemTold = false;
+};
+
+} // namespace corvane

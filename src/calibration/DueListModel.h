@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "store/CalibrationPlan.h"
+
+#include <QAbstractTableModel>
+#include <QDate>
+#include <QHash>
+#include <functional>
+#include <optional>
+
+namespace corvane {
+
+// The due list as a table: every gauge the list holds, or with "due before" on only those overdue or due before
+// its day (the list's first rows, as it is sorted). The texts of the rows shown are read a block at a time
+// (readTexts), so a list of hundreds of thousands of gauges costs a few small numbers each. The interval cells are
+// edited in place: storeInterval says whether the change was stored, and a stored change takes the gauge to its new
+// place in the order.
+class DueListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum ColumnId { Identity, GaugeNo, Location, Calibrated, Months, Uses, DueDate, UsesSince, Status, ColumnCount };
+    using TextReader = std::function<QHash<qint64, SetTexts>(const QList<qint64>& sets)>;
+    // What became of an interval the user typed: stored (with the value now stored, null for none) or not (the
+    // user was told why).
+    struct StoredInterval {
+        bool stored = false;
+        std::optional<double> value;
+    };
+    using IntervalStore = std::function<StoredInterval(const PlannedGauge& gauge, const QString& identity,
+                                                       Interval interval, const QString& typed)>;
+
+    DueListModel(TextReader readTexts, IntervalStore storeInterval, QObject* parent = nullptr);
+
+    // A new list, measured on today; the texts read before are forgotten.
+    void setList(DueList list, const QDate& today);
+    // The "due before" filter: on with its day, or off (every gauge).
+    void setDueBefore(const QDate& day, bool on);
+    const DueList& list() const { return m_list; }
+    qsizetype shownCount() const { return m_shown; }
+    const PlannedGauge& gauge(int row) const { return m_list.at(static_cast<size_t>(row)); }
+    // The row of the gauge (set and slot) among those shown, if it is.
+    std::optional<int> rowOf(qint64 set, int slot) const;
+    // The texts of the set, read with its block when not read yet; null when the set is gone.
+    const SetTexts* textsOf(int row) const;
+
+    static QString statusText(DueStatus status);
+    // The row as text, column by column: what the table shows, printed and exported.
+    QString text(int row, int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+private:
+    static constexpr int kBlock = 256;
+    void recount();
+
+    TextReader m_readTexts;
+    IntervalStore m_storeInterval;
+    DueList m_list;
+    qsizetype m_shown = 0;
+    QDate m_today;
+    QDate m_dueBefore;
+    bool m_dueBeforeOn = true;
+    // The texts of the blocks read lately, by block; a few are kept.
+    mutable QHash<int, QHash<qint64, SetTexts>> m_texts;
+    mutable QList<int> m_textBlocks; // oldest first
+};
+
+} // namespace corvane
