@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -136,6 +137,16 @@ Calibration::Calibration(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePri
     }
     tblDue->horizontalHeader()->setStretchLastSection(true);
 
+    // A stored interval takes its gauge to its new place in the order: the table stays where the user was, with
+    // the gauge selected if it is still among the rows shown.
+    connect(m_model, &DueListModel::intervalStored, this, [this](qint64 set, int slot) {
+        showCount();
+        if (const std::optional<int> row = m_model->rowOf(set, slot))
+            tblDue->selectionModel()->setCurrentIndex(m_model->index(*row, DueListModel::Identity),
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTimer::singleShot(0, this, [this, keep = m_keptScroll] { tblDue->verticalScrollBar()->setValue(keep); });
+    });
+
     m_findDelay = new QTimer(this);
     m_findDelay->setSingleShot(true);
     m_findDelay->setInterval(kFindDelayMs);
@@ -168,7 +179,10 @@ Calibration::Calibration(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePri
     layout->addLayout(filters);
     layout->addWidget(tblDue, 1);
     layout->addLayout(commands);
-    int width = 24;
+    // Wide enough for every column beside the scroll bar, inside the table's frame and the window's margins.
+    const QMargins margins = layout->contentsMargins();
+    int width = margins.left() + margins.right() + 2 * tblDue->frameWidth() +
+                tblDue->verticalScrollBar()->sizeHint().width() + 4;
     for (int c = 0; c < DueListModel::ColumnCount; ++c)
         width += tblDue->columnWidth(c);
     resize(width, 560);
@@ -286,6 +300,7 @@ DueListModel::StoredInterval Calibration::storeInterval(const PlannedGauge& gaug
     }
     if (!m_usable)
         return {};
+    m_keptScroll = tblDue->verticalScrollBar()->value();
     const Outcome stored = corvane::storeInterval(*datGauges, gauge.set, identity, gauge.slot, interval, value);
     if (!stored.ok()) {
         tellProblem(m_dialogs, stored.problem());

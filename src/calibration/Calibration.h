@@ -72,6 +72,7 @@ private:
     QTimer* m_findDelay;
     bool m_usable = false;
     bool m_textProblemTold = false;
+    int m_keptScroll = 0; // where the table stood when an interval was stored
 };
 
 } // namespace corvane

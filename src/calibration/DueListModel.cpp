@@ -233,6 +233,7 @@ bool DueListModel::setData(const QModelIndex& index, const QVariant& value, int 
     m_textBlocks.clear();
     recount();
     endResetModel();
+    emit intervalStored(changed.set, changed.slot);
     return true;
 }
 

@@ -55,6 +55,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+signals:
+    // An interval of the gauge was stored and the list taken in its new order (the model was reset).
+    void intervalStored(qint64 set, int slot);
+
 private:
     static constexpr int kBlock = 256;
     void recount();
