@@ -248,10 +248,8 @@ void Calibration::readList() {
 void Calibration::showCount() {
     const qsizetype shown = m_model->shownCount();
     const qsizetype all = static_cast<qsizetype>(m_model->list().size());
-    if (shown == all)
-        lblCount->setText(tr("%n gauge(s)", nullptr, static_cast<int>(all)));
-    else
-        lblCount->setText(tr("%1 of %n gauge(s)", nullptr, static_cast<int>(all)).arg(shown));
+    const QString gauges = all == 1 ? tr("1 gauge") : tr("%1 gauges").arg(all);
+    lblCount->setText(shown == all ? gauges : tr("%1 of %2").arg(shown).arg(gauges));
 }
 
 void Calibration::txtFind_Change() {
