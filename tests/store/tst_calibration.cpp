@@ -395,6 +395,7 @@ void CalibrationTest::storeInterval_writesOnlyWhileTheSetIsFreeOrHeldHere_data()
     QTest::newRow("free set, lock empty")        << "G-EMPTY" << false << 5 << QVariant(250.0) << "";
     QTest::newRow("held by this workstation")    << "G-MINE"  << true  << 2 << QVariant(6.0)   << "";
     QTest::newRow("null clears")                 << "G-FREE"  << false << 1 << null            << "";
+    QTest::newRow("the value stored already")    << "G-MINE"  << true  << 0 << QVariant(24.0)  << "";
     QTest::newRow("held by another workstation") << "G-HELD"  << true  << 0 << QVariant(3.0)   << "held";
     QTest::newRow("held by another, clearing")   << "G-HELD"  << false << 1 << null            << "held";
     QTest::newRow("deleted")                     << "G-GONE"  << true  << 0 << QVariant(3.0)   << "gone";
