@@ -251,18 +251,22 @@ Result<DueList> readDueList(RecordView& view, const QString& filter, const QDate
         InvalidText::Replaced, parameters);
     if (failed)
         return engineProblem(view, *failed);
-    // Rows came in stored order, slots in turn: a stable sort keeps that order among gauges due on one day.
-    std::stable_sort(list.begin(), list.end(),
-                     [](const PlannedGauge& a, const PlannedGauge& b) { return a.sortDay < b.sortDay; });
+    // Rows came in stored order, slots in turn: a stable sort keeps that order among gauges due on one day. On
+    // today, the gauges overdue (their uses reached) go before those due today and not overdue yet.
+    std::stable_sort(list.begin(), list.end(), [](const PlannedGauge& a, const PlannedGauge& b) {
+        return a.sortDay < b.sortDay || (a.sortDay == b.sortDay && a.overdue && !b.overdue);
+    });
     return list;
 }
 
-qsizetype dueBeforeCount(const DueList& list, const QDate& dueBefore, const QDate& today) {
-    // Every overdue gauge is due on today at the latest, so "overdue or due before" is where the order passes the
-    // later of dueBefore and tomorrow.
-    const qint64 bound = std::max(dueBefore.toJulianDay(), today.toJulianDay() + 1);
-    const auto end = std::partition_point(list.cbegin(), list.cend(),
-                                          [bound](const PlannedGauge& gauge) { return gauge.sortDay < bound; });
+qsizetype dueBeforeCount(const DueList& list, const QDate& dueBefore, const QDate&) {
+    // Every overdue gauge is due on the day the list was measured on at the latest, ahead of the gauges due that day
+    // and not overdue: the overdue ones lead the list, and the rest follow by the day they are due. A gauge due
+    // today is not overdue, and counts only when today is before dueBefore.
+    const qint64 bound = dueBefore.toJulianDay();
+    const auto end = std::partition_point(list.cbegin(), list.cend(), [bound](const PlannedGauge& gauge) {
+        return gauge.overdue || gauge.sortDay < bound;
+    });
     return end - list.cbegin();
 }
 

@@ -87,7 +87,7 @@ struct PlannedGauge {
 };
 
 // The due list: every individual gauge (a slot with a gauge reference or a plan) of every set, in the list's order
-// (sortDay, then the stored order of sets, slot by slot).
+// (sortDay, the overdue ones first among those of one day, then the stored order of sets, slot by slot).
 using DueList = std::vector<PlannedGauge>;
 
 // Reads the due list of the register the view is open on, in one query. With a filter text only the gauges whose
@@ -95,7 +95,8 @@ using DueList = std::vector<PlannedGauge>;
 // location.
 Result<DueList> readDueList(RecordView& view, const QString& filter, const QDate& today);
 
-// How many gauges at the list's start are overdue or due before the day dueBefore (the list is in that order).
+// How many gauges at the list's start are overdue or due before the day dueBefore (the list is in that order): a
+// gauge due today and not overdue counts only with a dueBefore after today.
 qsizetype dueBeforeCount(const DueList& list, const QDate& dueBefore, const QDate& today);
 
 // The texts of a set the due list shows.

@@ -6,6 +6,8 @@
 #include "common/TestHome.h"
 #include "gauges/Gauges.h"
 #include "platform/LocaleText.h"
+#include "store/CalibrationPlan.h"
+#include "store/RecordView.h"
 #include "store/Register.h"
 
 #include <QAbstractItemView>
@@ -45,6 +47,21 @@ QString heldText(const QString& ref) {
     return QStringLiteral("Record In Use by ") + ref + QStringLiteral(" Please try Later ");
 }
 
+QString iso(const QDate& date) {
+    return date.toString(Qt::ISODate);
+}
+
+// Gauge set G-1 with gauge M10 in slot 1, used 7 times and out with clock number 4711, and these values besides
+// (a calibration plan).
+void addPlannedSet(RegisterFile& db, const QVariantMap& values) {
+    QVariantMap row{{QStringLiteral("GaugeID"), QStringLiteral("G-1")},
+                    {QStringLiteral("GaugeNo1"), QStringLiteral("M10")},
+                    {QStringLiteral("Use1"), 7},
+                    {QStringLiteral("ClockNo1"), QStringLiteral("4711")}};
+    row.insert(values);
+    db.addRow(row);
+}
+
 } // namespace
 
 class TestGauges : public QObject {
@@ -82,6 +99,15 @@ private slots:
     void checkedFields_windowGoesAwayWithFocusInOne();
     void dateField_validDateIsStoredWithRow_data();
     void dateField_validDateIsStoredWithRow();
+    void calibration_recordsTheUseCountShown_data();
+    void calibration_recordsTheUseCountShown();
+    void calibration_dateClearedRecordsNoUseCount_data();
+    void calibration_dateClearedRecordsNoUseCount();
+    void increment_overdueGaugeAsksFirst_data();
+    void increment_overdueGaugeAsksFirst();
+    void increment_overdueGaugeJustCalibrated_countsWithoutAsking_data();
+    void increment_overdueGaugeJustCalibrated_countsWithoutAsking();
+    void plan_storedOnlyWhileNoOtherWorkstationHoldsTheSet();
     void close_releasesStampAndEnablesTitle();
     void windowSystemClose_actsAsClose();
     void missingRegister_askedBeforeCreating();
@@ -694,6 +720,222 @@ void TestGauges::dateField_validDateIsStoredWithRow() {
     a.choose(QStringLiteral("G-2"));
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate4")).toString(), expected.toString(Qt::ISODate));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::calibration_recordsTheUseCountShown_data() {
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("stamped by a click") << false;
+    QTest::newRow("typed") << true;
+}
+
+void TestGauges::calibration_recordsTheUseCountShown() {
+    QFETCH(bool, typed);
+    RegisterFile db(m_db);
+    addPlannedSet(db, {{QStringLiteral("CalDate1"), QStringLiteral("2020-01-31")},
+                       {QStringLiteral("UseAtCal1"), 2},
+                       {QStringLiteral("CalDate2"), QStringLiteral("2020-01-31")}});
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("G-1"));
+    Gauges& w = *a.window;
+    // The count as the field shows it, not yet stored.
+    a.type(w.txtUse[0], QStringLiteral("12"));
+    const QDate calibrated = typed ? QDate(2025, 3, 4) : QDate::currentDate();
+    if (typed) {
+        a.type(w.txtCalibrationDate[0], localetext::formatDate(calibrated));
+        a.leave(w.txtCalibrationDate[0]);
+    } else {
+        QTest::mouseClick(w.txtCalibrationDate[0], Qt::LeftButton);
+    }
+    // A slot without a gauge reference is not stamped, so no count is recorded for it.
+    QTest::mouseClick(w.txtCalibrationDate[1], Qt::LeftButton);
+    QVERIFY(w.datGauges->settle());
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate1")).toString(), iso(calibrated));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("UseAtCal1")).toDouble(), 12.0);
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Use1")).toDouble(), 12.0);
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate2")).toString(), QStringLiteral("2020-01-31"));
+    QVERIFY(db.isNull(QStringLiteral("G-1"), QStringLiteral("UseAtCal2")));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::calibration_dateClearedRecordsNoUseCount_data() {
+    QTest::addColumn<bool>("stamped"); // false: a date typed first
+    QTest::addColumn<QString>("replaced");
+    QTest::newRow("typed, then emptied") << false << QString();
+    QTest::newRow("stamped, then no date typed over it") << true << QStringLiteral("next week");
+}
+
+void TestGauges::calibration_dateClearedRecordsNoUseCount() {
+    QFETCH(bool, stamped);
+    QFETCH(QString, replaced);
+    RegisterFile db(m_db);
+    addPlannedSet(db, {{QStringLiteral("CalDate1"), QStringLiteral("2020-01-31")}});
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("G-1"));
+    Gauges& w = *a.window;
+    if (stamped)
+        QTest::mouseClick(w.txtCalibrationDate[0], Qt::LeftButton);
+    else
+        a.type(w.txtCalibrationDate[0], localetext::formatDate(QDate(2025, 3, 4)));
+    a.type(w.txtCalibrationDate[0], replaced);
+    a.leave(w.txtCalibrationDate[0]);
+    QVERIFY(db.isNull(QStringLiteral("G-1"), QStringLiteral("CalDate1")));
+    // Another change of the set is stored later, without a count for a calibration that was not made.
+    a.type(w.txtLocation[0], QStringLiteral("Bay 2"));
+    QVERIFY(w.datGauges->settle());
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 2"));
+    QVERIFY(db.isNull(QStringLiteral("G-1"), QStringLiteral("CalDate1")));
+    QVERIFY(db.isNull(QStringLiteral("G-1"), QStringLiteral("UseAtCal1")));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::increment_overdueGaugeAsksFirst_data() {
+    QTest::addColumn<QVariantMap>("plan"); // slot 1's, stored with the set; it has been used 7 times
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("yes");
+    const QDate today = QDate::currentDate();
+    using Value = std::pair<QString, QVariant>;
+    const auto calibrated = [](const QDate& day) { return Value(QStringLiteral("CalDate1"), iso(day)); };
+    const auto months = [](int n) { return Value(QStringLiteral("IntervalMonths1"), n); };
+    const auto uses = [](int n) { return Value(QStringLiteral("IntervalUses1"), n); };
+    const auto atCal = [](int n) { return Value(QStringLiteral("UseAtCal1"), n); };
+    // clang-format off
+    QTest::newRow("no plan, calibrated years ago")
+        << QVariantMap{calibrated(today.addYears(-5))} << false << false;
+    QTest::newRow("within its months")
+        << QVariantMap{calibrated(today.addMonths(-11)), months(12)} << false << false;
+    QTest::newRow("within its uses")
+        << QVariantMap{calibrated(today), atCal(5), uses(3)} << false << false;
+    QTest::newRow("months ran out, No")
+        << QVariantMap{calibrated(today.addMonths(-12).addDays(-1)), months(12)} << true << false;
+    QTest::newRow("months ran out, Yes")
+        << QVariantMap{calibrated(today.addMonths(-12).addDays(-1)), months(12)} << true << true;
+    QTest::newRow("uses reached, No")
+        << QVariantMap{calibrated(today), atCal(2), uses(5)} << true << false;
+    QTest::newRow("uses reached, count at calibration unknown, Yes")
+        << QVariantMap{calibrated(today), uses(7)} << true << true;
+    QTest::newRow("a plan and no calibration date, No")
+        << QVariantMap{months(6)} << true << false;
+    // clang-format on
+}
+
+void TestGauges::increment_overdueGaugeAsksFirst() {
+    QFETCH(QVariantMap, plan);
+    QFETCH(bool, asked);
+    QFETCH(bool, yes);
+    RegisterFile db(m_db);
+    addPlannedSet(db, plan);
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("G-1"));
+    Gauges& w = *a.window;
+    if (asked)
+        a.dialogs.answer(yes ? Answer::Yes : Answer::No);
+    w.cmdIncrement[0]->click();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    QCOMPARE(a.dialogs.shown().size(), asked ? 1 : 0);
+    if (asked) {
+        const Message question = a.dialogs.lastMessage();
+        QCOMPARE(question.title, QStringLiteral("Calibration Overdue"));
+        QCOMPARE(question.buttons, Buttons::YesNo);
+        QCOMPARE(question.defaultButton.value_or(Answer::Yes), Answer::No);
+        QVERIFY2(question.text.contains(QStringLiteral("M10")), qPrintable(question.text));
+    }
+    const bool counted = !asked || yes;
+    QCOMPARE(w.txtUse[0]->text(), counted ? QStringLiteral("8") : QStringLiteral("7"));
+    QCOMPARE(w.txtClockNo[0]->text(), counted ? QStringLiteral("*4711") : QStringLiteral("4711"));
+    QCOMPARE(w.datGauges->hasPendingChanges(), counted);
+    QVERIFY(w.datGauges->settle());
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Use1")).toDouble(), counted ? 8.0 : 7.0);
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("ClockNo1")).toString(),
+             counted ? QStringLiteral("*4711") : QStringLiteral("4711"));
+    // A use counted is no calibration: the count at calibration stays as it was.
+    QCOMPARE(db.isNull(QStringLiteral("G-1"), QStringLiteral("UseAtCal1")),
+             !plan.contains(QStringLiteral("UseAtCal1")));
+}
+
+void TestGauges::increment_overdueGaugeJustCalibrated_countsWithoutAsking_data() {
+    QTest::addColumn<QVariantMap>("plan");
+    const QDate today = QDate::currentDate();
+    QTest::newRow("months ran out") << QVariantMap{{QStringLiteral("CalDate1"), QStringLiteral("2000-01-01")},
+                                                   {QStringLiteral("IntervalMonths1"), 12}};
+    QTest::newRow("uses reached") << QVariantMap{{QStringLiteral("CalDate1"), iso(today.addDays(-10))},
+                                                 {QStringLiteral("UseAtCal1"), 0},
+                                                 {QStringLiteral("IntervalUses1"), 5}};
+    QTest::newRow("never calibrated") << QVariantMap{{QStringLiteral("IntervalMonths1"), 6},
+                                                     {QStringLiteral("IntervalUses1"), 100}};
+}
+
+void TestGauges::increment_overdueGaugeJustCalibrated_countsWithoutAsking() {
+    QFETCH(QVariantMap, plan);
+    RegisterFile db(m_db);
+    addPlannedSet(db, plan);
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("G-1"));
+    Gauges& w = *a.window;
+    // Calibrated today, as the window shows it: not stored yet, and no question.
+    QTest::mouseClick(w.txtCalibrationDate[0], Qt::LeftButton);
+    w.cmdIncrement[0]->click();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    QVERIFY(a.dialogs.shown().isEmpty());
+    QCOMPARE(w.txtUse[0]->text(), QStringLiteral("8"));
+    QVERIFY(w.datGauges->settle());
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate1")).toString(), iso(QDate::currentDate()));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("UseAtCal1")).toDouble(), 7.0);
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Use1")).toDouble(), 8.0);
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("ClockNo1")).toString(), QStringLiteral("*4711"));
+}
+
+void TestGauges::plan_storedOnlyWhileNoOtherWorkstationHoldsTheSet() {
+    RegisterFile db(m_db);
+    addPlannedSet(db, {{QStringLiteral("CalDate1"), QStringLiteral("2000-01-01")}});
+    const qint64 key = db.scalar(QStringLiteral("SELECT RowKey FROM Gauges WHERE GaugeID = 'G-1'")).toLongLong();
+    const auto planView = [this](const QString& lock) {
+        auto view = std::make_unique<RecordView>(gaugesTable());
+        view->setThisLock(lock);
+        view->setDatabaseName(m_db);
+        view->setProblemHandler([](const StoreProblem& problem) { QFAIL(qPrintable(problem.text)); });
+        return view;
+    };
+    const auto yearly = [&](RecordView& view) {
+        return storeInterval(view, key, QStringLiteral("G-1"), 0, Interval::Months, 12.0);
+    };
+    Station b(QStringLiteral("B"), m_db);
+    b.open();
+    b.choose(QStringLiteral("G-1"));
+    const std::unique_ptr<RecordView> atA = planView(QStringLiteral("A"));
+    const std::unique_ptr<RecordView> atB = planView(QStringLiteral("B"));
+    QVERIFY(atA->Refresh() && atB->Refresh());
+
+    // Workstation A may not plan the set B has open; B itself may, and B's window keeps the plan when it stores.
+    const Outcome refused = yearly(*atA);
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.error, heldText(QStringLiteral("B")));
+    QVERIFY(db.isNull(QStringLiteral("G-1"), QStringLiteral("IntervalMonths1")));
+    const Outcome stored = storeInterval(*atB, key, QStringLiteral("G-1"), 0, Interval::Uses, 50.0);
+    QVERIFY2(stored.ok(), qPrintable(stored.error));
+    QCOMPARE(db.lockOf(QStringLiteral("G-1")), QStringLiteral("B"));
+    b.type(b.window->txtLocation[0], QStringLiteral("Bay 5"));
+    b.window->cmdClose->click();
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 5"));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("IntervalUses1")).toDouble(), 50.0);
+    QCOMPARE(db.lockOf(QStringLiteral("G-1")), QString());
+
+    // Let go, the set takes A's plan; A's window then asks before counting a use of the gauge now overdue.
+    const Outcome later = yearly(*atA);
+    QVERIFY2(later.ok(), qPrintable(later.error));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("IntervalMonths1")).toDouble(), 12.0);
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("G-1"));
+    a.dialogs.answer(Answer::No);
+    a.window->cmdIncrement[0]->click();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    QCOMPARE(a.dialogs.lastMessage().title, QStringLiteral("Calibration Overdue"));
+    QCOMPARE(a.window->txtUse[0]->text(), QStringLiteral("7"));
+    CORVANE_VERIFY_DIALOGS(b.dialogs);
 }
 
 void TestGauges::close_releasesStampAndEnablesTitle() {

@@ -70,6 +70,14 @@ void CopyTest::copy_toFileAndBack_keepsOrderAndValuesClearsStamps() {
     gauges.addGaugeSet(QStringLiteral("g-1"));
     gauges.addRow({{QStringLiteral("GaugeID"), QStringLiteral("G-3")},
                    {gaugeSlotColumn("CalDate", 0), QStringLiteral("2024-02-29")}});
+    // The calibration plan of G-2: intervals in months and in uses, and the count at calibration (zero included).
+    const QList<QPair<QString, double>> plan{{QStringLiteral("IntervalMonths1"), 12},
+                                             {QStringLiteral("IntervalUses1"), 250},
+                                             {QStringLiteral("UseAtCal1"), 12.5},
+                                             {QStringLiteral("IntervalUses6"), 1e6},
+                                             {QStringLiteral("UseAtCal6"), 0}};
+    for (const auto& [column, value] : plan)
+        gauges.exec(QStringLiteral("UPDATE Gauges SET %1 = ? WHERE GaugeID = 'G-2'").arg(column), {value});
     RegisterFile(from, jigsTable()).addRows({QStringLiteral("J-2"), QStringLiteral("J-1")}, {QStringLiteral("A")});
 
     TestHome fileHome;
@@ -94,6 +102,18 @@ void CopyTest::copy_toFileAndBack_keepsOrderAndValuesClearsStamps() {
         QCOMPARE(copied.value(QStringLiteral("G-3"), gaugeSlotColumn("CalDate", 0)).toString(),
                  QStringLiteral("2024-02-29"));
         QVERIFY(copied.isNull(QStringLiteral("g-1"), gaugeSlotColumn("Use", 0)));
+        for (const auto& [column, value] : plan)
+            QCOMPARE(copied.value(QStringLiteral("G-2"), column).toDouble(), value);
+        QCOMPARE(copied
+                     .scalar(QStringLiteral("SELECT count(*) FROM Gauges WHERE IntervalMonths6 IS NULL AND "
+                                            "IntervalUses6 IS NOT NULL AND UseAtCal6 IS NOT NULL"))
+                     .toInt(),
+                 1);
+        QCOMPARE(copied
+                     .scalar(QStringLiteral("SELECT count(*) FROM Gauges WHERE IntervalMonths1 IS NOT NULL OR "
+                                            "UseAtCal1 IS NOT NULL"))
+                     .toInt(),
+                 1);
         QCOMPARE(copied.scalar(QStringLiteral("SELECT count(*) FROM Gauges WHERE Lock <> ''")).toInt(), 0);
         RegisterFile jigs(location, jigsTable());
         QCOMPARE(jigs.identities(), (QStringList{QStringLiteral("J-2"), QStringLiteral("J-1")}));
@@ -193,6 +213,9 @@ void CopyTest::copy_valueNoRegisterTakes_refusedNamingRowAndColumn_data() {
     QTest::newRow("binary data in a number") << "Use1"
                                              << "X'01'"
                                              << "binary data, not a number";
+    QTest::newRow("text in a plan column") << "IntervalMonths5"
+                                           << "'every year'"
+                                           << "the text \"every year\", not a number";
 }
 
 void CopyTest::copy_valueNoRegisterTakes_refusedNamingRowAndColumn() {

@@ -54,6 +54,89 @@ struct Told {
     }
 };
 
+// The schema version a register records.
+int versionOf(const QString& location) {
+    RawDb raw(location);
+    if (onServer())
+        return raw.scalar(QStringLiteral("SELECT max(Version) FROM CorvaneSchema")).toInt();
+    return raw.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+// A table's columns in stored order, with the type each was declared with.
+QStringList columnsOf(const QString& location, const QString& table) {
+    RawDb raw(location);
+    if (onServer())
+        return raw.column(QStringLiteral("SELECT column_name || ' ' || data_type FROM information_schema.columns "
+                                         "WHERE table_schema = current_schema() AND table_name = lower(?) "
+                                         "ORDER BY ordinal_position"),
+                          {table});
+    return raw.column(QStringLiteral("SELECT name || ' ' || type FROM pragma_table_info(?)"), {table});
+}
+
+// The statements of a register of schema version 1 as that version made it, frozen here: the tables of both
+// engines and the marks that tell a register of that version.
+QStringList version1Schema() {
+    const auto slotColumns = [](const char* type, const char* dateType) {
+        QStringList columns;
+        for (const char* stem : {"GaugeNo", "Loc", "CalDate", "Use", "ClockNo"}) {
+            for (int n = 1; n <= 6; ++n) {
+                const QString name = QLatin1String(stem) + QString::number(n);
+                if (qstrcmp(stem, "CalDate") == 0)
+                    columns << QString::fromLatin1(dateType).arg(name);
+                else if (qstrcmp(stem, "Use") == 0)
+                    columns << name + QLatin1Char(' ') + QLatin1String(type);
+                else
+                    columns << name + (onServer() ? QStringLiteral(" text") : QStringLiteral(" TEXT"));
+            }
+        }
+        return columns.join(QStringLiteral(", "));
+    };
+    if (onServer()) {
+        return {
+            QStringLiteral("CREATE TABLE Gauges (RowKey bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, GaugeID text, "
+                           "%1, Lock text)")
+                .arg(slotColumns("double precision", "%1 text CHECK (%1 ~ '^[0-9]{4}-[0-1][0-9]-[0-3][0-9]$')")),
+            QStringLiteral("CREATE TABLE Jigs (RowKey bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, JigID text, "
+                           "Location text, Description text, PartNumber text, Comments text, Lock text)"),
+            QStringLiteral("CREATE UNIQUE INDEX GaugeID ON Gauges (lower(GaugeID COLLATE \"C\"))"),
+            QStringLiteral("CREATE INDEX GaugesOrder ON Gauges (lower(GaugeID COLLATE \"C\") NULLS FIRST, RowKey)"),
+            QStringLiteral("CREATE UNIQUE INDEX JigID ON Jigs (lower(JigID COLLATE \"C\"))"),
+            QStringLiteral("CREATE INDEX JigsOrder ON Jigs (lower(JigID COLLATE \"C\") NULLS FIRST, RowKey)"),
+            QStringLiteral("CREATE TABLE CorvaneSchema (Version integer NOT NULL)"),
+            QStringLiteral("INSERT INTO CorvaneSchema (Version) VALUES (1)"),
+        };
+    }
+    return {
+        QStringLiteral("CREATE TABLE Gauges (RowKey INTEGER PRIMARY KEY AUTOINCREMENT, GaugeID TEXT COLLATE NOCASE, "
+                       "%1, Lock TEXT)")
+            .arg(slotColumns("REAL", "%1 DATE CHECK (%1 IS NULL OR (typeof(%1) = 'text' AND "
+                                     "%1 GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]'))")),
+        QStringLiteral("CREATE UNIQUE INDEX GaugeID ON Gauges (GaugeID COLLATE NOCASE)"),
+        QStringLiteral("CREATE TABLE Jigs (RowKey INTEGER PRIMARY KEY AUTOINCREMENT, JigID TEXT COLLATE NOCASE, "
+                       "Location TEXT, Description TEXT, PartNumber TEXT, Comments TEXT, Lock TEXT)"),
+        QStringLiteral("CREATE UNIQUE INDEX JigID ON Jigs (JigID COLLATE NOCASE)"),
+        QStringLiteral("PRAGMA application_id = 1131377270"), // 0x436F7276, "Corv"
+        QStringLiteral("PRAGMA user_version = 1"),
+    };
+}
+
+// Every row of a table as text, in stored order, the surrogate key first: for telling that an upgrade kept them.
+QStringList rowsOf(const QString& location, const QString& table, const QStringList& columns) {
+    RawDb raw(location);
+    QSqlQuery query(raw.db());
+    if (!query.exec(
+            QStringLiteral("SELECT RowKey, %1 FROM %2 ORDER BY RowKey").arg(columns.join(QStringLiteral(", ")), table)))
+        qFatal("%s", qPrintable(query.lastError().text()));
+    QStringList rows;
+    while (query.next()) {
+        QStringList values;
+        for (int i = 0; i <= columns.size(); ++i)
+            values << (query.isNull(i) ? QStringLiteral("<null>") : query.value(i).toString());
+        rows << values.join(u'|');
+    }
+    return rows;
+}
+
 } // namespace
 
 class RegisterTest : public QObject {
@@ -63,6 +146,8 @@ private slots:
     void identityIndex_uniqueIgnoringAsciiCase();
     void interruptedCommit_rolledBackAndRegisterOpens();
     void openingOlderRegister_upgradesInPlace();
+    void newRegister_planColumnsAfterLockAtCurrentVersion();
+    void openingVersion1Register_addsPlanColumnsKeepingEveryRow();
     void serverStoppedMidSession_toldThenNextActivationConnects();
     void serviceFile_lineNamesOnlyTheService();
     void checksOfManyRegisters_keepFewConnections();
@@ -149,6 +234,119 @@ void RegisterTest::openingOlderRegister_upgradesInPlace() {
     QVERIFY(view.Refresh());
     QVERIFY(view.eof());
     QCOMPARE(RawDb(path).scalar(QStringLiteral("PRAGMA user_version")).toInt(), registerVersion());
+    QVERIFY(told.problems.isEmpty());
+}
+
+void RegisterTest::newRegister_planColumnsAfterLockAtCurrentVersion() {
+    TestHome home;
+    const QString location = newRegister(home);
+    QCOMPARE(registerVersion(), 2);
+    QCOMPARE(versionOf(location), 2);
+    const QStringList columns = columnsOf(location, QStringLiteral("Gauges"));
+    QCOMPARE(columns.size(), 1 + gaugesTable().columns.size());
+    // Each slot's interval in months, then in uses, then the use count at its calibration, after Lock: numbers.
+    const QString number = onServer() ? QStringLiteral("double precision") : QStringLiteral("REAL");
+    QStringList plan;
+    for (const char* stem : {"IntervalMonths", "IntervalUses", "UseAtCal"}) {
+        for (int n = 1; n <= 6; ++n)
+            plan << QStringLiteral("%1%2 %3").arg(QLatin1String(stem)).arg(n).arg(number);
+    }
+    const qsizetype lock = columns.indexOf(onServer() ? QStringLiteral("lock text") : QStringLiteral("Lock TEXT"));
+    QCOMPARE(lock, 1 + 5 * 6 + 1);
+    QCOMPARE(columns.mid(lock + 1).join(u',').toLower(), plan.join(u',').toLower());
+    // The window's table says the same, and the engine agrees: a plan value is stored and read back.
+    RecordView view(gaugesTable());
+    view.setDatabaseName(location);
+    view.setThisLock(QStringLiteral("1"));
+    RegisterFile(location).addRows({QStringLiteral("G-1")});
+    QVERIFY(view.Refresh());
+    view.setField(QStringLiteral("UseAtCal6"), 12.5);
+    view.setField(QStringLiteral("IntervalMonths1"), 24);
+    QVERIFY(view.Update());
+    QCOMPARE(RegisterFile(location).value(QStringLiteral("G-1"), QStringLiteral("UseAtCal6")).toDouble(), 12.5);
+    QCOMPARE(RegisterFile(location).value(QStringLiteral("G-1"), QStringLiteral("IntervalMonths1")).toDouble(), 24.0);
+}
+
+void RegisterTest::openingVersion1Register_addsPlanColumnsKeepingEveryRow() {
+    TestHome home;
+    const QString location = newLocation(home);
+    {
+        RawDb raw(location);
+        for (const QString& statement : version1Schema())
+            raw.exec(statement);
+    }
+    const LocationCheck found = checkLocation(location);
+    QVERIFY2(found.kind == Location::Register, qPrintable(found.message));
+    QStringList gaugeColumns{QStringLiteral("GaugeID"), QStringLiteral("Lock")};
+    for (const char* stem : {"GaugeNo", "Loc", "CalDate", "Use", "ClockNo"}) {
+        for (int n = 1; n <= 6; ++n)
+            gaugeColumns << QLatin1String(stem) + QString::number(n);
+    }
+    const QStringList jigColumns{QStringLiteral("JigID"),       QStringLiteral("Location"),
+                                 QStringLiteral("Description"), QStringLiteral("PartNumber"),
+                                 QStringLiteral("Comments"),    QStringLiteral("Lock")};
+    {
+        RegisterFile gauges(location);
+        gauges.addRow({{"GaugeID", "G-2"},
+                       {"GaugeNo1", "R-9"},
+                       {"Loc1", "Bay 1"},
+                       {"CalDate1", "2024-02-29"},
+                       {"Use1", 12.5},
+                       {"ClockNo1", "*47"},
+                       {"GaugeNo6", "R-6"},
+                       {"CalDate6", "2023-12-31"},
+                       {"Use6", 3},
+                       {"Lock", "B"}});
+        gauges.addRow({{"GaugeID", "g-1"}, {"Loc3", "Store"}});
+        gauges.addRow({{"GaugeID", "G-3"}});
+        gauges.exec(QStringLiteral("DELETE FROM Gauges WHERE GaugeID = 'G-3'"));
+        gauges.addRow({{"GaugeID", "G-4"}, {"Use2", 0}});
+        RegisterFile(location, jigsTable()).addRow({{"JigID", "J-1"}, {"Comments", "line 1\nline 2"}, {"Lock", "A"}});
+    }
+    const QStringList gaugesBefore = rowsOf(location, QStringLiteral("Gauges"), gaugeColumns);
+    const QStringList jigsBefore = rowsOf(location, QStringLiteral("Jigs"), jigColumns);
+    QCOMPARE(gaugesBefore.size(), 3);
+
+    Told told;
+    RecordView view(gaugesTable());
+    view.setProblemHandler(told.handler());
+    view.setThisLock(QStringLiteral("B")); // the workstation that holds G-2
+    view.setDatabaseName(location);
+    QVERIFY(view.Refresh());
+    QVERIFY(told.problems.isEmpty());
+    QCOMPARE(versionOf(location), registerVersion());
+    // The columns of a new register, in its order; every row and value as it was, the plan columns null.
+    TestHome fresh;
+    QCOMPARE(columnsOf(location, QStringLiteral("Gauges")), columnsOf(newRegister(fresh), QStringLiteral("Gauges")));
+    QCOMPARE(rowsOf(location, QStringLiteral("Gauges"), gaugeColumns), gaugesBefore);
+    QCOMPARE(rowsOf(location, QStringLiteral("Jigs"), jigColumns), jigsBefore);
+    QStringList plan;
+    for (const char* stem : {"IntervalMonths", "IntervalUses", "UseAtCal"}) {
+        for (int n = 1; n <= 6; ++n)
+            plan << QLatin1String(stem) + QString::number(n);
+    }
+    QCOMPARE(RawDb(location)
+                 .scalar(QStringLiteral("SELECT count(*) FROM Gauges WHERE coalesce(%1) IS NOT NULL")
+                             .arg(plan.join(QStringLiteral(", "))))
+                 .toInt(),
+             0);
+    if (onServer())
+        QCOMPARE(RawDb(location).scalar(QStringLiteral("SELECT count(*) FROM CorvaneSchema")).toInt(), 1);
+
+    // Opened again, nothing is applied twice; the view stands on the first row and stores into a plan column.
+    QVERIFY(view.Refresh());
+    QCOMPARE(view.value(QStringLiteral("GaugeID")).toString(), QStringLiteral("G-2"));
+    QVERIFY(view.value(QStringLiteral("UseAtCal1")).isNull());
+    view.setField(QStringLiteral("UseAtCal1"), 12.5);
+    QVERIFY(view.Update());
+    QCOMPARE(RegisterFile(location).value(QStringLiteral("G-2"), QStringLiteral("UseAtCal1")).toDouble(), 12.5);
+    // A new set takes a key after every one handed out before, the deleted one's included.
+    QVERIFY(view.AddNew());
+    view.setField(QStringLiteral("GaugeID"), QStringLiteral("G-5"));
+    QVERIFY(view.Update());
+    const QStringList keys = RawDb(location).column(QStringLiteral("SELECT RowKey FROM Gauges ORDER BY RowKey"));
+    QCOMPARE(keys.size(), 4);
+    QVERIFY(keys.last().toLongLong() > 4);
     QVERIFY(told.problems.isEmpty());
 }
 
