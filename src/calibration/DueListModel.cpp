@@ -45,7 +45,7 @@ void DueListModel::setDueBefore(const QDate& day, bool on) {
 }
 
 void DueListModel::recount() {
-    m_shown = m_dueBeforeOn && m_dueBefore.isValid() ? dueBeforeCount(m_list, m_dueBefore, m_today)
+    m_shown = m_dueBeforeOn && m_dueBefore.isValid() ? dueBeforeCount(m_list, m_dueBefore)
                                                      : static_cast<qsizetype>(m_list.size());
 }
 
@@ -225,9 +225,7 @@ bool DueListModel::setData(const QModelIndex& index, const QVariant& value, int 
     m_list.erase(m_list.begin() + index.row());
     // After the gauges due the same day, as a gauge of a later set would stand; stored order is kept only within
     // a read.
-    const auto place =
-        std::upper_bound(m_list.begin(), m_list.end(), changed,
-                         [](const PlannedGauge& a, const PlannedGauge& b) { return a.sortDay < b.sortDay; });
+    const auto place = std::upper_bound(m_list.begin(), m_list.end(), changed, inDueOrder);
     m_list.insert(place, changed);
     m_texts.clear();
     m_textBlocks.clear();

@@ -253,13 +253,15 @@ Result<DueList> readDueList(RecordView& view, const QString& filter, const QDate
         return engineProblem(view, *failed);
     // Rows came in stored order, slots in turn: a stable sort keeps that order among gauges due on one day. On
     // today, the gauges overdue (their uses reached) go before those due today and not overdue yet.
-    std::stable_sort(list.begin(), list.end(), [](const PlannedGauge& a, const PlannedGauge& b) {
-        return a.sortDay < b.sortDay || (a.sortDay == b.sortDay && a.overdue && !b.overdue);
-    });
+    std::stable_sort(list.begin(), list.end(), inDueOrder);
     return list;
 }
 
-qsizetype dueBeforeCount(const DueList& list, const QDate& dueBefore, const QDate&) {
+bool inDueOrder(const PlannedGauge& a, const PlannedGauge& b) {
+    return a.sortDay < b.sortDay || (a.sortDay == b.sortDay && a.overdue && !b.overdue);
+}
+
+qsizetype dueBeforeCount(const DueList& list, const QDate& dueBefore) {
     // Every overdue gauge is due on the day the list was measured on at the latest, ahead of the gauges due that day
     // and not overdue: the overdue ones lead the list, and the rest follow by the day they are due. A gauge due
     // today is not overdue, and counts only when today is before dueBefore.

@@ -97,7 +97,10 @@ Result<DueList> readDueList(RecordView& view, const QString& filter, const QDate
 
 // How many gauges at the list's start are overdue or due before the day dueBefore (the list is in that order): a
 // gauge due today and not overdue counts only with a dueBefore after today.
-qsizetype dueBeforeCount(const DueList& list, const QDate& dueBefore, const QDate& today);
+qsizetype dueBeforeCount(const DueList& list, const QDate& dueBefore);
+
+// The list's order: by sortDay, the overdue gauges first among those of one day.
+bool inDueOrder(const PlannedGauge& a, const PlannedGauge& b);
 
 // The texts of a set the due list shows.
 struct SetTexts {

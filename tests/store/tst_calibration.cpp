@@ -268,7 +268,7 @@ void CalibrationTest::dueList_everyGaugeWithReferenceOrPlanInDueOrder() {
     QVERIFY(!byUses.dueDate());
     QCOMPARE(list->at(1).dueDate().value_or(QDate()), QDate(2025, 5, 30));
     QCOMPARE(list->at(7).usesSince(), 10.0);
-    QCOMPARE(dueBeforeCount(*list, dueBefore, kToday), 5);
+    QCOMPARE(dueBeforeCount(*list, dueBefore), 5);
 
     // An interval stored meanwhile: the entry measured again takes its new place.
     PlannedGauge changed = list->at(7);
@@ -373,7 +373,7 @@ void CalibrationTest::dueBeforeCount_overdueAlwaysCounted() {
     const Result<DueList> list = readDueList(p.view, QString(), kToday);
     QVERIFY2(list.ok(), qPrintable(list.problem().text));
     QCOMPARE(list->size(), size_t(8));
-    const qsizetype count = dueBeforeCount(*list, dueBefore, kToday);
+    const qsizetype count = dueBeforeCount(*list, dueBefore);
     QCOMPARE(count, counted);
     // The gauges counted are those the list shows as overdue or due soon, and none after them.
     for (qsizetype i = 0; i < qsizetype(list->size()); ++i) {
