@@ -225,9 +225,7 @@ bool DueListModel::setData(const QModelIndex& index, const QVariant& value, int 
     m_list.erase(m_list.begin() + index.row());
     // After the gauges due the same day, as a gauge of a later set would stand; stored order is kept only within
     // a read.
-    const auto place =
-        std::upper_bound(m_list.begin(), m_list.end(), changed,
-                         [](const PlannedGauge& a, const PlannedGauge& b) { return a.sortDay < b.sortDay; });
+    const auto place = std::upper_bound(m_list.begin(), m_list.end(), changed, dueOrder);
     m_list.insert(place, changed);
     m_texts.clear();
     m_textBlocks.clear();

@@ -252,17 +252,17 @@ Result<DueList> readDueList(RecordView& view, const QString& filter, const QDate
     if (failed)
         return engineProblem(view, *failed);
     // Rows came in stored order, slots in turn: a stable sort keeps that order among gauges due on one day.
-    std::stable_sort(list.begin(), list.end(),
-                     [](const PlannedGauge& a, const PlannedGauge& b) { return a.sortDay < b.sortDay; });
+    std::stable_sort(list.begin(), list.end(), dueOrder);
     return list;
 }
 
-qsizetype dueBeforeCount(const DueList& list, const QDate& dueBefore, const QDate& today) {
-    // Every overdue gauge is due on today at the latest, so "overdue or due before" is where the order passes the
-    // later of dueBefore and tomorrow.
-    const qint64 bound = std::max(dueBefore.toJulianDay(), today.toJulianDay() + 1);
-    const auto end = std::partition_point(list.cbegin(), list.cend(),
-                                          [bound](const PlannedGauge& gauge) { return gauge.sortDay < bound; });
+qsizetype dueBeforeCount(const DueList& list, const QDate& dueBefore, [[maybe_unused]] const QDate& today) {
+    // Every overdue gauge is due on today at the latest, and on today comes before the gauges due that day; a gauge
+    // not overdue is due on today or later. So the gauges overdue or due before dueBefore are the list's start, even
+    // when dueBefore is today or earlier.
+    const qint64 day = dueBefore.toJulianDay();
+    const auto end = std::partition_point(
+        list.cbegin(), list.cend(), [day](const PlannedGauge& gauge) { return gauge.overdue || gauge.sortDay < day; });
     return end - list.cbegin();
 }
 

@@ -87,15 +87,22 @@ struct PlannedGauge {
 };
 
 // The due list: every individual gauge (a slot with a gauge reference or a plan) of every set, in the list's order
-// (sortDay, then the stored order of sets, slot by slot).
+// (dueOrder, then the stored order of sets, slot by slot).
 using DueList = std::vector<PlannedGauge>;
+
+// The list's order: by sortDay, and on one day an overdue gauge (its uses reached) before a gauge due that day, which
+// is not overdue yet.
+inline bool dueOrder(const PlannedGauge& a, const PlannedGauge& b) {
+    return a.sortDay < b.sortDay || (a.sortDay == b.sortDay && a.overdue && !b.overdue);
+}
 
 // Reads the due list of the register the view is open on, in one query. With a filter text only the gauges whose
 // set identity, gauge reference or location holds it (ignoring letter case) are listed. The problem names the
 // location.
 Result<DueList> readDueList(RecordView& view, const QString& filter, const QDate& today);
 
-// How many gauges at the list's start are overdue or due before the day dueBefore (the list is in that order).
+// How many gauges at the list's start are overdue (measured on today, when the list was read) or due before the day
+// dueBefore, which may be today or earlier (the list is in that order).
 qsizetype dueBeforeCount(const DueList& list, const QDate& dueBefore, const QDate& today);
 
 // The texts of a set the due list shows.
