@@ -104,8 +104,8 @@ void TestMenu::menu_hasItsTitlesAndItemsInOrder() {
     const QList<QAction*> titles = f.menu.menuBar()->actions();
     QCOMPARE(texts(titles), (QStringList{"Gauges", "Jigs", "Utilities", "Exit"}));
     QCOMPARE(names(titles), (QStringList{"mnuGauges", "mnuJigs", "mnuUtilities", "mnuExit"}));
-    QCOMPARE(texts(f.menu.mnuGaugesMenu->actions()), QStringList{"Gauges Use Report"});
-    QCOMPARE(names(f.menu.mnuGaugesMenu->actions()), QStringList{"mnuGaugesUseReport"});
+    QCOMPARE(texts(f.menu.mnuGaugesMenu->actions()), (QStringList{"Gauges Use Report", "Calibration"}));
+    QCOMPARE(names(f.menu.mnuGaugesMenu->actions()), (QStringList{"mnuGaugesUseReport", "mnuCalibration"}));
     QCOMPARE(
         texts(f.menu.mnuUtilities->actions()),
         (QStringList{"Help", "About", "Set Database Path", "Repair Database", "Set Lock Characters", "Clear Locks"}));
@@ -288,6 +288,7 @@ void TestMenu::utilityItems_openTheirWindows() {
         {f.menu.mnuRepairDatabase, "CorvaneDatabaseRepair"},
         {f.menu.mnuClearLocks, "CorvaneControlClearLocks"},
         {f.menu.mnuGaugesUseReport, "GaugeInspectionReport"},
+        {f.menu.mnuCalibration, "Calibration"},
     };
     for (const auto& [action, name] : items) {
         action->trigger();
