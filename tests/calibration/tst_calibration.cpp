@@ -253,6 +253,7 @@ private slots:
     void interval_setHeldByOtherWorkstation_refusedUntilLetGo();
     void interval_setHeldByOwnGaugesWindow_storedAndItsPendingChangeToo();
     void interval_setDeletedMeanwhile_toldAndListReadAgain();
+    void unusableLockReference_toldAtActivationAndNothingListedUntilSet();
     void print_pagesHoldHeadingAndEveryLineShown();
     void print_emptyListPrintsOnePage();
     void export_writesHeaderAndLinesShownReplacingTheFile();
@@ -651,6 +652,31 @@ void TestCalibrationWindow::interval_setDeletedMeanwhile_toldAndListReadAgain() 
     QTRY_COMPARE(d.gaugeNos(), QStringList{"M1"});
     QCOMPARE(d.window->lblCount->text(), QStringLiteral("1 gauge(s)"));
     QCOMPARE(reg.count(), 1);
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestCalibrationWindow::unusableLockReference_toldAtActivationAndNothingListedUntilSet() {
+    RegisterFile reg(m_db);
+    addPlannedSets(reg);
+    Station a(QStringLiteral("ABCD"), m_db);
+    Desk& d = a.desk;
+    a.dialogs.answerOk();
+    d.open();
+    QCOMPARE(a.dialogs.shown().size(), 1);
+    QCOMPARE(a.dialogs.lastMessage().title, QStringLiteral("Lock Reference"));
+    QCOMPARE(d.model().rowCount(), 0);
+    QCOMPARE(d.window->lblCount->text(), QStringLiteral("0 gauge(s)"));
+    // Nothing to read, nothing told again until the next activation.
+    QTest::mouseClick(d.window->cmdRefresh, Qt::LeftButton);
+    d.find(QStringLiteral("G"));
+    QCOMPARE(d.model().rowCount(), 0);
+    QCOMPARE(a.dialogs.shown().size(), 1);
+
+    a.ws.home.write(homefile::kLockReference, "A\r\n");
+    d.window->activate();
+    d.find(QString());
+    QCOMPARE(d.gaugeNos(), (QStringList{"B1", "A1", "C2", "D1", "B3"}));
+    QCOMPARE(a.dialogs.shown().size(), 1);
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
