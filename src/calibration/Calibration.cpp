@@ -42,8 +42,9 @@ struct PrintColumn {
     int width;
     bool right;
 };
+// Each at least as wide as its heading, so the headings print whole.
 constexpr PrintColumn kPrintColumns[DueListModel::ColumnCount] = {
-    {20, false}, {16, false}, {12, false}, {11, false}, {6, true}, {9, true}, {11, false}, {9, true}, {9, false}};
+    {20, false}, {16, false}, {12, false}, {16, false}, {15, true}, {13, true}, {11, false}, {10, true}, {9, false}};
 
 QString printLine(const std::function<QString(int)>& column) {
     QString line;
@@ -301,7 +302,13 @@ DueListModel::StoredInterval Calibration::storeInterval(const PlannedGauge& gaug
     m_keptScroll = tblDue->verticalScrollBar()->value();
     const Outcome stored = corvane::storeInterval(*datGauges, gauge.set, identity, gauge.slot, interval, value);
     if (!stored.ok()) {
-        tellProblem(m_dialogs, stored.problem());
+        if (stored.kind == Problem::Kind::RowGone && identity.isEmpty())
+            // Its texts were read after it went: there is no identity to name.
+            m_dialogs.tell(tr("This gauge's set no longer exists: another workstation has deleted it. Nothing was "
+                              "stored."),
+                           stored.title);
+        else
+            tellProblem(m_dialogs, stored.problem());
         // A set gone from the register goes from the list too, once the editor has closed.
         if (stored.kind == Problem::Kind::RowGone)
             QTimer::singleShot(0, this, [this] { readList(); });

@@ -78,6 +78,24 @@ const SetTexts* DueListModel::textsOf(int row) const {
     return texts == found->cend() ? nullptr : &*texts;
 }
 
+void DueListModel::placeAgain(qint64 set, int slot) {
+    const auto at = std::find_if(m_list.begin(), m_list.end(),
+                                 [&](const PlannedGauge& gauge) { return gauge.set == set && gauge.slot == slot; });
+    if (at == m_list.end())
+        return;
+    beginResetModel();
+    const PlannedGauge changed = *at;
+    m_list.erase(at);
+    // After the gauges due the same day, as a gauge of a later set would stand; stored order is kept only within
+    // a read.
+    m_list.insert(std::upper_bound(m_list.begin(), m_list.end(), changed, inDueOrder), changed);
+    m_texts.clear();
+    m_textBlocks.clear();
+    recount();
+    endResetModel();
+    emit intervalStored(set, slot);
+}
+
 QString DueListModel::statusText(DueStatus status) {
     switch (status) {
     case DueStatus::Overdue:
@@ -214,24 +232,17 @@ bool DueListModel::setData(const QModelIndex& index, const QVariant& value, int 
         m_storeInterval(gauge(index.row()), texts ? texts->identity : QString(), interval, typed);
     if (!stored.stored)
         return false;
-    // The gauge measured again and put where the order now has it; the rows shown may change.
-    PlannedGauge changed = gauge(index.row());
+    // The gauge measured again at once; it goes to its new place in the order once the view has closed the
+    // editor (a reset while the view commits would pull the editor from under it).
+    PlannedGauge& changed = m_list[static_cast<size_t>(index.row())];
     if (interval == Interval::Months)
         changed.months = stored.value ? static_cast<qint16>(*stored.value) : qint16(0);
     else
         changed.usesInterval = stored.value.value_or(PlannedGauge::kNone);
     changed.measure(m_today);
-    beginResetModel();
-    m_list.erase(m_list.begin() + index.row());
-    // After the gauges due the same day, as a gauge of a later set would stand; stored order is kept only within
-    // a read.
-    const auto place = std::upper_bound(m_list.begin(), m_list.end(), changed, inDueOrder);
-    m_list.insert(place, changed);
-    m_texts.clear();
-    m_textBlocks.clear();
-    recount();
-    endResetModel();
-    emit intervalStored(changed.set, changed.slot);
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), ColumnCount - 1));
+    QMetaObject::invokeMethod(
+        this, [this, set = changed.set, slot = changed.slot] { placeAgain(set, slot); }, Qt::QueuedConnection);
     return true;
 }
 

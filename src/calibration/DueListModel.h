@@ -62,6 +62,8 @@ signals:
 private:
     static constexpr int kBlock = 256;
     void recount();
+    // Puts the gauge where the order has it now.
+    void placeAgain(qint64 set, int slot);
 
     TextReader m_readTexts;
     IntervalStore m_storeInterval;

@@ -171,7 +171,7 @@ public:
     // "IS ?"; a server engine's "IS NOT DISTINCT FROM ?").
     virtual QString nullSafeEqual(const QString& column) const = 0;
     // A condition true when the text column holds the pattern of its one placeholder, a LIKE pattern with "\\" as
-    // its escape, ignoring letter case (ASCII letters on a file, all letters on a server).
+    // its escape, ignoring the case of ASCII letters (as identities compare) on every engine.
     virtual QString containsText(const QString& column) const = 0;
 
     // Runs a SELECT on db and hands each row's values to visit, in the types Qt's driver gives

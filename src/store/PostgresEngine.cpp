@@ -501,7 +501,8 @@ public:
     }
 
     QString containsText(const QString& column) const override {
-        return column + QStringLiteral(" ILIKE ? ESCAPE '\\'");
+        // Under the "C" collation only ASCII letters fold, as on a file.
+        return QStringLiteral("(%1 COLLATE \"C\") ILIKE ? ESCAPE '\\'").arg(column);
     }
 
     StoreProblem problem(const QSqlError& error, const QString& location) const override {

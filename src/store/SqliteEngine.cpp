@@ -214,8 +214,8 @@ const std::vector<UpgradeStep>& upgradeSteps() {
              QStringList statements;
              for (const char* stem : {"IntervalMonths", "IntervalUses", "UseAtCal"}) {
                  for (int slot = 0; slot < kGaugeSlots; ++slot)
-                     statements << QStringLiteral("ALTER TABLE Gauges ADD COLUMN %1 REAL")
-                                       .arg(gaugeSlotColumn(stem, slot));
+                     statements
+                         << QStringLiteral("ALTER TABLE Gauges ADD COLUMN %1 REAL").arg(gaugeSlotColumn(stem, slot));
              }
              return statements;
          }},
@@ -792,8 +792,8 @@ public:
     }
 
     std::optional<QSqlError> forEachRow(const QSqlDatabase& db, const QString& sql,
-                                        const std::function<void(const QVariantList&)>& visit,
-                                        InvalidText invalid, const QVariantList& parameters) const override {
+                                        const std::function<void(const QVariantList&)>& visit, InvalidText invalid,
+                                        const QVariantList& parameters) const override {
         // The connection's own handle: the same transaction, busy timeout and settings as every other statement.
         sqlite3* handle = handleOf(db);
         if (!handle)
