@@ -307,6 +307,9 @@ void CalibrationTest::dueList_filter_data() {
     QTest::newRow("backslash taken as it is")       << "shelf\\b"  << QStringList{"Caliper 50%/1"};
     QTest::newRow("location of a slot with no gauge") << "bay 4"   << QStringList{};
     QTest::newRow("nothing holds it")               << "zz"        << QStringList{};
+    // As identities compare: ASCII letters fold, other letters keep their case, on a file and on a server alike.
+    QTest::newRow("ASCII letters fold beside others") << "prÜfraum" << QStringList{"BoreX1/1"};
+    QTest::newRow("other letters keep their case")  << "prüfraum"  << QStringList{};
     // clang-format on
 }
 
@@ -323,7 +326,7 @@ void CalibrationTest::dueList_filter() {
                    {"GaugeNo1", "MX10"}, {"Loc1", "Shelf B"},
                    {"Loc3", "Cabinet 2"}, {"IntervalMonths3", 3}});
     p.file.addRow({{"GaugeID", "Bore_1"}, {"GaugeNo1", "P-7"}, {"Loc1", "Shelf\\C"}});
-    p.file.addRow({{"GaugeID", "BoreX1"}, {"GaugeNo1", "P-8"}, {"Loc1", "Shelf D"}});
+    p.file.addRow({{"GaugeID", "BoreX1"}, {"GaugeNo1", "P-8"}, {"Loc1", "PRÜFRAUM"}});
     // clang-format on
     QVERIFY(p.view.Refresh());
     const Result<DueList> list = readDueList(p.view, filter, kToday);
