@@ -224,7 +224,14 @@ Result<DueList> readDueList(RecordView& view, const QString& filter, const QDate
     constexpr int kSetMatch = kHasReference + kGaugeSlots;
     constexpr int kSlotMatch = kSetMatch + 1;
 
+    // Room for every slot of every set taken at once: a list grown as it fills touches and copies about twice its
+    // memory, and the first touch of memory costs more than filling it. Room never filled is never touched.
     DueList list;
+    if (std::optional<QSqlQuery> sets =
+            runStatement(view.connection(), QStringLiteral("SELECT count(*) FROM %1").arg(gaugesTable().table), {},
+                         [](const QSqlError&) {});
+        sets && sets->next())
+        list.reserve(static_cast<size_t>(std::max<qint64>(0, sets->value(0).toLongLong())) * kGaugeSlots);
     const std::optional<QSqlError> failed = engine.forEachRow(
         view.connection(),
         QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY %4")
