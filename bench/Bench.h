@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace corvane {
+class Calibration;
 class CorvaneControlClearLocks;
 class Gauges;
 class Jigs;
@@ -36,6 +37,7 @@ struct Bench {
     std::unique_ptr<CorvaneControlClearLocks> clearLocks;
     std::unique_ptr<Gauges> gaugesWindow;
     std::unique_ptr<Jigs> jigsWindow;
+    std::unique_ptr<Calibration> calibrationWindow;
     QStringList freeIds;    // gauge identities that nobody holds, in random order
     QStringList freeJigIds; // the same for jigs
     QList<int> choices;     // where the first of them stand in the window's identity list

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace corvane::bench {
@@ -50,12 +51,76 @@ bool run(QSqlQuery& query, QString* error) {
     return false;
 }
 
+// The calibration plan of one located gauge and the calibration it is measured from, drawn from a source of its
+// own: the columns of the first schema version take the same draws as before the plan was kept.
+struct SlotPlan {
+    QVariant months;
+    QVariant uses;
+    QVariant useAtCal;
+    std::optional<QDate> calibrated; // for a planned gauge; an unplanned one keeps the date of the first draws
+};
+
+const int kMonthIntervals[] = {6, 12, 24};
+const int kUseIntervals[] = {50, 100, 200, 250, 500, 1000};
+
+// Most gauges are planned by months (6, 12 or 24), some by uses, some by both, some not at all; the calibration
+// date of a planned gauge lies within its interval for most, past it for about one in eight (overdue), and is
+// missing for a few (never calibrated). The count at calibration is a little below the count now; for about one
+// gauge planned by uses in ten it is the interval or more below (overdue by uses).
+SlotPlan drawPlan(Source& plans, const QDate& asOf, bool dated, double use) {
+    SlotPlan plan;
+    const int kind = plans.between(1, 100);
+    const bool byMonths = kind <= 60 || (kind > 75 && kind <= 88);
+    const bool byUses = kind > 60 && kind <= 88;
+    int months = 0;
+    int uses = 0;
+    if (byMonths) {
+        const int which = plans.between(1, 100);
+        months = kMonthIntervals[which <= 25 ? 0 : which <= 80 ? 1 : 2];
+        plan.months = double(months);
+    }
+    if (byUses) {
+        uses = kUseIntervals[plans.between(0, 5)];
+        plan.uses = double(uses);
+    }
+    if (byMonths || byUses) {
+        dated = !plans.chance(3);
+        if (dated && byMonths) {
+            const QDate intervalAgo = asOf.addMonths(-months);
+            plan.calibrated = plans.chance(12)
+                                  ? intervalAgo.addDays(-plans.between(1, 120))
+                                  : asOf.addDays(-plans.between(0, static_cast<int>(intervalAgo.daysTo(asOf)) - 1));
+        } else if (dated) {
+            plan.calibrated = asOf.addDays(-plans.between(0, 2 * 365));
+        }
+    }
+    if (!dated)
+        return plan;
+    const int count = static_cast<int>(use);
+    if (byUses && count >= kUseIntervals[0] && plans.chance(10)) {
+        // The largest interval the count has passed, and a little more.
+        int passed = kUseIntervals[0];
+        for (const int interval : kUseIntervals) {
+            if (interval <= count)
+                passed = interval;
+        }
+        plan.uses = double(passed);
+        plan.useAtCal = double(std::max(0, count - passed - plans.between(0, 10)));
+    } else if (byUses) {
+        plan.useAtCal = double(count - plans.between(0, std::min({count, uses - 1, 60})));
+    } else if (plans.chance(85)) {
+        plan.useAtCal = double(count - plans.between(0, std::min(count, 40)));
+    }
+    return plan;
+}
+
 } // namespace
 
-Outcome generateRegister(const QString& path, int sets, quint32 seed) {
+Outcome generateRegister(const QString& path, int sets, quint32 seed, const QDate& asOf) {
     if (const Outcome created = createRegister(path); !created.ok())
         return created;
     Source source(seed);
+    Source plans(seed ^ 0x5bd1e995u);
     QString error;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-generate"));
@@ -72,15 +137,18 @@ Outcome generateRegister(const QString& path, int sets, quint32 seed) {
                 columns << gaugeSlotColumn(stem, slot);
         }
         columns << kLockField;
+        for (const char* stem : {kIntervalMonths, kIntervalUses, kUseAtCal}) {
+            for (int slot = 0; slot < kGaugeSlots; ++slot)
+                columns << gaugeSlotColumn(stem, slot);
+        }
         QStringList marks;
         marks.fill(QStringLiteral("?"), columns.size());
         QSqlQuery gauges(db);
         gauges.prepare(QStringLiteral("INSERT INTO Gauges (%1) VALUES (%2)")
                            .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-        const QDate first(2021, 1, 1);
         for (int number : source.shuffled(sets)) {
             const int used = source.between(1, kGaugeSlots);
-            QVariantList gaugeNo, loc, calDate, use, clockNo;
+            QVariantList gaugeNo, loc, calDate, use, clockNo, months, uses, useAtCal;
             for (int slot = 0; slot < kGaugeSlots; ++slot) {
                 const bool filled = slot < used;
                 gaugeNo << (filled ? QVariant(QStringLiteral("%1-%2.%3-%4")
@@ -90,14 +158,20 @@ Outcome generateRegister(const QString& path, int sets, quint32 seed) {
                                                   .arg(QChar(u'A' + slot)))
                                    : QVariant());
                 loc << (filled ? QVariant(source.pick(kLocations)) : QVariant());
-                calDate << (filled && source.chance(85)
-                                ? QVariant(first.addDays(source.between(0, 6 * 365)).toString(Qt::ISODate))
-                                : QVariant());
+                const bool dated = filled && source.chance(85);
+                const QDate unplannedDate = dated ? asOf.addDays(-source.between(0, 6 * 365)) : QDate();
                 use << (filled && source.chance(90) ? QVariant(double(source.between(0, 250))) : QVariant());
                 clockNo << (filled && source.chance(80)
                                 ? QVariant((source.chance(25) ? QStringLiteral("*") : QString()) +
                                            QString::number(source.between(1000, 9999)))
                                 : QVariant());
+                const SlotPlan plan = filled ? drawPlan(plans, asOf, dated, use.constLast().toDouble()) : SlotPlan{};
+                const bool planned = !plan.months.isNull() || !plan.uses.isNull();
+                const QDate calibrated = planned ? plan.calibrated.value_or(QDate()) : unplannedDate;
+                calDate << (calibrated.isValid() ? QVariant(calibrated.toString(Qt::ISODate)) : QVariant());
+                months << plan.months;
+                uses << plan.uses;
+                useAtCal << plan.useAtCal;
             }
             gauges.addBindValue(
                 QStringLiteral("%1-%2").arg(source.pick(kGaugePrefixes)).arg(number, 6, 10, QLatin1Char('0')));
@@ -106,6 +180,10 @@ Outcome generateRegister(const QString& path, int sets, quint32 seed) {
                     gauges.addBindValue(value);
             }
             gauges.addBindValue(source.chance(5) ? QVariant(source.pick(kLocks)) : QVariant());
+            for (const QVariantList* slotValues : {&months, &uses, &useAtCal}) {
+                for (const QVariant& value : *slotValues)
+                    gauges.addBindValue(value);
+            }
             if (!run(gauges, &error))
                 break;
         }

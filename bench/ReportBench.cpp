@@ -3,54 +3,17 @@
 // the memory the run takes on top of what the process held before it.
 
 #include "Bench.h"
-#include "platform/PagePrinter.h"
+#include "MeasuredPdf.h"
 #include "report/GaugeUseReport.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 
 namespace corvane::bench {
 
 namespace {
 
-// A PDF printer that notes the pages and, every few hundred pages, the resident memory.
-class MeasuredPdf final : public PagePrinter {
-public:
-    explicit MeasuredPdf(const QString& file) : m_pdf(file) {}
-    Outcome begin(const QString& jobName) override {
-        pages = 1;
-        before = residentMb();
-        peak = before;
-        return m_pdf.begin(jobName);
-    }
-    Outcome newPage() override {
-        if (++pages % 500 == 0)
-            peak = std::max(peak, residentMb());
-        return m_pdf.newPage();
-    }
-    Outcome end() override {
-        Outcome ended = m_pdf.end();
-        peak = std::max(peak, residentMb());
-        return ended;
-    }
-    QPainter& painter() override { return m_pdf.painter(); }
-    QRectF pageArea() const override { return m_pdf.pageArea(); }
-
-    int pages = 0;
-    double before = 0.0;
-    double peak = 0.0;
-
-private:
-    PdfPagePrinter m_pdf;
-};
-
-QTemporaryDir& pdfFolder() {
-    static QTemporaryDir folder;
-    return folder;
-}
 // The report window is made, activated and gone within the timed run (its activation is one Refresh).
 std::function<void(Bench&, int)> printReport(const QString& cutOff) {
     return [cutOff](Bench& b, int) {

@@ -10,9 +10,11 @@
 
 #include "Bench.h"
 #include "BenchData.h"
+#include "calibration/Calibration.h"
 #include "gauges/Gauges.h"
 #include "jigs/Jigs.h"
 #include "platform/HomeFiles.h"
+#include "platform/PagePrinter.h"
 #include "registers/CorvaneControlClearLocks.h"
 #include "store/RegisterCopy.h"
 
@@ -21,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -39,6 +42,7 @@ CORVANE_BENCH_ENTRIES(storeEntries)
 CORVANE_BENCH_ENTRIES(jigsEntries)
 CORVANE_BENCH_ENTRIES(transferEntries)
 CORVANE_BENCH_ENTRIES(reportEntries)
+CORVANE_BENCH_ENTRIES(calibrationEntries)
 
 namespace corvane::bench {
 
@@ -77,6 +81,22 @@ void newGaugesWindow(Bench& b) {
     b.gaugesWindow = std::make_unique<Gauges>(*b.shell, b.dialogs);
 }
 
+// The 31 columns of the first schema version a window shows: the identity and the 30 slot fields (not Lock, not
+// the calibration plan).
+QStringList firstColumns() {
+    QStringList columns;
+    for (const Column& column : gaugesTable().columns) {
+        if (column.since == 1 && column.name != kLockField)
+            columns << column.name;
+    }
+    return columns;
+}
+
+// The location field of the first slot changed, each time to the other of two locations.
+QString otherLocation(const QString& shown) {
+    return shown == QLatin1String("Cell 1") ? QStringLiteral("Cell 4") : QStringLiteral("Cell 1");
+}
+
 } // namespace
 
 std::vector<Entry> storeEntries() {
@@ -102,21 +122,15 @@ std::vector<Entry> storeEntries() {
          [](Bench&, int) -> QString { return QStringLiteral("SELECT GaugeID FROM Gauges ORDER BY RowKey;\n"); }},
         {QStringLiteral("Walk Gauges, all 31 columns"), 3, [](Bench& b) { b.gauges->activate(); },
          [](Bench& b, int) {
-             QStringList columns;
-             for (const Column& column : gaugesTable().columns)
-                 columns << column.name;
-             columns.removeLast(); // Lock
+             const QStringList columns = firstColumns();
              qint64 cells = 0;
              b.gauges->display->walk(columns, [&cells](const QVariantList& row) { cells += row.size(); });
              b.sink += cells;
              b.gauges->display->MoveFirst();
          },
          [](Bench&, int) -> QString {
-             QStringList columns;
-             for (const Column& column : gaugesTable().columns)
-                 columns << column.name;
-             columns.removeLast();
-             return QStringLiteral("SELECT %1 FROM Gauges ORDER BY RowKey;\n").arg(columns.join(QLatin1Char(',')));
+             return QStringLiteral("SELECT %1 FROM Gauges ORDER BY RowKey;\n")
+                 .arg(firstColumns().join(QLatin1Char(',')));
          }},
         {QStringLiteral("Walk Jigs, all 5 columns"), 5, nullptr,
          [](Bench& b, int) {
@@ -188,6 +202,28 @@ std::vector<Entry> storeEntries() {
          },
          [](Bench& b, int i) -> QString {
              return QStringLiteral("SELECT * FROM Gauges WHERE GaugeID = %1;\n").arg(quoted(b.freeIds.at(i)));
+         }},
+        {QStringLiteral("Gauges window, save"), 100,
+         [](Bench& b) {
+             b.sql(QStringLiteral("UPDATE Gauges SET Loc1 = 'Cell 1' WHERE GaugeID = %1").arg(quoted(b.freeIds.at(0))));
+             newGaugesWindow(b);
+             b.gaugesWindow->activate();
+             const int choice =
+                 b.gaugesWindow->comGauges->findText(b.freeIds.at(0), Qt::MatchExactly | Qt::MatchCaseSensitive);
+             b.gaugesWindow->comGauges->setCurrentIndex(choice);
+             emit b.gaugesWindow->comGauges->activated(choice);
+         },
+         [](Bench& b, int) {
+             // One field changed and the set stored, as leaving it or any command does.
+             QLineEdit* location = b.gaugesWindow->txtLocation[0];
+             location->setText(otherLocation(location->text()));
+             b.gaugesWindow->datGauges->settle();
+         },
+         [](Bench& b, int i) -> QString {
+             const QString before = i % 2 == 0 ? QStringLiteral("Cell 1") : QStringLiteral("Cell 4");
+             return QStringLiteral("UPDATE Gauges SET Loc1 = %1 WHERE GaugeID = %2 AND (Lock IS NULL OR Lock = '' "
+                                   "OR Lock = '1') AND Loc1 IS %3;\n")
+                 .arg(quoted(otherLocation(before)), quoted(b.freeIds.at(0)), quoted(before));
          }},
         {QStringLiteral("Clear Locks (both tables, window)"), 1,
          [](Bench& b) {
@@ -423,6 +459,7 @@ int main(int argc, char** argv) {
     b.gauges->locks->releaseOnClose();
     b.gaugesWindow.reset();
     b.jigsWindow.reset();
+    b.calibrationWindow.reset();
     b.sql(QStringLiteral("UPDATE Gauges SET Lock = '' WHERE Lock = '1'"));
     b.sql(QStringLiteral("UPDATE Jigs SET Lock = '' WHERE Lock = '1'"));
 
@@ -439,6 +476,16 @@ int main(int argc, char** argv) {
         window.show();
         window.activate();
         std::printf("Resident memory with the Jigs window open on %d jigs: %.1f MB\n", b.rows, residentMb());
+    }
+    {
+        Calibration window(*b.shell, b.dialogs,
+                           std::make_unique<PdfPagePrinter>(scratch.filePath(QStringLiteral("Due.pdf"))));
+        window.show();
+        window.activate();
+        std::printf("Resident memory with the Calibration window open on %d sets (%lld gauges listed, %lld shown): "
+                    "%.1f MB\n",
+                    b.rows, static_cast<long long>(window.model().list().size()),
+                    static_cast<long long>(window.model().shownCount()), residentMb());
     }
     b.sql(QStringLiteral("UPDATE Gauges SET Lock = '' WHERE Lock = '1'"));
     b.sql(QStringLiteral("UPDATE Jigs SET Lock = '' WHERE Lock = '1'"));

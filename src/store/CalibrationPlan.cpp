@@ -85,6 +85,11 @@ QString containsPattern(const QString& text) {
     return pattern;
 }
 
+// A flag the query computed: a whole number from SQLite (read without Qt's conversions), a boolean from a server.
+bool flagOf(const QVariant& stored) {
+    return stored.typeId() == QMetaType::LongLong ? stored.toLongLong() != 0 : stored.toBool();
+}
+
 } // namespace
 
 Due dueOf(const GaugePlan& plan, const QDate& today) {
@@ -219,22 +224,29 @@ Result<DueList> readDueList(RecordView& view, const QString& filter, const QDate
     constexpr int kSetMatch = kHasReference + kGaugeSlots;
     constexpr int kSlotMatch = kSetMatch + 1;
 
+    // Room for every slot of every set taken at once: a list grown as it fills touches and copies about twice its
+    // memory, and the first touch of memory costs more than filling it. Room never filled is never touched.
     DueList list;
+    if (std::optional<QSqlQuery> sets =
+            runStatement(view.connection(), QStringLiteral("SELECT count(*) FROM %1").arg(gaugesTable().table), {},
+                         [](const QSqlError&) {});
+        sets && sets->next())
+        list.reserve(static_cast<size_t>(std::max<qint64>(0, sets->value(0).toLongLong())) * kGaugeSlots);
     const std::optional<QSqlError> failed = engine.forEachRow(
         view.connection(),
         QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY %4")
             .arg(columns.join(QStringLiteral(", ")), gaugesTable().table, where, kRowKey),
         [&](const QVariantList& row) {
             const qint64 set = row.at(0).toLongLong();
-            const bool setMatches = !filtered || row.at(kSetMatch).toBool();
+            const bool setMatches = !filtered || flagOf(row.at(kSetMatch));
             for (int slot = 0; slot < kGaugeSlots; ++slot) {
-                if (filtered && !setMatches && !row.at(kSlotMatch + slot).toBool())
+                if (filtered && !setMatches && !flagOf(row.at(kSlotMatch + slot)))
                     continue;
                 PlannedGauge gauge;
                 const std::optional<double> months = intervalOf(row.at(kMonths + slot), kLargestMonths);
                 const std::optional<double> uses = intervalOf(row.at(kUses + slot), kLargestUses);
                 // A slot with no gauge reference and no plan holds no individual gauge.
-                if (!row.at(kHasReference + slot).toBool() && !months && !uses)
+                if (!flagOf(row.at(kHasReference + slot)) && !months && !uses)
                     continue;
                 gauge.set = set;
                 gauge.slot = static_cast<std::uint8_t>(slot);

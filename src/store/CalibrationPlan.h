@@ -70,12 +70,12 @@ struct PlannedGauge {
     // The list's order: the day the gauge is due, with an overdue gauge without a due day first (never calibrated)
     // or on today (uses reached); a plan by uses not reached after every dated one, no plan last.
     qint32 sortDay = 0;
-    double use = 0;
-    double useAtCalibration = kNone;
-    double usesInterval = kNone;
     qint16 months = 0; // 0 for none
     std::uint8_t slot = 0;
     bool overdue = false;
+    double use = 0;
+    double useAtCalibration = kNone;
+    double usesInterval = kNone;
 
     GaugePlan plan() const;
     // Takes a changed plan (an interval stored) and measures it again on today.
