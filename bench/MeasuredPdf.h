@@ -17,6 +17,7 @@ public:
         pages = 1;
         before = residentMb();
         peak = before;
+        m_pdf.setOrientation(orientation());
         return m_pdf.begin(jobName);
     }
     Outcome newPage() override {

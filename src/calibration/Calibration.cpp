@@ -46,17 +46,6 @@ struct PrintColumn {
 constexpr PrintColumn kPrintColumns[DueListModel::ColumnCount] = {
     {20, false}, {16, false}, {12, false}, {16, false}, {15, true}, {13, true}, {11, false}, {10, true}, {9, false}};
 
-QString printLine(const std::function<QString(int)>& column) {
-    QString line;
-    for (int c = 0; c < DueListModel::ColumnCount; ++c) {
-        const PrintColumn& format = kPrintColumns[c];
-        const QString text = column(c).left(format.width);
-        line += format.right ? text.rightJustified(format.width) : text.leftJustified(format.width);
-        line += u' ';
-    }
-    return line;
-}
-
 const CsvTable& dueListCsv() {
     static const CsvTable table{{QStringLiteral("Gauge ID"), QStringLiteral("Gauge Number"), QStringLiteral("Location"),
                                  QStringLiteral("Calibration Date"), QStringLiteral("Interval Months"),
@@ -319,6 +308,8 @@ DueListModel::StoredInterval Calibration::storeInterval(const PlannedGauge& gaug
 
 void Calibration::cmdPrint_Click() {
     m_findDelay->stop();
+    // Across the page: the list's columns at a size that reads well.
+    m_printer->setOrientation(PageOrientation::Landscape);
     const Outcome begun = m_printer->begin(tr("Calibration Due List"));
     if (!begun.ok()) {
         m_dialogs.tell(begun.error);
@@ -326,17 +317,32 @@ void Calibration::cmdPrint_Click() {
     }
     QPainter& painter = m_printer->painter();
     const QRectF area = m_printer->pageArea();
-    // A fixed-pitch font sized so the widest line fills the page's width.
-    const QString heading =
-        printLine([this](int c) { return m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(); });
-    QFont font = fixedFont(QStringLiteral("Courier New"), 10);
-    const qreal wide = QFontMetricsF(font, painter.device()).horizontalAdvance(heading);
+    // A fixed-pitch font, smaller only where the page is too narrow for every column.
+    int lineWidth = 0;
+    for (const PrintColumn& column : kPrintColumns)
+        lineWidth += column.width + 1;
+    QFont font = fixedFont(QStringLiteral("Courier New"), 9);
+    const qreal wide = QFontMetricsF(font, painter.device()).horizontalAdvance(QString(lineWidth, u'M'));
     if (wide > area.width())
         font.setPointSizeF(std::max(5.0, font.pointSizeF() * area.width() / wide));
     painter.setFont(font);
     const QFontMetricsF metrics(font, painter.device());
     const qreal lineHeight = metrics.lineSpacing();
+    const qreal charWidth = metrics.horizontalAdvance(u'M');
     const int linesPerPage = std::max(1, static_cast<int>(area.height() / lineHeight) - 3);
+    // Each column's text drawn where its column starts (no padding drawn: fewer glyphs, the same page).
+    const auto drawLine = [&](qreal y, const std::function<QString(int)>& column) {
+        int at = 0;
+        for (int c = 0; c < DueListModel::ColumnCount; ++c) {
+            const PrintColumn& format = kPrintColumns[c];
+            const QString text = column(c).left(format.width);
+            if (!text.isEmpty()) {
+                const int start = format.right ? at + format.width - static_cast<int>(text.size()) : at;
+                painter.drawText(QPointF(area.left() + start * charWidth, y), text);
+            }
+            at += format.width + 1;
+        }
+    };
     const QString today = localetext::formatDate(QDate::currentDate());
     QString scope = chkDueBefore->isChecked()
                         ? tr("Overdue or due before %1").arg(localetext::formatDate(datDueBefore->date()))
@@ -356,19 +362,19 @@ void Calibration::cmdPrint_Click() {
         }
         ++page;
         onPage = 0;
-        qreal y = area.top() + metrics.ascent();
+        const qreal y = area.top() + metrics.ascent();
         painter.drawText(QPointF(area.left(), y),
                          tr("Calibration Due List   Page %1   %2   %3").arg(QString::number(page), today, scope));
-        y += lineHeight * 2;
-        painter.drawText(QPointF(area.left(), y), heading);
+        drawLine(y + lineHeight * 2,
+                 [this](int c) { return m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(); });
         return true;
     };
     const int rows = static_cast<int>(m_model->shownCount());
     for (int row = 0; row < rows && failure.isEmpty(); ++row) {
         if (onPage == linesPerPage && !startPage())
             break;
-        const QString line = printLine([this, row](int c) { return m_model->text(row, c); });
-        painter.drawText(QPointF(area.left(), area.top() + metrics.ascent() + lineHeight * (3 + onPage)), line);
+        drawLine(area.top() + metrics.ascent() + lineHeight * (3 + onPage),
+                 [this, row](int c) { return m_model->text(row, c); });
         ++onPage;
     }
     if (rows == 0)

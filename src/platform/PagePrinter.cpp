@@ -56,6 +56,8 @@ QPrinterPagePrinter::~QPrinterPagePrinter() {
 
 Outcome QPrinterPagePrinter::start(std::unique_ptr<PrintJob> job, const QString& jobName) {
     m_job = std::move(job);
+    m_job->printer.setPageOrientation(orientation() == PageOrientation::Landscape ? QPageLayout::Landscape
+                                                                                  : QPageLayout::Portrait);
     Outcome begun = m_job->begin(jobName);
     if (!begun.ok())
         m_job.reset();

@@ -14,9 +14,15 @@ namespace corvane {
 // One print job of whole pages, painted with QPainter calls (text stays text: sharp on paper, searchable in a PDF).
 // A job is begin(), the first page, newPage() before each further page, end(); pages go out as they are finished,
 // so a long job costs no more memory than a short one.
+enum class PageOrientation { Portrait, Landscape };
+
 class PagePrinter {
 public:
     virtual ~PagePrinter() = default;
+
+    // How the pages of the jobs begun after it stand (portrait until set): a wide table prints across the page.
+    void setOrientation(PageOrientation orientation) { m_orientation = orientation; }
+    PageOrientation orientation() const { return m_orientation; }
 
     // Starts a job on its first page. Fails, with the text to tell the user, when there is nothing to print on.
     virtual Outcome begin(const QString& jobName) = 0;
@@ -28,6 +34,9 @@ public:
     // Between begin() and end(): the painter of the current page, and the printable area in its coordinates.
     virtual QPainter& painter() = 0;
     virtual QRectF pageArea() const = 0;
+
+private:
+    PageOrientation m_orientation = PageOrientation::Portrait;
 };
 
 struct PrintJob;

@@ -22,43 +22,47 @@ QString tr(const char* text) {
     return QCoreApplication::translate("corvane::CalibrationPlan", text);
 }
 
-// A stored ISO date "yyyy-MM-dd", read by hand: the list reads hundreds of thousands of them.
-qint32 julianDayOf(const QVariant& stored) {
-    if (stored.isNull())
-        return 0;
-    const QString text = stored.toString();
-    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
+// A stored ISO date "yyyy-MM-dd", read by hand from its bytes: the list reads hundreds of thousands of them.
+qint32 julianDayOf(QByteArrayView text) {
+    if (text.size() != 10 || text.at(4) != '-' || text.at(7) != '-')
         return 0;
     int parts[3] = {0, 0, 0};
     const int starts[3] = {0, 5, 8};
     const int lengths[3] = {4, 2, 2};
     for (int p = 0; p < 3; ++p) {
         for (int i = 0; i < lengths[p]; ++i) {
-            const char16_t c = text.at(starts[p] + i).unicode();
-            if (c < u'0' || c > u'9')
+            const char c = text.at(starts[p] + i);
+            if (c < '0' || c > '9')
                 return 0;
-            parts[p] = parts[p] * 10 + (c - u'0');
+            parts[p] = parts[p] * 10 + (c - '0');
         }
     }
     const QDate date(parts[0], parts[1], parts[2]);
     return date.isValid() ? static_cast<qint32>(date.toJulianDay()) : 0;
 }
 
-// A stored interval, when it is one: a whole number from 1 to the largest; anything else is no plan.
-std::optional<double> intervalOf(const QVariant& stored, double largest) {
+qint32 julianDayOf(const QVariant& stored) {
     if (stored.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const double value = stored.toDouble(&ok);
-    if (!ok || !(value >= 1) || value > largest)
-        return std::nullopt;
-    return std::floor(value);
+        return 0;
+    const QByteArray text = stored.toString().toLatin1();
+    return julianDayOf(QByteArrayView(text));
 }
 
-double numberOf(const QVariant& stored) {
+std::optional<double> numberIn(const QVariant& stored) {
     bool ok = false;
-    const double value = stored.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    const double value = stored.isNull() ? 0.0 : stored.toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+// A stored interval, when it is one: a whole number from 1 to the largest; anything else is no plan.
+std::optional<double> intervalOf(std::optional<double> stored, double largest) {
+    if (!stored || !(*stored >= 1) || *stored > largest)
+        return std::nullopt;
+    return std::floor(*stored);
+}
+
+double numberOf(std::optional<double> stored) {
+    return stored && std::isfinite(*stored) ? *stored : 0.0;
 }
 
 Problem engineProblem(const RecordView& view, const QSqlError& error) {
@@ -85,9 +89,9 @@ QString containsPattern(const QString& text) {
     return pattern;
 }
 
-// A flag the query computed: a whole number from SQLite (read without Qt's conversions), a boolean from a server.
-bool flagOf(const QVariant& stored) {
-    return stored.typeId() == QMetaType::LongLong ? stored.toLongLong() != 0 : stored.toBool();
+// A flag the query computed: a whole number from a file, a boolean from a server.
+bool flagOf(const RowCells& row, int column) {
+    return numberOf(row.number(column)) != 0;
 }
 
 } // namespace
@@ -122,12 +126,12 @@ GaugePlan planOf(const RecordView& view, int slot) {
         plan.calibrated = date.toDate();
     else if (const qint32 day = julianDayOf(date); day != 0)
         plan.calibrated = QDate::fromJulianDay(day);
-    plan.use = numberOf(pending("Use"));
+    plan.use = numberOf(numberIn(pending("Use")));
     if (const QVariant atCal = pending(kUseAtCal); !atCal.isNull())
-        plan.useAtCalibration = numberOf(atCal);
-    if (const auto months = intervalOf(pending(kIntervalMonths), kLargestMonths))
+        plan.useAtCalibration = numberOf(numberIn(atCal));
+    if (const auto months = intervalOf(numberIn(pending(kIntervalMonths)), kLargestMonths))
         plan.months = static_cast<int>(*months);
-    plan.uses = intervalOf(pending(kIntervalUses), kLargestUses);
+    plan.uses = intervalOf(numberIn(pending(kIntervalUses)), kLargestUses);
     return plan;
 }
 
@@ -232,35 +236,34 @@ Result<DueList> readDueList(RecordView& view, const QString& filter, const QDate
                          [](const QSqlError&) {});
         sets && sets->next())
         list.reserve(static_cast<size_t>(std::max<qint64>(0, sets->value(0).toLongLong())) * kGaugeSlots);
-    const std::optional<QSqlError> failed = engine.forEachRow(
+    const std::optional<QSqlError> failed = engine.forEachCells(
         view.connection(),
         QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY %4")
             .arg(columns.join(QStringLiteral(", ")), gaugesTable().table, where, kRowKey),
-        [&](const QVariantList& row) {
-            const qint64 set = row.at(0).toLongLong();
-            const bool setMatches = !filtered || flagOf(row.at(kSetMatch));
+        parameters, [&](const RowCells& row) {
+            const auto set = static_cast<qint64>(numberOf(row.number(0)));
+            const bool setMatches = !filtered || flagOf(row, kSetMatch);
             for (int slot = 0; slot < kGaugeSlots; ++slot) {
-                if (filtered && !setMatches && !flagOf(row.at(kSlotMatch + slot)))
+                if (filtered && !setMatches && !flagOf(row, kSlotMatch + slot))
                     continue;
                 PlannedGauge gauge;
-                const std::optional<double> months = intervalOf(row.at(kMonths + slot), kLargestMonths);
-                const std::optional<double> uses = intervalOf(row.at(kUses + slot), kLargestUses);
+                const std::optional<double> months = intervalOf(row.number(kMonths + slot), kLargestMonths);
+                const std::optional<double> uses = intervalOf(row.number(kUses + slot), kLargestUses);
                 // A slot with no gauge reference and no plan holds no individual gauge.
-                if (!flagOf(row.at(kHasReference + slot)) && !months && !uses)
+                if (!flagOf(row, kHasReference + slot) && !months && !uses)
                     continue;
                 gauge.set = set;
                 gauge.slot = static_cast<std::uint8_t>(slot);
-                gauge.calibratedDay = julianDayOf(row.at(kDate + slot));
-                gauge.use = numberOf(row.at(kUse + slot));
-                if (const QVariant& atCal = row.at(kAtCal + slot); !atCal.isNull())
-                    gauge.useAtCalibration = numberOf(atCal);
+                gauge.calibratedDay = row.isNull(kDate + slot) ? 0 : julianDayOf(row.text(kDate + slot));
+                gauge.use = numberOf(row.number(kUse + slot));
+                if (!row.isNull(kAtCal + slot))
+                    gauge.useAtCalibration = numberOf(row.number(kAtCal + slot));
                 gauge.months = months ? static_cast<qint16>(*months) : qint16(0);
                 gauge.usesInterval = uses.value_or(PlannedGauge::kNone);
                 gauge.measure(today);
                 list.push_back(gauge);
             }
-        },
-        InvalidText::Replaced, parameters);
+        });
     if (failed)
         return engineProblem(view, *failed);
     // Rows came in stored order, slots in turn: a stable sort keeps that order among gauges due on one day. On

@@ -70,6 +70,38 @@ std::optional<QSqlError> Engine::forEachRow(const QSqlDatabase& db, const QStrin
     return std::nullopt;
 }
 
+namespace {
+
+// The cells of a row a QSqlQuery read.
+class VariantCells final : public RowCells {
+public:
+    explicit VariantCells(const QVariantList& row) : m_row(row) {}
+    bool isNull(int column) const override { return m_row.at(column).isNull(); }
+    std::optional<double> number(int column) const override {
+        const QVariant& value = m_row.at(column);
+        bool ok = false;
+        const double number = value.isNull() ? 0.0 : value.toDouble(&ok);
+        return ok ? std::optional<double>(number) : std::nullopt;
+    }
+    QByteArrayView text(int column) const override {
+        m_text = m_row.at(column).toString().toUtf8();
+        return m_text;
+    }
+
+private:
+    const QVariantList& m_row;
+    mutable QByteArray m_text;
+};
+
+} // namespace
+
+std::optional<QSqlError> Engine::forEachCells(const QSqlDatabase& db, const QString& sql,
+                                              const QVariantList& parameters,
+                                              const std::function<void(const RowCells&)>& visit) const {
+    return forEachRow(
+        db, sql, [&visit](const QVariantList& row) { visit(VariantCells(row)); }, InvalidText::Replaced, parameters);
+}
+
 TransactionFill::TransactionFill(const Engine& engine, QString location, QString connection)
     : m_engine(engine), m_location(std::move(location)), m_connection(std::move(connection)) {}
 

@@ -45,6 +45,21 @@ enum class LockRule {
     OnlyIfHeldBy,   // Lock equals the given reference
 };
 
+// One row of a read through Engine::forEachCells: its values by column, read as they are needed and never made into
+// a list of QVariants.
+class RowCells {
+public:
+    virtual bool isNull(int column) const = 0;
+    // A number: a whole or real number as stored, or a text that reads as one in C notation; none for a null or
+    // anything else.
+    virtual std::optional<double> number(int column) const = 0;
+    // A text's UTF-8 bytes (a number as the engine writes it), valid until the next call on these cells.
+    virtual QByteArrayView text(int column) const = 0;
+
+protected:
+    ~RowCells() = default;
+};
+
 // Rows appended to one table inside a write transaction (a copy or an import into a new register): each value
 // stored as it is given (a null or a null QString as NULL), nothing read back.
 class RowAppender {
@@ -184,6 +199,12 @@ public:
                                                 const std::function<void(const QVariantList&)>& visit,
                                                 InvalidText invalid = InvalidText::Replaced,
                                                 const QVariantList& parameters = {}) const;
+
+    // forEachRow for reads of many rows of numbers and short texts (the due list): visit gets each row's cells.
+    // A file's rows are read through SQLite's own calls, with no value made into a QVariant.
+    virtual std::optional<QSqlError> forEachCells(const QSqlDatabase& db, const QString& sql,
+                                                  const QVariantList& parameters,
+                                                  const std::function<void(const RowCells&)>& visit) const;
 
     // Appends rows to table through db, inside the write transaction already begun there. By default batched
     // multi-row INSERTs (few round trips to a server); an engine may store them through its own interface.

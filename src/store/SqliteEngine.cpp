@@ -77,6 +77,59 @@ int bindValue(sqlite3_stmt* statement, int index, const QVariant& value) {
     }
 }
 
+// The cells of the row a statement stands on, read through SQLite's own calls.
+class SqliteCells final : public RowCells {
+public:
+    explicit SqliteCells(sqlite3_stmt* statement) : m_statement(statement) {}
+    bool isNull(int column) const override { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    std::optional<double> number(int column) const override {
+        switch (sqlite3_column_type(m_statement, column)) {
+        case SQLITE_INTEGER:
+            return static_cast<double>(sqlite3_column_int64(m_statement, column));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(m_statement, column);
+        case SQLITE_TEXT: {
+            bool ok = false;
+            const double value =
+                QByteArray::fromRawData(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
+                                        sqlite3_column_bytes(m_statement, column))
+                    .trimmed()
+                    .toDouble(&ok);
+            return ok ? std::optional<double>(value) : std::nullopt;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+    QByteArrayView text(int column) const override {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column));
+    }
+
+private:
+    sqlite3_stmt* m_statement;
+};
+
+// Prepares sql on the connection's handle, binds parameters and hands each row the statement stands on to visit.
+std::optional<QSqlError> stepRows(sqlite3* handle, const QString& sql, const QVariantList& parameters,
+                                  const std::function<void(sqlite3_stmt*)>& visit) {
+    sqlite3_stmt* prepared = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &prepared, nullptr) != SQLITE_OK)
+        return engineError(handle);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
+    for (int i = 0; i < parameters.size(); ++i) {
+        if (bindValue(prepared, i + 1, parameters.at(i)) != SQLITE_OK)
+            return engineError(handle, "Unable to bind value");
+    }
+    int stepped = SQLITE_OK;
+    while ((stepped = sqlite3_step(prepared)) == SQLITE_ROW)
+        visit(prepared);
+    if (stepped != SQLITE_DONE)
+        return engineError(handle);
+    return std::nullopt;
+}
+
 // Rows appended through SQLite's own interface on the connection's handle, one prepared INSERT stepped for each row:
 // several times faster than Qt's binding, with the values bound as Qt's driver binds them.
 class SqliteAppender final : public RowAppender {
@@ -798,27 +851,22 @@ public:
         sqlite3* handle = handleOf(db);
         if (!handle)
             return Engine::forEachRow(db, sql, visit, invalid, parameters);
-        sqlite3_stmt* prepared = nullptr;
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &prepared, nullptr) !=
-            SQLITE_OK)
-            return engineError(handle);
-        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
-        for (int i = 0; i < parameters.size(); ++i) {
-            if (bindValue(prepared, i + 1, parameters.at(i)) != SQLITE_OK)
-                return engineError(handle, "Unable to bind value");
-        }
-        const int columns = sqlite3_column_count(prepared);
-        QVariantList values(columns);
-        int stepped = SQLITE_OK;
-        while ((stepped = sqlite3_step(prepared)) == SQLITE_ROW) {
+        QVariantList values;
+        return stepRows(handle, sql, parameters, [&](sqlite3_stmt* statement) {
+            const int columns = sqlite3_column_count(statement);
+            values.resize(columns);
             for (int i = 0; i < columns; ++i)
-                values[i] = columnValue(prepared, i, invalid);
+                values[i] = columnValue(statement, i, invalid);
             visit(values);
-        }
-        if (stepped != SQLITE_DONE)
-            return engineError(handle);
-        return std::nullopt;
+        });
+    }
+
+    std::optional<QSqlError> forEachCells(const QSqlDatabase& db, const QString& sql, const QVariantList& parameters,
+                                          const std::function<void(const RowCells&)>& visit) const override {
+        sqlite3* handle = handleOf(db);
+        if (!handle)
+            return Engine::forEachCells(db, sql, parameters, visit);
+        return stepRows(handle, sql, parameters, [&visit](sqlite3_stmt* statement) { visit(SqliteCells(statement)); });
     }
 
     std::unique_ptr<RowAppender> appender(const QSqlDatabase& db, const TableInfo& table) const override {
