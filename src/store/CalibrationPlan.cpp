@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "store/CalibrationPlan.h"
 
+#include "platform/HomeFiles.h"
 #include "store/Engine.h"
 #include "store/RecordView.h"
 #include "store/Statement.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace corvane {
 
@@ -17,6 +19,8 @@ namespace {
 constexpr qint32 kNeverCalibrated = std::numeric_limits<qint32>::min() + 1;
 constexpr qint32 kPlannedByUses = std::numeric_limits<qint32>::max() - 1;
 constexpr qint32 kNoPlan = std::numeric_limits<qint32>::max();
+// From this many sets a file's due list is read in two halves at once.
+constexpr qint64 kSplitReadAt = 20000;
 
 QString tr(const char* text) {
     return QCoreApplication::translate("corvane::CalibrationPlan", text);
@@ -228,47 +232,111 @@ Result<DueList> readDueList(RecordView& view, const QString& filter, const QDate
     constexpr int kSetMatch = kHasReference + kGaugeSlots;
     constexpr int kSlotMatch = kSetMatch + 1;
 
+    const auto addRow = [&](DueList& into, const RowCells& row) {
+        const auto set = static_cast<qint64>(numberOf(row.number(0)));
+        const bool setMatches = !filtered || flagOf(row, kSetMatch);
+        for (int slot = 0; slot < kGaugeSlots; ++slot) {
+            if (filtered && !setMatches && !flagOf(row, kSlotMatch + slot))
+                continue;
+            PlannedGauge gauge;
+            const std::optional<double> months = intervalOf(row.number(kMonths + slot), kLargestMonths);
+            const std::optional<double> uses = intervalOf(row.number(kUses + slot), kLargestUses);
+            // A slot with no gauge reference and no plan holds no individual gauge.
+            if (!flagOf(row, kHasReference + slot) && !months && !uses)
+                continue;
+            gauge.set = set;
+            gauge.slot = static_cast<std::uint8_t>(slot);
+            gauge.calibratedDay = row.isNull(kDate + slot) ? 0 : julianDayOf(row.text(kDate + slot));
+            gauge.use = numberOf(row.number(kUse + slot));
+            if (!row.isNull(kAtCal + slot))
+                gauge.useAtCalibration = numberOf(row.number(kAtCal + slot));
+            gauge.months = months ? static_cast<qint16>(*months) : qint16(0);
+            gauge.usesInterval = uses.value_or(PlannedGauge::kNone);
+            gauge.measure(today);
+            into.push_back(gauge);
+        }
+    };
+    const QString select =
+        QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), gaugesTable().table);
+    const auto sql = [&](const QString& keys) {
+        QStringList conditions;
+        if (!where.isEmpty())
+            conditions << QStringLiteral("(%1)").arg(where.mid(6));
+        if (!keys.isEmpty())
+            conditions << keys;
+        return QStringLiteral("%1 %2 ORDER BY %3")
+            .arg(select, conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(" AND "),
+                 kRowKey);
+    };
+
     // Room for every slot of every set taken at once: a list grown as it fills touches and copies about twice its
     // memory, and the first touch of memory costs more than filling it. Room never filled is never touched.
-    DueList list;
-    if (std::optional<QSqlQuery> sets =
+    qint64 sets = 0;
+    if (std::optional<QSqlQuery> count =
             runStatement(view.connection(), QStringLiteral("SELECT count(*) FROM %1").arg(gaugesTable().table), {},
                          [](const QSqlError&) {});
-        sets && sets->next())
-        list.reserve(static_cast<size_t>(std::max<qint64>(0, sets->value(0).toLongLong())) * kGaugeSlots);
-    const std::optional<QSqlError> failed = engine.forEachCells(
-        view.connection(),
-        QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY %4")
-            .arg(columns.join(QStringLiteral(", ")), gaugesTable().table, where, kRowKey),
-        parameters, [&](const RowCells& row) {
-            const auto set = static_cast<qint64>(numberOf(row.number(0)));
-            const bool setMatches = !filtered || flagOf(row, kSetMatch);
-            for (int slot = 0; slot < kGaugeSlots; ++slot) {
-                if (filtered && !setMatches && !flagOf(row, kSlotMatch + slot))
-                    continue;
-                PlannedGauge gauge;
-                const std::optional<double> months = intervalOf(row.number(kMonths + slot), kLargestMonths);
-                const std::optional<double> uses = intervalOf(row.number(kUses + slot), kLargestUses);
-                // A slot with no gauge reference and no plan holds no individual gauge.
-                if (!flagOf(row, kHasReference + slot) && !months && !uses)
-                    continue;
-                gauge.set = set;
-                gauge.slot = static_cast<std::uint8_t>(slot);
-                gauge.calibratedDay = row.isNull(kDate + slot) ? 0 : julianDayOf(row.text(kDate + slot));
-                gauge.use = numberOf(row.number(kUse + slot));
-                if (!row.isNull(kAtCal + slot))
-                    gauge.useAtCalibration = numberOf(row.number(kAtCal + slot));
-                gauge.months = months ? static_cast<qint16>(*months) : qint16(0);
-                gauge.usesInterval = uses.value_or(PlannedGauge::kNone);
-                gauge.measure(today);
-                list.push_back(gauge);
+        count && count->next())
+        sets = std::max<qint64>(0, count->value(0).toLongLong());
+    DueList list;
+    list.reserve(static_cast<size_t>(sets) * kGaugeSlots);
+
+    // A large register on a file is read in two halves of its sets at once, the later half on a connection of its
+    // own in a second thread: reading the rows is most of the time, and a file's connection costs next to nothing.
+    // Each half reads its sets as they stand; a set is never split.
+    const QString location = view.databaseName();
+    std::optional<qint64> middle;
+    if (sets >= kSplitReadAt && !HomeFiles::isServerConnection(location)) {
+        if (std::optional<QSqlQuery> key =
+                runStatement(view.connection(),
+                             QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 LIMIT 1 OFFSET %3")
+                                 .arg(kRowKey, gaugesTable().table)
+                                 .arg(sets / 2),
+                             {}, [](const QSqlError&) {});
+            key && key->next())
+            middle = key->value(0).toLongLong();
+    }
+    DueList later;
+    std::optional<Problem> laterFailed;
+    std::thread second;
+    if (middle) {
+        second = std::thread([&] {
+            const QString name = newConnectionName("due list");
+            if (const Outcome opened = engine.openToRead(name, location); !opened.ok()) {
+                laterFailed = opened.problem();
+                return;
             }
+            {
+                const QSqlDatabase db = QSqlDatabase::database(name, false);
+                QVariantList bounded = parameters;
+                bounded << *middle;
+                if (const std::optional<QSqlError> failed =
+                        engine.forEachCells(db, sql(QStringLiteral("%1 >= ?").arg(kRowKey)), bounded,
+                                            [&](const RowCells& row) { addRow(later, row); }))
+                    laterFailed = engine.problem(*failed, location);
+            }
+            dropConnection(name);
+            std::stable_sort(later.begin(), later.end(), inDueOrder);
         });
+    }
+    QVariantList bounded = parameters;
+    if (middle)
+        bounded << *middle;
+    const std::optional<QSqlError> failed =
+        engine.forEachCells(view.connection(), sql(middle ? QStringLiteral("%1 < ?").arg(kRowKey) : QString()), bounded,
+                            [&](const RowCells& row) { addRow(list, row); });
+    std::stable_sort(list.begin(), list.end(), inDueOrder);
+    if (second.joinable())
+        second.join();
     if (failed)
         return engineProblem(view, *failed);
-    // Rows came in stored order, slots in turn: a stable sort keeps that order among gauges due on one day. On
-    // today, the gauges overdue (their uses reached) go before those due today and not overdue yet.
-    std::stable_sort(list.begin(), list.end(), inDueOrder);
+    if (laterFailed)
+        return *laterFailed;
+    if (middle) {
+        // The earlier half's gauges go first among equals: stored order is kept.
+        const auto half = static_cast<DueList::difference_type>(list.size());
+        list.insert(list.end(), later.cbegin(), later.cend());
+        std::inplace_merge(list.begin(), list.begin() + half, list.end(), inDueOrder);
+    }
     return list;
 }
 

@@ -77,6 +77,7 @@ private slots:
     void dueList_everyGaugeWithReferenceOrPlanInDueOrder();
     void dueList_filter_data();
     void dueList_filter();
+    void dueList_largeRegister_readInHalvesInOneOrder();
     void dueBeforeCount_overdueAlwaysCounted_data();
     void dueBeforeCount_overdueAlwaysCounted();
     void storeInterval_writesOnlyWhileTheSetIsFreeOrHeldHere_data();
@@ -336,6 +337,32 @@ void CalibrationTest::dueList_filter() {
     if (expected.removeOne(QStringLiteral("CALIPER 50/3")))
         expected.prepend(QStringLiteral("CALIPER 50/3"));
     QCOMPARE(p.shown(*list), expected);
+    QVERIFY(p.told.isEmpty());
+}
+
+void CalibrationTest::dueList_largeRegister_readInHalvesInOneOrder() {
+    if (onServer())
+        QSKIP("a register on a server is read in one query");
+    // Enough sets for a file's list to be read in two halves at once, most of them due on a few shared days.
+    Plans p;
+    constexpr int kSets = 30000;
+    p.file.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                               "INSERT INTO Gauges (GaugeID, GaugeNo1, CalDate1, IntervalMonths1, GaugeNo2) "
+                               "SELECT 'S' || i, 'R' || i, date('2025-01-01', '+' || (i % 7) || ' days'), "
+                               "CASE WHEN i % 3 = 0 THEN NULL ELSE 6 END, 'Q' || i FROM n")
+                    .arg(kSets));
+    QVERIFY(p.view.Refresh());
+    const Result<DueList> list = readDueList(p.view, QString(), kToday);
+    QVERIFY2(list.ok(), qPrintable(list.problem().text));
+    QCOMPARE(static_cast<int>(list->size()), 2 * kSets);
+    // One order over both halves: by due day, the overdue first on a day, then sets in stored order, slot by slot.
+    for (size_t i = 1; i < list->size(); ++i) {
+        const PlannedGauge& a = list->at(i - 1);
+        const PlannedGauge& b = list->at(i);
+        QVERIFY(!inDueOrder(b, a));
+        if (!inDueOrder(a, b))
+            QVERIFY2(a.set < b.set || (a.set == b.set && a.slot < b.slot), qPrintable(QString::number(i)));
+    }
     QVERIFY(p.told.isEmpty());
 }
 
