@@ -3,6 +3,7 @@
 // edited in place under the set's lock (with a second workstation, and with this workstation's own Gauges window),
 // printing to PDF and exporting.
 #include "calibration/Calibration.h"
+#include "common/PdfText.h"
 #include "common/RegisterFile.h"
 #include "common/RegisterStation.h"
 #include "common/ScriptedDialogs.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -30,6 +30,7 @@
 
 using namespace corvane;
 using corvane::test::FakeShell;
+using corvane::test::pdfPages;
 using corvane::test::RegisterFile;
 using corvane::test::RegisterStation;
 using corvane::test::ScriptedDialogs;
@@ -103,36 +104,13 @@ void addSet(RegisterFile& reg, const QString& id, const QList<SlotPlan>& planned
     reg.addRow(values);
 }
 
-// What a command line program prints; empty when it fails.
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // The text lines of one page of a PDF with their blanks run together (pdftotext sets runs of blanks out by its own
-// reading of the glyph positions), empty lines left out.
+// reading of the glyph positions).
 QStringList pdfPage(const QString& file, int page) {
-    const QString text =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                          QString::number(page), QStringLiteral("-layout"), file, QStringLiteral("-")});
-    QStringList lines;
-    for (const QString& line : text.split(u'\n')) {
-        const QString simple = line.simplified();
-        if (!simple.isEmpty())
-            lines << simple;
-    }
+    QStringList lines = test::pdfPageLines(file, page);
+    for (QString& line : lines)
+        line = line.simplified();
     return lines;
-}
-
-int pdfPages(const QString& file) {
-    for (const QString& line : run(QStringLiteral("pdfinfo"), {file}).split(u'\n')) {
-        if (line.startsWith(QStringLiteral("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    }
-    return -1;
 }
 
 // A Calibration window on a workstation: its own home and reference, or the shell and dialogs of another window of

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The gauge use report on real register files: what it lists, how it pages, what it prints, and that it only reads.
 
+#include "common/PdfText.h"
 #include "common/RegisterFile.h"
 #include "common/ScriptedDialogs.h"
 #include "platform/PagePrinter.h"
@@ -15,13 +16,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 using namespace corvane;
+using corvane::test::pdfPages;
 using namespace corvane::test;
 
 namespace {
@@ -39,37 +40,8 @@ QString heading(int page, const QString& cutOff) {
 
 const QString kColumnHeading = QStringLiteral("GaugeID              Location   Use       ");
 
-// What a command line program prints; empty when it fails.
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The text lines of one page of a PDF, blanks at their ends trimmed, empty lines left out.
 QStringList pdfPage(const QString& file, int page) {
-    const QString text =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                          QString::number(page), QStringLiteral("-layout"), file, QStringLiteral("-")});
-    QStringList lines;
-    for (QString line : text.split(u'\n')) {
-        line.remove(u'\f');
-        while (line.endsWith(u' '))
-            line.chop(1);
-        if (!line.isEmpty())
-            lines << line;
-    }
-    return lines;
-}
-
-int pdfPages(const QString& file) {
-    for (const QString& line : run(QStringLiteral("pdfinfo"), {file}).split(u'\n')) {
-        if (line.startsWith(QStringLiteral("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    }
-    return -1;
+    return test::pdfPageLines(file, page);
 }
 
 QStringList trimmedEnds(QStringList lines) {
