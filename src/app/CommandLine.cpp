@@ -4,6 +4,7 @@
 #include "import/JetFile.h"
 #include "import/RegisterImport.h"
 #include "platform/HomeFiles.h"
+#include "store/History.h"
 #include "platform/TextFile.h"
 #include "store/Register.h"
 #include "store/RegisterCopy.h"
@@ -161,6 +162,8 @@ private:
 };
 
 int importFrom(const QString& from, const QString& to) {
+    // The import's history entries name the workstation of the home folder it runs in.
+    history::setStation(HomeFiles(QDir::currentPath()).lockReference());
     ImportSummary summary;
     Outcome imported;
     {

@@ -222,6 +222,9 @@ void Gauges::cmdIncrement_Click(int i) {
     const double use = localetext::parseNumber(txtUse[i]->text()).value_or(0.0);
     if (!useOverdueGauge(i, use))
         return;
+    // The use is kept in the history, with the clock number, by the save that stores the new count.
+    if (!datGauges->eof() || datGauges->adding())
+        datGauges->countUse(i, clock);
     // The largest count is as far as a count goes: one more would not be a count, and would read back as 0.
     txtUse[i]->setText(localetext::formatNumber(std::min(use + 1, kLargestUse)));
     txtClockNo[i]->setText(QLatin1Char('*') + clock);

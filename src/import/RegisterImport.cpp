@@ -7,6 +7,7 @@
 #include "platform/HomeFiles.h"
 #include "platform/TextFile.h"
 #include "store/Engine.h"
+#include "store/History.h"
 #include "store/RegisterCopy.h"
 
 #include <QCoreApplication>
@@ -406,6 +407,9 @@ Outcome importRegister(const RegisterSource& source, const QString& to, ImportSu
     const QString stoppedText = tr("The import was stopped. %1").arg(nothing);
     const auto feed = [&](const TableInfo& info,
                           const std::function<bool(const QVariantList&)>& put) -> std::optional<QString> {
+        // The older format keeps no history: the import's own entries are written before the commit.
+        if (&info == &historyTable())
+            return std::nullopt;
         TableImport& table = &info == tables[0].info ? tables[0] : tables[1];
         ImportedTable& result = table.result;
         bool writing = true;
@@ -437,7 +441,15 @@ Outcome importRegister(const RegisterSource& source, const QString& to, ImportSu
     // failure there fails the import, and a failure of the commit removes them again. Each file is new (never one
     // that was there), and appears whole.
     QStringList written;
-    const auto writeSetAside = [&]() -> std::optional<QString> {
+    const auto writeSetAside = [&](const QSqlDatabase& db) -> std::optional<QString> {
+        // The history begins with the import: one entry for each table, with the rows it brought in.
+        for (const TableImport& table : tables) {
+            history::Entry entry;
+            entry.action = history::Action::Imported;
+            entry.newValue = double(table.result.written);
+            if (const auto failed = history::write(db, history::station(), table.info->table, {}, {entry}))
+                return sentence(engineFor(to).problem(*failed, to).text) + nothing;
+        }
         for (TableImport& table : tables) {
             if (!table.setAside)
                 continue;

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/HelpTopics.h"
 #include "platform/HomeFiles.h"
+#include "store/History.h"
 #include "platform/Shell.h"
 #include "store/Engine.h"
 
@@ -68,6 +69,7 @@ void CorvaneDatabaseRepair::activate() {
 
 void CorvaneDatabaseRepair::cmdActionRepair_Click() {
     const QString path = m_location;
+    history::setStation(HomeFiles(m_shell.homeFolder()).lockReference());
     // No location could be read: told again, and nothing is repaired.
     if (path.isEmpty()) {
         activate();

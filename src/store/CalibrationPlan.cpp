@@ -3,6 +3,7 @@
 
 #include "platform/HomeFiles.h"
 #include "store/Engine.h"
+#include "store/History.h"
 #include "store/RecordView.h"
 #include "store/Statement.h"
 #include "store/StoreProblem.h"
@@ -399,35 +400,63 @@ Outcome storeInterval(RecordView& view, qint64 set, const QString& identity, int
         return notOpen(view);
     const Engine& engine = engineFor(view.databaseName());
     const QSqlDatabase db = view.connection();
+    const TableInfo& gauges = gaugesTable();
+    const QString column = intervalColumn(interval, slot);
     std::optional<QSqlError> error;
     const auto failed = [&error](const QSqlError& e) { error = e; };
-    // A set freed between the refused write and the look at its Lock is tried once more.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        {
+    std::optional<StoreProblem> refused;
+    // The interval and its history are one transaction; the set is read under the write lock, so what it held
+    // before and who holds it cannot change in between.
+    const bool stored = inWriteTransaction(
+        db, engine,
+        [&] {
+            QVector<QVariant> before(gauges.columns.size());
+            QString storedIdentity;
+            {
+                std::optional<QSqlQuery> now = runStatement(
+                    db,
+                    QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = ?%6")
+                        .arg(kLockField, gauges.idField, column, gauges.table, kRowKey, engine.lockedRead()),
+                    {set}, failed);
+                if (!now)
+                    return false;
+                if (!now->next()) {
+                    if (now->lastError().isValid()) {
+                        error = now->lastError();
+                        return false;
+                    }
+                    refused = rowGone(identity);
+                    return true;
+                }
+                if (const QString lock = now->value(0).toString(); !lock.isEmpty() && lock != view.thisLock()) {
+                    refused = heldByOther(lock);
+                    return true;
+                }
+                storedIdentity = now->value(1).toString();
+                before[gauges.columnIndex(column)] = now->value(2);
+            }
+            const QVariant after = value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Double));
             const std::optional<QSqlQuery> query = runStatement(
                 db,
                 QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ? AND %4")
-                    .arg(gaugesTable().table, intervalColumn(interval, slot), kRowKey,
-                         engine.lockCondition(LockRule::IfFreeOrHeldBy)),
-                {value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Double)), set, nonNullText(view.thisLock())},
-                failed);
+                    .arg(gauges.table, column, kRowKey, engine.lockCondition(LockRule::IfFreeOrHeldBy)),
+                {after, set, nonNullText(view.thisLock())}, failed);
             if (!query)
-                return engineProblem(view, *error);
-            if (query->numRowsAffected() == 1)
-                return Outcome::success();
-        }
-        std::optional<QSqlQuery> holder = runStatement(
-            db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(kLockField, gaugesTable().table, kRowKey), {set},
-            failed);
-        if (!holder)
-            return engineProblem(view, *error);
-        if (!holder->next())
-            return rowGone(identity);
-        const QString lock = holder->value(0).toString();
-        if (!lock.isEmpty() && lock != view.thisLock())
-            return heldByOther(lock);
-    }
-    return heldByOther(view.thisLock());
+                return false;
+            if (query->numRowsAffected() != 1) {
+                refused = heldByOther(view.thisLock());
+                return true;
+            }
+            error = history::write(db, view.thisLock(), gauges.table, storedIdentity,
+                                   history::changedFields(gauges, before, {{gauges.columnIndex(column), after}}));
+            return !error;
+        },
+        failed);
+    if (!stored)
+        return engineProblem(view, error.value_or(QSqlError()));
+    if (refused)
+        return *refused;
+    return Outcome::success();
 }
 
 } // namespace corvane

@@ -14,8 +14,7 @@
 namespace corvane {
 
 int registerVersion() {
-    // The version of the last schema step; every engine's steps end here, and each engine checks that its own do.
-    return 2;
+    return kHistoryVersion;
 }
 
 const Engine& engineFor(const QString& location) {

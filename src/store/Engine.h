@@ -182,6 +182,10 @@ public:
     virtual QString identityOrder(const QString& column) const = 0;
     // A condition on Lock for the rule; IfFreeOrHeldBy and OnlyIfHeldBy take the reference as one placeholder.
     virtual QString lockCondition(LockRule rule) const = 0;
+    // What ends a SELECT of one row inside a write transaction so that no other connection can change the row before
+    // the transaction ends: nothing where the write transaction holds the whole register already (a file), a row
+    // lock on a server.
+    virtual QString lockedRead() const { return {}; }
     // A condition true when the column holds the value of its one placeholder, a null matching a null (SQLite's
     // "IS ?"; a server engine's "IS NOT DISTINCT FROM ?").
     virtual QString nullSafeEqual(const QString& column) const = 0;

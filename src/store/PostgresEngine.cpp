@@ -204,6 +204,24 @@ const std::vector<UpgradeStep>& upgradeSteps() {
              }
              return QStringList{QStringLiteral("ALTER TABLE Gauges ") + columns.join(QStringLiteral(", "))};
          }},
+        {3,
+         [] {
+             // The history of stored changes; the indexes serve the History window's filters newest first.
+             // Only uses have a clock number or a gauge reference, so those two indexes hold only them.
+             return QStringList{
+                 QStringLiteral("CREATE TABLE History (%1 bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                                "Identity text, At text, Station text, Login text, TableName text, Action text, "
+                                "Field text, OldValue text, NewValue text, ClockNo text, Slot integer, GaugeRef text)")
+                     .arg(kRowKey),
+                 QStringLiteral("CREATE INDEX HistoryIdentity ON History (%1, At, %2)")
+                     .arg(foldedIdentity(QStringLiteral("Identity")), kRowKey),
+                 QStringLiteral("CREATE INDEX HistoryTime ON History (At, %1)").arg(kRowKey),
+                 QStringLiteral("CREATE INDEX HistoryClockNo ON History (ClockNo, At, %1) WHERE ClockNo IS NOT NULL")
+                     .arg(kRowKey),
+                 QStringLiteral("CREATE INDEX HistoryGaugeRef ON History (GaugeRef, At, %1) WHERE GaugeRef IS NOT NULL")
+                     .arg(kRowKey),
+             };
+         }},
     };
     return steps;
 }
@@ -478,6 +496,7 @@ public:
 
     QVariant insertedKey(QSqlQuery& query) const override { return query.next() ? query.value(0) : QVariant(); }
 
+    QString lockedRead() const override { return QStringLiteral(" FOR UPDATE"); }
     QString identityKey(const QString& column) const override { return foldedIdentity(column); }
     QString identityParameter() const override { return foldedIdentity(QStringLiteral("CAST(? AS text)")); }
     QString identityOrder(const QString& column) const override {
@@ -551,14 +570,15 @@ public:
         }
         QSqlDatabase db = QSqlDatabase::database(name, false);
         std::optional<QSqlError> failure;
-        for (const TableInfo* table : {&gaugesTable(), &jigsTable()}) {
+        for (const TableInfo* table : {&gaugesTable(), &jigsTable(), &historyTable()}) {
             if (!failure)
                 failure = execSql(db, QStringLiteral("REINDEX TABLE %1").arg(table->table));
         }
         // VACUUM skips a table this user does not own with a warning only; the re-index above has told that.
         if (!failure)
             failure =
-                execSql(db, QStringLiteral("VACUUM (ANALYZE) %1, %2").arg(gaugesTable().table, jigsTable().table));
+                execSql(db, QStringLiteral("VACUUM (ANALYZE) %1, %2, %3")
+                                    .arg(gaugesTable().table, jigsTable().table, historyTable().table));
         db = QSqlDatabase();
         dropConnection(name);
         const QString backup = tr("The server keeps no copy of the register before a repair: back the database up "

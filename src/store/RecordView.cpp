@@ -76,6 +76,15 @@ void RecordView::dropPending(int column) {
     m_pending.remove(column);
 }
 
+void RecordView::countUse(int slot, const QString& clockNo) {
+    m_uses.append({slot, clockNo});
+}
+
+void RecordView::clearPending() {
+    m_pending.clear();
+    m_uses.clear();
+}
+
 // ---- values ----
 
 QVariant RecordView::storedFromValue(int column, const QVariant& value) const {
@@ -236,7 +245,7 @@ void RecordView::showStoredLock(qint64 key, const QVariant& lock) {
     if (!m_row || m_row->key != key)
         return;
     m_row->values[m_table.columnIndex(kLockField)] = lock;
-    m_pending.clear();
+    clearPending();
     emit rowShown();
 }
 
@@ -244,7 +253,7 @@ void RecordView::standOn(std::optional<Row> row) {
     m_row = std::move(row);
     m_deletedFrom.reset();
     m_mode = EditMode::None;
-    m_pending.clear();
+    clearPending();
     emit rowShown();
 }
 
@@ -262,6 +271,7 @@ bool RecordView::save() {
     if (m_mode == EditMode::Adding)
         return insertNew();
     QMap<int, QVariant> changes = takePendingChanges();
+    const QList<history::PendingUse> uses = std::exchange(m_uses, {});
     // A change with no row to go into (the view at the end) has nowhere to be stored.
     if (changes.empty() || !m_row || !m_open)
         return true;
@@ -290,17 +300,30 @@ bool RecordView::save() {
     }
     // The guards are part of the statement that writes: no other workstation can stamp the row in between, and a
     // field another workstation has changed since it was read here is never written over with older news.
+    // The change and its history are one transaction: both are stored, or neither.
     bool written = false;
-    {
-        const std::optional<QSqlQuery> query =
-            run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4 AND %5")
-                    .arg(m_table.table, assignments.join(QStringLiteral(", ")), kRowKey,
-                         engine.lockCondition(LockRule::IfFreeOrHeldBy), unchanged.join(QStringLiteral(" AND "))),
-                values);
-        if (!query)
-            return false;
-        written = query->numRowsAffected() == 1;
-    }
+    const bool stored = inTransaction([&] {
+        {
+            const std::optional<QSqlQuery> query =
+                run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4 AND %5")
+                        .arg(m_table.table, assignments.join(QStringLiteral(", ")), kRowKey,
+                             engine.lockCondition(LockRule::IfFreeOrHeldBy), unchanged.join(QStringLiteral(" AND "))),
+                    values);
+            if (!query)
+                return false;
+            written = query->numRowsAffected() == 1;
+        }
+        if (!written)
+            return true;
+        QVector<QVariant> after = m_row->values;
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+            after[it.key()] = it.value();
+        return keep(identityOf(Row{m_row->key, after}),
+                    history::withUses(history::changedFields(m_table, m_row->values, changes), m_row->values,
+                                      changes, uses));
+    });
+    if (!stored)
+        return false;
     if (written) {
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
             m_row->values[it.key()] = it.value();
@@ -331,15 +354,36 @@ bool RecordView::fillNulls(const QStringList& columns, const QVariant& value) {
     for (int index : indexes)
         values << storedFromValue(index, value);
     values << m_row->key << nonNullText(m_thisLock);
-    {
-        const std::optional<QSqlQuery> query =
-            run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4")
-                    .arg(m_table.table, assignments.join(QStringLiteral(", ")), kRowKey,
-                         engineFor(m_path).lockCondition(LockRule::IfFreeOrHeldBy)),
-                values);
-        if (!query || query->numRowsAffected() != 1)
+    const Engine& engine = engineFor(m_path);
+    bool written = false;
+    const bool stored = inTransaction([&] {
+        // The row as it is now, held until the commit: the history names only the nulls this write fills.
+        const Fetched before = fetch(QStringLiteral("WHERE %1 = ?%2").arg(kRowKey, engine.lockedRead()), {m_row->key});
+        if (!before.ok)
             return false;
-    }
+        if (!before.row)
+            return true;
+        {
+            const std::optional<QSqlQuery> query =
+                run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4")
+                        .arg(m_table.table, assignments.join(QStringLiteral(", ")), kRowKey,
+                             engine.lockCondition(LockRule::IfFreeOrHeldBy)),
+                    values);
+            if (!query)
+                return false;
+            written = query->numRowsAffected() == 1;
+        }
+        if (!written)
+            return true;
+        QMap<int, QVariant> filled;
+        for (int i = 0; i < indexes.size(); ++i) {
+            if (before.row->values.at(indexes.at(i)).isNull())
+                filled.insert(indexes.at(i), values.at(i));
+        }
+        return keep(identityOf(*before.row), history::changedFields(m_table, before.row->values, filled));
+    });
+    if (!stored || !written)
+        return false;
     // What another workstation stored in those columns meanwhile stays; read back what the row holds now.
     const Fetched now = fetchKey(m_row->key);
     if (!now.row)
@@ -348,6 +392,19 @@ bool RecordView::fillNulls(const QStringList& columns, const QVariant& value) {
         m_row->values[index] = now.row->values.at(index);
         if (!isPending(index))
             emit storedShown(index);
+    }
+    return true;
+}
+
+bool RecordView::inTransaction(const std::function<bool()>& work) {
+    return inWriteTransaction(connection(), engineFor(m_path), work,
+                              [this](const QSqlError& error) { tellEngine(error); });
+}
+
+bool RecordView::keep(const QString& identity, const QList<history::Entry>& entries) {
+    if (const auto failed = history::write(connection(), m_thisLock, m_table.table, identity, entries)) {
+        tellEngine(*failed);
+        return false;
     }
     return true;
 }
@@ -368,6 +425,7 @@ QMap<int, QVariant> RecordView::takePendingChanges() {
 
 bool RecordView::insertNew() {
     const QMap<int, QVariant> row = takePendingChanges();
+    const QList<history::PendingUse> uses = std::exchange(m_uses, {});
     QStringList columns;
     QVariantList values;
     if (!m_open) {
@@ -380,14 +438,26 @@ bool RecordView::insertNew() {
     }
     bool inserted = false;
     QVariant key;
-    {
-        std::optional<QSqlQuery> query = run(engineFor(m_path).insertSql(m_table, columns), values);
-        if (!query) {
-            emit rowShown();
-            return false;
+    const bool stored = inTransaction([&] {
+        {
+            std::optional<QSqlQuery> query = run(engineFor(m_path).insertSql(m_table, columns), values);
+            if (!query)
+                return false;
+            inserted = query->numRowsAffected() == 1;
+            key = engineFor(m_path).insertedKey(*query);
         }
-        inserted = query->numRowsAffected() == 1;
-        key = engineFor(m_path).insertedKey(*query);
+        if (!inserted)
+            return true;
+        const QVector<QVariant> none(m_table.columns.size());
+        QVector<QVariant> added = none;
+        for (auto it = row.cbegin(); it != row.cend(); ++it)
+            added[it.key()] = it.value();
+        return keep(identityOf(Row{0, added}),
+                    history::withUses(history::wholeRow(history::Action::Added, m_table, added), none, row, uses));
+    });
+    if (!stored) {
+        emit rowShown();
+        return false;
     }
     if (inserted)
         return standOnFetched(fetchKey(key.toLongLong()));
@@ -416,7 +486,7 @@ bool RecordView::Refresh() {
     m_index.clear();
     m_noMatch = false;
     m_mode = EditMode::None;
-    m_pending.clear();
+    clearPending();
     if (!kept) {
         if (const Outcome opened = engine.openRegister(m_connection, m_path); !opened.ok()) {
             standOn(std::nullopt);
@@ -431,7 +501,7 @@ bool RecordView::Refresh() {
 
 void RecordView::close() {
     m_mode = EditMode::None;
-    m_pending.clear();
+    clearPending();
     closeConnection();
     m_index.clear();
     m_noMatch = false;
@@ -529,7 +599,7 @@ bool RecordView::Update() {
 bool RecordView::AddNew() {
     const bool saved = save();
     m_mode = EditMode::Adding;
-    m_pending.clear();
+    clearPending();
     emit rowShown();
     return saved;
 }
@@ -537,24 +607,37 @@ bool RecordView::AddNew() {
 bool RecordView::Delete() {
     if (m_mode == EditMode::Adding) {
         m_mode = EditMode::None;
-        m_pending.clear();
+        clearPending();
         emit rowShown();
         return false;
     }
-    m_pending.clear();
+    clearPending();
     m_mode = EditMode::None;
     if (!m_row || !m_open)
         return false;
     bool deleted = false;
-    {
-        const std::optional<QSqlQuery> query =
-            run(QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3")
-                    .arg(m_table.table, kRowKey, engineFor(m_path).lockCondition(LockRule::IfFreeOrHeldBy)),
-                {m_row->key, nonNullText(m_thisLock)});
-        if (!query)
+    const Engine& engine = engineFor(m_path);
+    const bool stored = inTransaction([&] {
+        // The row as it is at the moment it goes, held until the commit: the history keeps all of it.
+        const Fetched gone = fetch(QStringLiteral("WHERE %1 = ?%2").arg(kRowKey, engine.lockedRead()), {m_row->key});
+        if (!gone.ok)
             return false;
-        deleted = query->numRowsAffected() == 1;
-    }
+        if (!gone.row)
+            return true;
+        {
+            const std::optional<QSqlQuery> query =
+                run(QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3")
+                        .arg(m_table.table, kRowKey, engine.lockCondition(LockRule::IfFreeOrHeldBy)),
+                    {m_row->key, nonNullText(m_thisLock)});
+            if (!query)
+                return false;
+            deleted = query->numRowsAffected() == 1;
+        }
+        return !deleted ||
+               keep(identityOf(*gone.row), history::wholeRow(history::Action::Deleted, m_table, gone.row->values));
+    });
+    if (!stored)
+        return false;
     if (!deleted) {
         const Fetched now = fetchKey(m_row->key);
         if (!now.ok)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "store/History.h"
 #include "store/Register.h"
 #include "store/StoreProblem.h"
 
@@ -61,6 +62,10 @@ public:
     void setPending(int column, const QVariant& value);
     // Forgets the column's pending change: the column keeps what is stored.
     void dropPending(int column);
+    // A use of the gauge in slot (0 .. kGaugeSlots - 1) counted against clockNo, on a gauge set's view: the next save
+    // that stores the row's pending changes keeps it in the history as a use (with the slot's gauge reference), and
+    // it goes with them when they are dropped. The use field's new count is a pending change as any other.
+    void countUse(int slot, const QString& clockNo);
     bool isPending(int column) const { return m_pending.contains(column); }
 
     // Saves pending changes (a pending new row is inserted), re-opens the view on its table, forgets the Index
@@ -177,7 +182,9 @@ private:
     bool standOnFetched(const Fetched& fetched);
     void standOn(std::optional<Row> row);
 
-    // The pending changes, as stored values by column; the view then has none.
+    // Forgets every pending change and counted use.
+    void clearPending();
+    // The pending changes, as stored values by column; the view then has none (m_uses is the caller's to take).
     QMap<int, QVariant> takePendingChanges();
     bool save();
     bool insertNew();
@@ -185,6 +192,11 @@ private:
     // A stored value as value() gives it.
     QVariant valueOf(int column, const QVariant& stored) const;
     QString identityOf(const Row& row) const;
+    // Runs work in one write transaction on the view's connection; false (the problem told) when it failed.
+    bool inTransaction(const std::function<bool()>& work);
+    // Keeps the entries about the row with this identity in the history, inside the transaction of the change;
+    // false (the problem told) when they could not be kept, and the change is then rolled back.
+    bool keep(const QString& identity, const QList<history::Entry>& entries);
     // Why a guarded write into the current row found nothing to write, from the row as it is now.
     StoreProblem whyRefused(const std::optional<Row>& now) const;
 
@@ -202,6 +214,7 @@ private:
     std::optional<Row> m_deletedFrom; // where MoveNext goes on from after a Delete
     EditMode m_mode = EditMode::None;
     QMap<int, QVariant> m_pending; // column -> stored value, in column order as a save writes them
+    QList<history::PendingUse> m_uses; // the uses the pending changes count, in the order counted
 };
 
 } // namespace corvane

@@ -36,6 +36,16 @@ TableInfo makeJigs() {
     return info;
 }
 
+TableInfo makeHistory() {
+    TableInfo info{QStringLiteral("History"), QStringLiteral("HistoryIdentity"), QStringLiteral("Identity"), {}};
+    for (const char* name : {"Identity", "At", "Station", "Login", "TableName", "Action", "Field", "OldValue",
+                             "NewValue", "ClockNo"})
+        info.columns << Column{QLatin1String(name), ColumnKind::Text, 0, kHistoryVersion};
+    info.columns << Column{QStringLiteral("Slot"), ColumnKind::Number, 0, kHistoryVersion};
+    info.columns << Column{QStringLiteral("GaugeRef"), ColumnKind::Text, 0, kHistoryVersion};
+    return info;
+}
+
 std::chrono::milliseconds g_busyTimeout{10000};
 
 } // namespace
@@ -71,6 +81,11 @@ const TableInfo& gaugesTable() {
 
 const TableInfo& jigsTable() {
     static const TableInfo info = makeJigs();
+    return info;
+}
+
+const TableInfo& historyTable() {
+    static const TableInfo info = makeHistory();
     return info;
 }
 

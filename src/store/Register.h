@@ -62,6 +62,22 @@ inline constexpr int kPlanVersion = 2;
 const TableInfo& gaugesTable(); // {"Gauges", "GaugeID", "GaugeID"}
 const TableInfo& jigsTable();   // {"Jigs", "JigID", "JigID"}
 
+// The history of stored changes (schema version 3): one row per entry, written in the transaction of the change it
+// describes and never changed or removed by the program. Its columns, in stored order:
+//   Identity  the set's or jig's identity (empty for an entry about a whole table: an import)
+//   At        when the change was stored, UTC, "yyyy-MM-ddTHH:mm:ss.zzzZ" (sorts as time does)
+//   Station   the workstation's lock reference
+//   Login     the login name of the user
+//   TableName "Gauges" or "Jigs"
+//   Action    what happened (history::Action's codes: Add, Change, Delete, Use, Import, Lost)
+//   Field     the column the entry is about (empty for a whole-table entry)
+//   OldValue, NewValue  the column's value before and after, as text (null for none)
+//   ClockNo, Slot, GaugeRef  for a use: the clock number that counted it, the slot (1 .. 6) and the gauge's
+//             reference (GaugeNo) at that moment; null otherwise
+// The identity index is HistoryIdentity; HistoryTime, HistoryClockNo and HistoryGaugeRef serve the other filters.
+const TableInfo& historyTable(); // {"History", "HistoryIdentity", "Identity"}
+inline constexpr int kHistoryVersion = 3;
+
 enum class Location {
     Register,     // a register this program can use
     Missing,      // no file there, in a folder that exists: a new register may be created there

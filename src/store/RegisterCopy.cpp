@@ -38,9 +38,9 @@ std::optional<QString> writeTables(const QString& to, const QSqlDatabase& target
     const Engine& toEngine = engineFor(to);
     // Nobody may add a row between the test for an empty target and the commit.
     QSqlDatabase held = target;
-    if (auto notHeld = toEngine.holdTables(held, {gaugesTable().table, jigsTable().table}))
+    if (auto notHeld = toEngine.holdTables(held, {gaugesTable().table, jigsTable().table, historyTable().table}))
         return toEngine.problem(*notHeld, to).text;
-    for (const TableInfo* table : {&gaugesTable(), &jigsTable()}) {
+    for (const TableInfo* table : {&gaugesTable(), &jigsTable(), &historyTable()}) {
         QSqlQuery count(target);
         if (!count.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table->table)) || !count.next())
             return toEngine.problem(count.lastError(), to).text;
@@ -145,13 +145,14 @@ QString rowCount(qint64 rows) {
 
 Outcome writeRegister(const QString& to, const RowFeed& feed,
                       const std::function<void(const QString& table, qint64 rows)>& progress,
-                      const std::function<std::optional<QString>()>& beforeCommit, FillTarget target) {
+                      const std::function<std::optional<QString>(const QSqlDatabase&)>& beforeCommit,
+                      FillTarget target) {
     Result<std::unique_ptr<RegisterFill>> fill = engineFor(to).beginFill(to, target);
     if (!fill.ok())
         return fill.problem();
     std::optional<QString> failed = writeTables(to, (*fill)->db(), feed, progress);
     if (!failed && beforeCommit)
-        failed = beforeCommit();
+        failed = beforeCommit((*fill)->db());
     Outcome written = failed ? Outcome::failure(*failed) : (*fill)->commit();
     // Unless committed, the fill rolls back and removes what it made, and nothing else.
     fill->reset();

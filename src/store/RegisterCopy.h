@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Moving a register between a file and a database server (or between two of either): both tables, in stored order,
+// Moving a register between a file and a database server (or between two of either): every table (the history too),
+// in stored order,
 // into an empty register, every lock stamp cleared. The writing side serves any source of rows (an import as well).
 
 #include "platform/Outcome.h"
@@ -30,15 +31,15 @@ Outcome copyRegister(const QString& from, const QString& to,
 using RowFeed = std::function<std::optional<QString>(const TableInfo& table,
                                                      const std::function<bool(const QVariantList& row)>& put)>;
 
-// Writes the rows feed gives for Gauges, then for Jigs, into the register at to, which must hold no rows (a location
+// Writes the rows feed gives for Gauges, then for Jigs, then for History, into the register at to, which must hold no rows (a location
 // with no register yet gets a new one; with FillTarget::NewRegister a file location must have none), every Lock as
 // ''. One transaction on the target, holding its tables from the test for rows to the commit; a new register appears
-// only with the commit (Engine::beginFill). beforeCommit, when given, runs inside it after the last row, and its
-// failure fails the whole. On any failure the target is left as it was, and nothing but what this call made is
+// only with the commit (Engine::beginFill). beforeCommit, when given, runs inside it after the last row, on the
+// target's connection, and its failure fails the whole. On any failure the target is left as it was, and nothing but what this call made is
 // removed. progress as for copyRegister.
 Outcome writeRegister(const QString& to, const RowFeed& feed,
                       const std::function<void(const QString& table, qint64 rows)>& progress = {},
-                      const std::function<std::optional<QString>()>& beforeCommit = {},
+                      const std::function<std::optional<QString>(const QSqlDatabase& target)>& beforeCommit = {},
                       FillTarget target = FillTarget::EmptyRegister);
 
 // "1 row", "2 rows".

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "store/RegisterSalvage.h"
 
+#include "store/History.h"
+#include "store/Statement.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <limits>
 #include <memory>
 #include <sqlite3.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -43,6 +47,11 @@ std::optional<SalvageError> exec(sqlite3* db, const char* sql) {
 void bindText(sqlite3_stmt* statement, int index, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     sqlite3_bind_text(statement, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+QString textOf(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
 }
 
 QString quoted(const QString& name) {
@@ -84,6 +93,8 @@ private:
         bool failed = false; // stopped by a page it could not read
     };
 
+    // A register table's lost rows are named in the history; the history's own are only counted.
+    bool namesLosses() const { return m_table.table != historyTable().table; }
     QStringList columnsOf(sqlite3* db) const;
     void readIndexKeys();
     Run scan(Direction direction, qint64 from, qint64 to);
@@ -99,6 +110,10 @@ private:
     Statement m_down;
     Statement m_insert;
     std::vector<qint64> m_indexKeys; // sorted
+    // The identity of each key the index holds, for a register table (its losses are named in the history).
+    std::unordered_map<qint64, QString> m_indexIdentities;
+    int m_identityColumn = -1; // in the insert's values
+    QStringList m_refusedIdentities;
     bool m_indexComplete = false;
     std::unordered_set<qint64> m_read;
     std::optional<qint64> m_highestRead;
@@ -120,16 +135,21 @@ QStringList TableCopy::columnsOf(sqlite3* db) const {
 
 void TableCopy::readIndexKeys() {
     // A covering scan of the index reads only the index's own pages.
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 INDEXED BY %3")
-                            .arg(quoted(kRowKey), quoted(m_table.table), quoted(m_table.indexName));
+    const bool named = namesLosses();
+    const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 INDEXED BY %4")
+                            .arg(quoted(kRowKey), named ? quoted(m_table.idField) : QStringLiteral("NULL"),
+                                 quoted(m_table.table), quoted(m_table.indexName));
     const auto read = [&](const QString& text) {
         Statement keys = prepare(m_from, text);
         if (!keys)
             return false;
         int rc;
         while ((rc = sqlite3_step(keys.get())) == SQLITE_ROW) {
-            if (const qint64 key = sqlite3_column_int64(keys.get(), 0); key >= kLowest)
+            if (const qint64 key = sqlite3_column_int64(keys.get(), 0); key >= kLowest) {
                 m_indexKeys.push_back(key);
+                if (named)
+                    m_indexIdentities[key] = textOf(keys.get(), 1);
+            }
         }
         return rc == SQLITE_DONE;
     };
@@ -179,8 +199,11 @@ void TableCopy::keep(sqlite3_stmt* row, qint64 key) {
     const int rc = sqlite3_step(insert);
     if (rc == SQLITE_DONE)
         ++m_recovered;
-    else if ((rc & 0xff) == SQLITE_CONSTRAINT)
+    else if ((rc & 0xff) == SQLITE_CONSTRAINT) {
         ++m_refused; // the new register does not take it: lost
+        if (namesLosses() && m_identityColumn >= 0)
+            m_refusedIdentities << textOf(row, m_identityColumn);
+    }
     else
         m_writeError = errorOf(m_to);
     sqlite3_reset(insert);
@@ -278,8 +301,11 @@ std::optional<SalvageError> TableCopy::run(SalvagedTable* result) {
     const QStringList source = columnsOf(m_from);
     QStringList columns{quoted(kRowKey)};
     for (const QString& column : target) {
-        if (column.compare(kRowKey, Qt::CaseInsensitive) != 0 && source.contains(column, Qt::CaseInsensitive))
+        if (column.compare(kRowKey, Qt::CaseInsensitive) != 0 && source.contains(column, Qt::CaseInsensitive)) {
+            if (column.compare(m_table.idField, Qt::CaseInsensitive) == 0)
+                m_identityColumn = int(columns.size());
             columns << quoted(column);
+        }
     }
     const QString list = columns.join(QStringLiteral(", "));
     QStringList marks;
@@ -310,6 +336,11 @@ std::optional<SalvageError> TableCopy::run(SalvagedTable* result) {
         return failure;
 
     result->recovered = m_recovered;
+    result->lostIdentities = m_refusedIdentities;
+    for (const qint64 key : m_indexKeys) {
+        if (const auto named = m_indexIdentities.find(key); named != m_indexIdentities.end() && !m_read.contains(key))
+            result->lostIdentities << named->second;
+    }
     if (m_indexComplete) {
         const auto unread =
             std::count_if(m_indexKeys.begin(), m_indexKeys.end(), [&](qint64 key) { return !m_read.contains(key); });
@@ -321,6 +352,38 @@ std::optional<SalvageError> TableCopy::run(SalvagedTable* result) {
 }
 
 } // namespace
+
+// Each known lost row of a register table becomes a history entry in the new register, after the history read
+// back from the damaged one.
+static std::optional<SalvageError> keepLosses(sqlite3* to, const QList<SalvagedTable>& salvaged) {
+    Statement insert = prepare(to, insertRowsSql(historyTable(), 1));
+    if (!insert)
+        return errorOf(to);
+    const QString station = history::station();
+    history::Entry lost;
+    lost.action = history::Action::Lost;
+    for (const SalvagedTable& table : salvaged) {
+        for (const QString& identity : table.lostIdentities) {
+            const QList<QVariantList> rows =
+                history::rows(station, table.table->table, identity, {lost});
+            for (const QVariantList& row : rows) {
+                for (int i = 0; i < row.size(); ++i) {
+                    const QVariant& value = row.at(i);
+                    if (value.isNull())
+                        sqlite3_bind_null(insert.get(), i + 1);
+                    else if (value.typeId() == QMetaType::Int)
+                        sqlite3_bind_int64(insert.get(), i + 1, value.toLongLong());
+                    else
+                        bindText(insert.get(), i + 1, value.toString());
+                }
+                if (sqlite3_step(insert.get()) != SQLITE_DONE)
+                    return errorOf(to);
+                sqlite3_reset(insert.get());
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 RegisterSalvage::RegisterSalvage(QString location) : m_location(std::move(location)) {}
 
@@ -373,6 +436,8 @@ std::optional<SalvageError> RegisterSalvage::copyInto(const QString& target, con
         failure = TableCopy(m_db, to, *table).run(&result);
         salvaged->append(result);
     }
+    if (!failure)
+        failure = keepLosses(to, *salvaged);
     if (!failure)
         failure = exec(to, "COMMIT");
     if (!failure)

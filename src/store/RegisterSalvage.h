@@ -7,6 +7,7 @@
 #include "store/Register.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <optional>
 
@@ -27,6 +28,9 @@ struct SalvagedTable {
     // Rows of the damaged file that are not in the new register. Unknown when neither the table nor its identity
     // index could be read to the end.
     std::optional<qint64> lost;
+    // The identities of the lost rows that are known (the identity index still names them, or the new register
+    // refused the row): each is kept in the new register's history as a loss.
+    QStringList lostIdentities;
 };
 
 class RegisterSalvage {
@@ -42,8 +46,9 @@ public:
     std::optional<SalvageError> lock();
 
     // Copies every row of the tables that can still be read, with its RowKey and every value as stored, into the
-    // new, empty register at target, in one transaction; then checks the new register. target is left as it is on
-    // failure (the caller removes it).
+    // new, empty register at target, in one transaction, with a history entry for each lost row of a register table
+    // whose identity is known; then checks the new register. target is left as it is on failure (the caller
+    // removes it).
     std::optional<SalvageError> copyInto(const QString& target, const QList<const TableInfo*>& tables,
                                          QList<SalvagedTable>* salvaged);
 

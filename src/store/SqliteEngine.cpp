@@ -272,6 +272,23 @@ const std::vector<UpgradeStep>& upgradeSteps() {
              }
              return statements;
          }},
+        {3,
+         [] {
+             // The history of stored changes. Identities compare ignoring ASCII letter case, as in the registers;
+             // the indexes serve the History window's filters newest first (the rowid ends every index). Only uses
+             // have a clock number or a gauge reference, so those two indexes hold only them.
+             return QStringList{
+                 QStringLiteral("CREATE TABLE History (%1 INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                "Identity TEXT COLLATE NOCASE, At TEXT, Station TEXT, Login TEXT, TableName TEXT, "
+                                "Action TEXT, Field TEXT, OldValue TEXT, NewValue TEXT, ClockNo TEXT, Slot INTEGER, "
+                                "GaugeRef TEXT)")
+                     .arg(kRowKey),
+                 QStringLiteral("CREATE INDEX HistoryIdentity ON History (Identity COLLATE NOCASE, At)"),
+                 QStringLiteral("CREATE INDEX HistoryTime ON History (At)"),
+                 QStringLiteral("CREATE INDEX HistoryClockNo ON History (ClockNo, At) WHERE ClockNo IS NOT NULL"),
+                 QStringLiteral("CREATE INDEX HistoryGaugeRef ON History (GaugeRef, At) WHERE GaugeRef IS NOT NULL"),
+             };
+         }},
     };
     return steps;
 }
@@ -1034,7 +1051,7 @@ private:
         if (const Outcome made = create(temporary); !made.ok())
             return refuse(made.error);
         QList<SalvagedTable> tables;
-        if (auto failure = salvage.copyInto(temporary, {&gaugesTable(), &jigsTable()}, &tables)) {
+        if (auto failure = salvage.copyInto(temporary, {&gaugesTable(), &jigsTable(), &historyTable()}, &tables)) {
             QFile::remove(temporary);
             return refuse(failure->text);
         }
@@ -1069,6 +1086,12 @@ private:
         report.backupPath = backup;
         QStringList lines;
         for (const SalvagedTable& table : tables) {
+            if (table.table == &historyTable()) {
+                // The history is kept as far as it can be read; what it lost is said, and is no reason to fail.
+                const QString lost = table.lost ? QString::number(*table.lost) : tr("not known");
+                lines << tr("History entries recovered: %1, lost: %2.").arg(table.recovered).arg(lost);
+                continue;
+            }
             const bool gauges = table.table == &gaugesTable();
             const QString lost = table.lost ? QString::number(*table.lost) : tr("not known");
             lines << (gauges ? tr("Gauge sets recovered: %1, lost: %2.") : tr("Jigs recovered: %1, lost: %2."))

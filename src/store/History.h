@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The history of stored changes: what each change of a gauge set or a jig was, kept in the History table in the same
+// transaction as the change, so that a change and its entries are never apart. The program only ever adds entries.
+
+#include "store/Register.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <optional>
+
+namespace corvane {
+
+class Engine;
+
+namespace history {
+
+enum class Action {
+    Added,    // a new row: one entry for each of its fields that holds a value
+    Changed,  // one entry for each changed field, with its old and new value
+    Deleted,  // a removed row: one entry for each of its fields that held a value
+    Used,     // a use counted against a clock number: the slot's use count, old and new
+    Imported, // an import into the table: one entry with the count of rows
+    Lost,     // a row a repair could not read back: one entry, with the identity where it was known
+};
+
+// The code the History table keeps ("Add", "Change", "Delete", "Use", "Import", "Lost"), and back; nothing for
+// a code this program does not know.
+QString actionCode(Action action);
+std::optional<Action> actionOf(const QString& code);
+
+struct Entry {
+    Action action = Action::Changed;
+    QString field;      // the column, or empty for an entry about a whole table or row
+    QVariant oldValue;  // as stored (text, ISO date text, number), null for none
+    QVariant newValue;
+    QString clockNo;    // a use's clock number
+    int slot = 0;       // a use's slot, 1 .. kGaugeSlots; 0 for none
+    QString gaugeRef;   // a use's gauge reference
+};
+
+// A value as the history keeps it: a text as it is, a number in its shortest C form ("6", "0.25"), a date as ISO
+// text; null for a null.
+QVariant keptText(const QVariant& value);
+
+// The entries of a saved change: one per column in changes (column index -> value stored) whose value differs from
+// before (the row as it was stored, in table.columns order). The Lock column is never an entry: stamps are not data.
+QList<Entry> changedFields(const TableInfo& table, const QVector<QVariant>& before,
+                           const QMap<int, QVariant>& changes);
+// The entries of a whole row added or deleted: one per column that holds a value, Lock aside.
+QList<Entry> wholeRow(Action action, const TableInfo& table, const QVector<QVariant>& values);
+
+// A use counted on the Gauges window, waiting for the save that stores it.
+struct PendingUse {
+    int slot = 0; // 0 .. kGaugeSlots - 1
+    QString clockNo;
+};
+// The entries of a gauge set's save that counted uses: each use becomes a Use entry (the count one higher than the
+// one before, from the stored count on); the use field's and the clock number's changes that the uses made are
+// described by them, and leave the field entries. Whatever else changed stays a Change entry.
+QList<Entry> withUses(QList<Entry> fields, const QVector<QVariant>& before, const QMap<int, QVariant>& changes,
+                      const QList<PendingUse>& uses);
+
+// The user the program runs for: the login name of the process's user (empty when it has none).
+QString loginName();
+// The lock reference entries are kept under where no record view's reference is at hand (a repair, an import):
+// the workstation's own, set when the program starts.
+void setStation(const QString& reference);
+QString station();
+
+// The moment of a change as kept: UTC, "yyyy-MM-ddTHH:mm:ss.zzzZ".
+QString keptTime(const QDateTime& moment);
+
+// The History rows of the entries, each a row's values in historyTable().columns order, kept now.
+QList<QVariantList> rows(const QString& station, const QString& table, const QString& identity,
+                         const QList<Entry>& entries);
+
+// Stores the entries about one row (or one table) in a single INSERT on db, inside the write transaction of the
+// change they describe; the engine's error when they could not be stored (the caller then rolls the change back).
+// Nothing is written for no entries.
+std::optional<QSqlError> write(const QSqlDatabase& db, const QString& station, const QString& table,
+                               const QString& identity, const QList<Entry>& entries);
+
+} // namespace history
+} // namespace corvane
