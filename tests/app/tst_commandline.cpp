@@ -87,7 +87,7 @@ void CommandLineTest::copyRegister_longCopy_progressAndExitZero() {
     QCOMPARE(lines, (QStringList{QStringLiteral("Copying the register %1 to %2 ...").arg(from, to),
                                  QStringLiteral("Gauges: 1 row copied"), QStringLiteral("Jigs: 10000 rows copied"),
                                  QStringLiteral("Jigs: 20000 rows copied"), QStringLiteral("Jigs: 25000 rows copied"),
-                                 QStringLiteral("The register is copied.")}));
+                                 QStringLiteral("History: 0 rows copied"), QStringLiteral("The register is copied.")}));
     QCOMPARE(RegisterFile(to).identities(), QStringList{QStringLiteral("G-1")});
     QCOMPARE(RegisterFile(to).lockOf(QStringLiteral("G-1")), QString());
     QCOMPARE(RegisterFile(to, jigsTable()).count(), 25000);

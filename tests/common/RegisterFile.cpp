@@ -112,4 +112,16 @@ QStringList RegisterFile::identities() {
     return column(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(m_table.idField, m_table.table, kRowKey));
 }
 
+QStringList historyEntries(const QString& location, const QString& where) {
+    const QStringList columns{QStringLiteral("Action"),   QStringLiteral("TableName"), QStringLiteral("Identity"),
+                              QStringLiteral("Field"),    QStringLiteral("OldValue"),  QStringLiteral("NewValue"),
+                              QStringLiteral("ClockNo"),  QStringLiteral("Slot"),      QStringLiteral("GaugeRef")};
+    QStringList shown;
+    for (const QString& column : columns)
+        shown << QStringLiteral("coalesce(CAST(%1 AS text), '~')").arg(column);
+    return RawDb(location).column(QStringLiteral("SELECT %1 FROM History %2 ORDER BY RowKey")
+                                      .arg(shown.join(QStringLiteral(" || '|' || ")),
+                                           where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where));
+}
+
 } // namespace corvane::test

@@ -64,4 +64,10 @@ private:
     const TableInfo& m_table;
 };
 
+// The history of a register as another program reads it: each entry in stored order as
+// "Action|TableName|Identity|Field|OldValue|NewValue|ClockNo|Slot|GaugeRef", a null shown as "~"; where, when given,
+// is an SQL condition on the History table.
+QStringList historyEntries(const QString& location, const QString& where = {});
+
+
 } // namespace corvane::test

@@ -79,6 +79,26 @@ void CopyTest::copy_toFileAndBack_keepsOrderAndValuesClearsStamps() {
     for (const auto& [column, value] : plan)
         gauges.exec(QStringLiteral("UPDATE Gauges SET %1 = ? WHERE GaugeID = 'G-2'").arg(column), {value});
     RegisterFile(from, jigsTable()).addRows({QStringLiteral("J-2"), QStringLiteral("J-1")}, {QStringLiteral("A")});
+    // The history goes with the register, every entry as it was kept, in its order.
+    const QString historyColumns = historyTable().columnList();
+    gauges.exec(QStringLiteral("INSERT INTO History (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?), "
+                               "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                    .arg(historyColumns),
+                {QStringLiteral("G-2"), QStringLiteral("2026-12-01T08:00:00.125Z"), QStringLiteral("WS1"),
+                 QStringLiteral("anna"), QStringLiteral("Gauges"), QStringLiteral("Use"), QStringLiteral("Use1"),
+                 QStringLiteral("11.5"), QStringLiteral("12.5"), QStringLiteral("47"), 1, QStringLiteral("R-9"),
+                 QStringLiteral("J-1"), QStringLiteral("2026-11-30T17:59:59.000Z"), QStringLiteral("WS2"),
+                 QStringLiteral("ben"), QStringLiteral("Jigs"), QStringLiteral("Change"), QStringLiteral("Comments"),
+                 QVariant(QMetaType(QMetaType::QString)), QStringLiteral("line 1\nline 2"),
+                 QVariant(QMetaType(QMetaType::QString)), QVariant(QMetaType(QMetaType::Int)),
+                 QVariant(QMetaType(QMetaType::QString))});
+    const auto keptHistory = [&](const QString& location) {
+        return RawDb(location).column(
+            QStringLiteral("SELECT At || '|' || Station || '|' || Login FROM History ORDER BY RowKey")) +
+               historyEntries(location);
+    };
+    const QStringList history = keptHistory(from);
+    QCOMPARE(history.size(), 4);
 
     TestHome fileHome;
     const QString file = QDir(fileHome.path()).filePath(QStringLiteral("Copy.mdb"));
@@ -86,7 +106,7 @@ void CopyTest::copy_toFileAndBack_keepsOrderAndValuesClearsStamps() {
     const Outcome out = copyRegister(
         from, file, [&](const QString& table, qint64 rows) { told << QStringLiteral("%1 %2").arg(table).arg(rows); });
     QVERIFY2(out.ok(), qPrintable(out.error));
-    QCOMPARE(told, (QStringList{QStringLiteral("Gauges 3"), QStringLiteral("Jigs 2")}));
+    QCOMPARE(told, (QStringList{QStringLiteral("Gauges 3"), QStringLiteral("Jigs 2"), QStringLiteral("History 2")}));
 
     TestHome backHome;
     const QString back = newLocation(backHome);
@@ -118,6 +138,7 @@ void CopyTest::copy_toFileAndBack_keepsOrderAndValuesClearsStamps() {
         RegisterFile jigs(location, jigsTable());
         QCOMPARE(jigs.identities(), (QStringList{QStringLiteral("J-2"), QStringLiteral("J-1")}));
         QCOMPARE(jigs.lockOf(QStringLiteral("J-2")), QString());
+        QCOMPARE(keptHistory(location), history);
         QCOMPARE(checkLocation(location).kind, Location::Register);
     }
 }

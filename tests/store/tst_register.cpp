@@ -120,6 +120,39 @@ QStringList version1Schema() {
     };
 }
 
+// The statements of a register of an older schema version (1 or 2) as that version made it, frozen here.
+QStringList olderSchema(int version) {
+    QStringList statements = version1Schema();
+    if (version == 1)
+        return statements;
+    // Version 2 added the calibration plan after Lock; its mark replaces version 1's, which comes last.
+    statements.removeLast();
+    for (const char* stem : {"IntervalMonths", "IntervalUses", "UseAtCal"}) {
+        for (int n = 1; n <= 6; ++n)
+            statements << QStringLiteral("ALTER TABLE Gauges ADD COLUMN %1%2 %3")
+                              .arg(QLatin1String(stem))
+                              .arg(n)
+                              .arg(onServer() ? QStringLiteral("double precision") : QStringLiteral("REAL"));
+    }
+    statements << (onServer() ? QStringLiteral("INSERT INTO CorvaneSchema (Version) VALUES (2)")
+                              : QStringLiteral("PRAGMA user_version = 2"));
+    return statements;
+}
+
+// The indexes of a table with the columns they cover, as the engine reports them.
+QStringList indexesOf(const QString& location, const QString& table) {
+    RawDb raw(location);
+    if (onServer())
+        return raw.column(QStringLiteral("SELECT regexp_replace(indexdef, ' ON [^ ]+\\.', ' ON ') FROM pg_indexes "
+                                         "WHERE schemaname = current_schema() AND tablename = lower(?) "
+                                         "ORDER BY indexname"),
+                          {table});
+    return raw.column(
+        QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL "
+                       "ORDER BY name"),
+        {table});
+}
+
 // Every row of a table as text, in stored order, the surrogate key first: for telling that an upgrade kept them.
 QStringList rowsOf(const QString& location, const QString& table, const QStringList& columns) {
     RawDb raw(location);
@@ -147,7 +180,8 @@ private slots:
     void interruptedCommit_rolledBackAndRegisterOpens();
     void openingOlderRegister_upgradesInPlace();
     void newRegister_planColumnsAfterLockAtCurrentVersion();
-    void openingVersion1Register_addsPlanColumnsKeepingEveryRow();
+    void openingOlderRegister_upgradedKeepingEveryRow_data();
+    void openingOlderRegister_upgradedKeepingEveryRow();
     void serverStoppedMidSession_toldThenNextActivationConnects();
     void serviceFile_lineNamesOnlyTheService();
     void checksOfManyRegisters_keepFewConnections();
@@ -165,7 +199,9 @@ void RegisterTest::newRegister_hasSchemaIndexesAndVersion() {
     QCOMPARE(raw.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
     QCOMPARE(raw.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                                        "ORDER BY name")),
-             QStringList({QStringLiteral("GaugeID"), QStringLiteral("JigID")}));
+             QStringList({QStringLiteral("GaugeID"), QStringLiteral("HistoryClockNo"),
+                          QStringLiteral("HistoryGaugeRef"), QStringLiteral("HistoryIdentity"),
+                          QStringLiteral("HistoryTime"), QStringLiteral("JigID")}));
     for (const TableInfo* table : {&gaugesTable(), &jigsTable()}) {
         QStringList expected{kRowKey};
         for (const Column& column : table->columns)
@@ -240,8 +276,8 @@ void RegisterTest::openingOlderRegister_upgradesInPlace() {
 void RegisterTest::newRegister_planColumnsAfterLockAtCurrentVersion() {
     TestHome home;
     const QString location = newRegister(home);
-    QCOMPARE(registerVersion(), 2);
-    QCOMPARE(versionOf(location), 2);
+    QCOMPARE(registerVersion(), 3);
+    QCOMPARE(versionOf(location), 3);
     const QStringList columns = columnsOf(location, QStringLiteral("Gauges"));
     QCOMPARE(columns.size(), 1 + gaugesTable().columns.size());
     // Each slot's interval in months, then in uses, then the use count at its calibration, after Lock: numbers.
@@ -267,14 +303,22 @@ void RegisterTest::newRegister_planColumnsAfterLockAtCurrentVersion() {
     QCOMPARE(RegisterFile(location).value(QStringLiteral("G-1"), QStringLiteral("IntervalMonths1")).toDouble(), 24.0);
 }
 
-void RegisterTest::openingVersion1Register_addsPlanColumnsKeepingEveryRow() {
+void RegisterTest::openingOlderRegister_upgradedKeepingEveryRow_data() {
+    QTest::addColumn<int>("version");
+    QTest::newRow("version 1: the plan columns and the history added") << 1;
+    QTest::newRow("version 2: the history added") << 2;
+}
+
+void RegisterTest::openingOlderRegister_upgradedKeepingEveryRow() {
+    QFETCH(int, version);
     TestHome home;
     const QString location = newLocation(home);
     {
         RawDb raw(location);
-        for (const QString& statement : version1Schema())
+        for (const QString& statement : olderSchema(version))
             raw.exec(statement);
     }
+    QCOMPARE(versionOf(location), version);
     const LocationCheck found = checkLocation(location);
     QVERIFY2(found.kind == Location::Register, qPrintable(found.message));
     QStringList gaugeColumns{QStringLiteral("GaugeID"), QStringLiteral("Lock")};
@@ -317,7 +361,13 @@ void RegisterTest::openingVersion1Register_addsPlanColumnsKeepingEveryRow() {
     QCOMPARE(versionOf(location), registerVersion());
     // The columns of a new register, in its order; every row and value as it was, the plan columns null.
     TestHome fresh;
-    QCOMPARE(columnsOf(location, QStringLiteral("Gauges")), columnsOf(newRegister(fresh), QStringLiteral("Gauges")));
+    const QString freshLocation = newRegister(fresh);
+    QCOMPARE(columnsOf(location, QStringLiteral("Gauges")), columnsOf(freshLocation, QStringLiteral("Gauges")));
+    // The history as a new register has it, indexes and all, and empty: an upgrade is no change of data.
+    QCOMPARE(columnsOf(location, QStringLiteral("History")), columnsOf(freshLocation, QStringLiteral("History")));
+    QCOMPARE(indexesOf(location, QStringLiteral("History")), indexesOf(freshLocation, QStringLiteral("History")));
+    QCOMPARE(indexesOf(location, QStringLiteral("History")).size(), onServer() ? 6 : 5); // a server lists the key's too
+    QCOMPARE(RawDb(location).scalar(QStringLiteral("SELECT count(*) FROM History")).toInt(), 0);
     QCOMPARE(rowsOf(location, QStringLiteral("Gauges"), gaugeColumns), gaugesBefore);
     QCOMPARE(rowsOf(location, QStringLiteral("Jigs"), jigColumns), jigsBefore);
     QStringList plan;
