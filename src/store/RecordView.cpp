@@ -443,8 +443,9 @@ bool RecordView::insertNew() {
             std::optional<QSqlQuery> query = run(engineFor(m_path).insertSql(m_table, columns), values);
             if (!query)
                 return false;
-            inserted = query->numRowsAffected() == 1;
+            // A server reports the count of a statement that returns rows only once they are read: the key says it.
             key = engineFor(m_path).insertedKey(*query);
+            inserted = !key.isNull();
         }
         if (!inserted)
             return true;

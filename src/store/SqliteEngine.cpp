@@ -836,7 +836,10 @@ public:
             .arg(table.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
 
-    QVariant insertedKey(QSqlQuery& query) const override { return query.lastInsertId(); }
+    // The connection's last rowid stays from an earlier insert when this one stored nothing.
+    QVariant insertedKey(QSqlQuery& query) const override {
+        return query.numRowsAffected() == 1 ? query.lastInsertId() : QVariant();
+    }
 
     // The identity column's own collation (NOCASE) ignores ASCII letter case; NULL sorts first.
     QString identityKey(const QString& column) const override { return column; }

@@ -466,7 +466,25 @@ void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKe
                                        {QStringLiteral("Gauge sets recovered: %1, lost: %2.")
                                             .arg(recovered.size())
                                             .arg(lostKnown ? QString::number(lost) : QStringLiteral("not known")),
-                                        QStringLiteral("Jigs recovered: 40, lost: 0.")}));
+                                        QStringLiteral("Jigs recovered: 40, lost: 0."),
+                                        QStringLiteral("History entries recovered: 0, lost: 0.")}));
+    // Each lost set the identity index still named is a loss in the new register's history; none is made up.
+    QSet<QString> lostIdentities;
+    for (auto row = gauges.cbegin(); row != gauges.cend(); ++row) {
+        if (!recovered.contains(row.key()))
+            lostIdentities << row.value().section(u'|', 1, 1).section(u':', 1);
+    }
+    const QStringList losses = historyEntries(path);
+    QSet<QString> named;
+    for (const QString& entry : losses) {
+        QVERIFY2(entry.startsWith(QStringLiteral("Lost|Gauges|")), qPrintable(entry));
+        named << entry.section(u'|', 2, 2);
+    }
+    QCOMPARE(named.size(), losses.size());
+    if (lostKnown)
+        QCOMPARE(named, lostIdentities);
+    else
+        QVERIFY(named.size() <= lostIdentities.size() && lostIdentities.contains(named));
     if (!lostKnown)
         QCOMPARE(told.last(), problemText(QStringLiteral("Some gauge sets could not be read and are lost; how many "
                                                          "is not known.")));

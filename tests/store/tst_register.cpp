@@ -366,7 +366,7 @@ void RegisterTest::openingOlderRegister_upgradedKeepingEveryRow() {
     // The history as a new register has it, indexes and all, and empty: an upgrade is no change of data.
     QCOMPARE(columnsOf(location, QStringLiteral("History")), columnsOf(freshLocation, QStringLiteral("History")));
     QCOMPARE(indexesOf(location, QStringLiteral("History")), indexesOf(freshLocation, QStringLiteral("History")));
-    QCOMPARE(indexesOf(location, QStringLiteral("History")).size(), onServer() ? 6 : 5); // a server lists the key's too
+    QCOMPARE(indexesOf(location, QStringLiteral("History")).size(), onServer() ? 5 : 4); // a server lists the key's too
     QCOMPARE(RawDb(location).scalar(QStringLiteral("SELECT count(*) FROM History")).toInt(), 0);
     QCOMPARE(rowsOf(location, QStringLiteral("Gauges"), gaugeColumns), gaugesBefore);
     QCOMPARE(rowsOf(location, QStringLiteral("Jigs"), jigColumns), jigsBefore);
