@@ -118,6 +118,7 @@ private slots:
     void identity_clearedIsRefusedAndTheSetKeepsItsIdentity();
     void locationChanged_storesShownSetAndLetsStampGoInOldRegister();
     void helpLabel_asksForGaugesTopic();
+    void history_keepsEachChangeTheWindowStores();
 
 private:
     std::unique_ptr<TestHome> m_shared;
@@ -1132,6 +1133,67 @@ void TestGauges::helpLabel_asksForGaugesTopic() {
     a.open();
     QTest::mouseClick(a.window->findChild<QLabel*>(QStringLiteral("lblHelp")), Qt::LeftButton);
     QCOMPARE(a.shell.helpTopics, QStringList{"** Gauges **"});
+}
+
+void TestGauges::history_keepsEachChangeTheWindowStores() {
+    RegisterFile db(m_db);
+    db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3);
+    db.addGaugeSet(QStringLiteral("G-2"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    Gauges& w = *a.window;
+    const QString today = iso(QDate::currentDate());
+    const auto entries = [&] { return corvane::test::historyEntries(m_db); };
+    // Shown, the set's empty use fields are stored as zeros: a change like any other.
+    QStringList expected;
+    for (int n = 2; n <= 6; ++n)
+        expected << QStringLiteral("Change|Gauges|G-1|Use%1|~|0|~|~|~").arg(n);
+    QCOMPARE(entries(), expected);
+
+    // A use counted against clock number 47, and a calibration stamped on the same gauge, stored by one save.
+    a.type(w.txtClockNo[0], QStringLiteral("47"));
+    QTest::mouseClick(w.cmdIncrement[0], Qt::LeftButton);
+    QTest::mouseClick(w.txtCalibrationDate[0], Qt::LeftButton);
+    QVERIFY(w.datGauges->settle());
+    expected << QStringLiteral("Use|Gauges|G-1|Use1|3|4|47|1|M10")
+             << QStringLiteral("Change|Gauges|G-1|CalDate1|~|%1|~|~|~").arg(today)
+             << QStringLiteral("Change|Gauges|G-1|UseAtCal1|~|4|~|~|~");
+    QCOMPARE(entries(), expected);
+
+    // The date cleared again: stored at once.
+    a.type(w.txtCalibrationDate[0], QString());
+    a.leave(w.txtCalibrationDate[0]);
+    expected << QStringLiteral("Change|Gauges|G-1|CalDate1|%1|~|~|~|~").arg(today);
+    QCOMPARE(entries(), expected);
+
+    // Add Find of a new set, then its deletion: whole rows.
+    a.dialogs.answerInput(QStringLiteral("G-9"));
+    QTest::mouseClick(w.cmdAddFind, Qt::LeftButton);
+    expected << QStringLiteral("Add|Gauges|G-9|GaugeID|~|G-9|~|~|~");
+    QCOMPARE(entries(), expected);
+    QTest::mouseClick(w.cmdUpdateList, Qt::LeftButton);
+    a.choose(QStringLiteral("G-9"));
+    a.dialogs.answer(Answer::Ok);
+    w.cmdDelete->click();
+    // Shown, it got its zeros; it goes with them.
+    for (int n = 1; n <= 6; ++n)
+        expected << QStringLiteral("Change|Gauges|G-9|Use%1|~|0|~|~|~").arg(n);
+    expected << QStringLiteral("Delete|Gauges|G-9|GaugeID|G-9|~|~|~|~");
+    for (int n = 1; n <= 6; ++n)
+        expected << QStringLiteral("Delete|Gauges|G-9|Use%1|0|~|~|~|~").arg(n);
+    QCOMPARE(entries(), expected);
+    QCOMPARE(db.count(), 2);
+    // A workstation of its own keeps its entries under its own reference.
+    Station b(QStringLiteral("B"), m_db);
+    b.open();
+    b.choose(QStringLiteral("G-2"));
+    b.type(b.window->txtLocation[1], QStringLiteral("Bay 2"));
+    QVERIFY(b.window->datGauges->settle());
+    QCOMPARE(RawDb(m_db).column(QStringLiteral("SELECT DISTINCT Station FROM History ORDER BY Station")),
+             (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    QCOMPARE(entries().last(), QStringLiteral("Change|Gauges|G-2|Loc2|~|Bay 2|~|~|~"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    CORVANE_VERIFY_DIALOGS(b.dialogs);
 }
 
 QTEST_MAIN(TestGauges)
