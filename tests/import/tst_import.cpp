@@ -208,6 +208,9 @@ void ImportTest::import_columnsMatchedIgnoringCase_valuesKeptLocksCleared() {
     QCOMPARE(jigsBack.lockOf(QStringLiteral("J-1")), QString());
     QVERIFY(!jigsBack.isNull(QStringLiteral("J-1"), kLockField));
     QCOMPARE(checkLocation(to).kind, Location::Register);
+    // The history begins with the import: one entry for each table with the rows it brought, none for each row.
+    QCOMPARE(historyEntries(to), (QStringList{QStringLiteral("Import|Gauges||~|~|2|~|~|~"),
+                                              QStringLiteral("Import|Jigs||~|~|1|~|~|~")}));
 
     QCOMPARE(summary.tables.size(), 2);
     const ImportedTable& gaugesDone = summary.tables.at(0);
@@ -318,6 +321,10 @@ void ImportTest::import_rowTheRegisterCannotTake_setAsideWithReason() {
     QCOMPARE(done.read, qint64(rows.size()));
     QCOMPARE(done.written, qint64(written.size()));
     QCOMPARE(done.setAside, qint64(setAside.size()));
+    // The rows set aside are not counted as imported.
+    QCOMPARE(RegisterFile(to).scalar(QStringLiteral("SELECT NewValue FROM History WHERE TableName = ?"), {info.table})
+                 .toString(),
+             QString::number(written.size()));
     const QString file = setAsideFile(to, info.table);
     QCOMPARE(QFileInfo(file).absolutePath(),
              onServer() ? QDir::current().absolutePath() : QFileInfo(to).absolutePath());
