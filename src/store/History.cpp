@@ -113,11 +113,13 @@ QList<Entry> withUses(QList<Entry> fields, const QVector<QVariant>& before, cons
     QMap<int, QString> lastClock;
     for (const PendingUse& use : uses) {
         const int useColumn = gauges.columnIndex(gaugeSlotColumn("Use", use.slot));
-        const double from = counted.value(use.slot, before.value(useColumn).toDouble());
+        // An empty count counts from 0; the entry says it was empty.
+        const QVariant was = counted.contains(use.slot) ? QVariant(counted.value(use.slot)) : before.value(useColumn);
+        const double from = was.toDouble();
         Entry entry;
         entry.action = Action::Used;
         entry.field = gauges.columns.at(useColumn).name;
-        entry.oldValue = keptText(from);
+        entry.oldValue = keptText(was);
         entry.newValue = keptText(from + 1);
         entry.clockNo = use.clockNo;
         entry.slot = use.slot + 1;

@@ -13,6 +13,7 @@
 #include "common/WindowViews.h"
 #include "platform/TextFile.h"
 #include "registers/CorvaneControlClearLocks.h"
+#include "store/History.h"
 
 #include <QApplication>
 #include <QDir>
@@ -128,6 +129,78 @@ struct StressFigures {
     QStringList workstations; // what each workstation did, as it said it
 };
 
+// Every row of both register tables by table and identity (ASCII case folded), each field that holds a value as the
+// history keeps values.
+using Fields = std::map<QString, QString>;
+using Rows = std::map<std::pair<QString, QString>, Fields>;
+Rows rowsByIdentity(RawDb& db) {
+    Rows rows;
+    for (const TableInfo* table : {&gaugesTable(), &jigsTable()}) {
+        QSqlQuery query(db.db());
+        if (!query.exec(QStringLiteral("SELECT %1 FROM %2").arg(table->columnList(), table->table)))
+            qFatal("%s", qPrintable(query.lastError().text()));
+        while (query.next()) {
+            Fields& fields = rows[{table->table, query.value(table->idField).toString().toLower()}];
+            for (int i = 0; i < table->columns.size(); ++i) {
+                if (table->columns.at(i).name != kLockField && !query.isNull(i))
+                    fields[table->columns.at(i).name] = history::keptText(query.value(i)).toString();
+            }
+        }
+    }
+    return rows;
+}
+
+// What the history says against what was stored: replayed entry by entry from the rows before the run, every entry
+// must find the old value it names, and the rows it leads to must be the rows the register holds.
+QStringList replayHistory(RawDb& db, Rows rows) {
+    QStringList anomalies;
+    QSqlQuery query(db.db());
+    if (!query.exec(QStringLiteral("SELECT RowKey, Station, TableName, Identity, Action, Field, OldValue, NewValue "
+                                   "FROM History ORDER BY RowKey")))
+        qFatal("%s", qPrintable(query.lastError().text()));
+    while (query.next()) {
+        const QString action = query.value(4).toString();
+        const QString field = query.value(5).toString();
+        const QString table = query.value(2).toString();
+        const std::pair<QString, QString> key{table, query.value(3).toString().toLower()};
+        const auto shown = [&](int column) {
+            return query.isNull(column) ? QStringLiteral("(none)") : query.value(column).toString();
+        };
+        const auto it = rows.find(key);
+        const std::optional<QString> now =
+            it != rows.end() && it->second.count(field) ? std::optional(it->second.at(field)) : std::nullopt;
+        const std::optional<QString> old =
+            query.isNull(6) ? std::nullopt : std::optional(query.value(6).toString());
+        const QStringList known{QStringLiteral("Add"), QStringLiteral("Change"), QStringLiteral("Use"),
+                                QStringLiteral("Delete")};
+        if (!known.contains(action) || now != old) {
+            anomalies << QStringLiteral("history entry %1 (%2 %3 %4 %5 by %6, from \"%7\") finds \"%8\"")
+                             .arg(query.value(0).toString(), action, table, query.value(3).toString(), field,
+                                  query.value(1).toString(), shown(6), now.value_or(QStringLiteral("(none)")));
+            continue;
+        }
+        if (query.isNull(7))
+            rows[key].erase(field);
+        else
+            rows[key][field] = query.value(7).toString();
+        if (rows[key].empty())
+            rows.erase(key);
+    }
+    const Rows stored = rowsByIdentity(db);
+    for (const auto& [key, fields] : stored) {
+        const auto it = rows.find(key);
+        if (it == rows.end() || it->second != fields)
+            anomalies << QStringLiteral("%1 %2: the register holds what its history does not lead to")
+                             .arg(key.first, key.second);
+    }
+    for (const auto& [key, fields] : rows) {
+        if (!stored.count(key))
+            anomalies << QStringLiteral("%1 %2: the history leads to a row the register does not hold")
+                             .arg(key.first, key.second);
+    }
+    return anomalies;
+}
+
 // count workstations (processes_worker stress) on one new register for that long, each with the fault seeded when one
 // is named (see the worker); then the checker, on the logs and the register they leave.
 void stress(int seconds, int count, const QString& fault, StressFigures* figures) {
@@ -144,6 +217,7 @@ void stress(int seconds, int count, const QString& fault, StressFigures* figures
         gauges.exec(QStringLiteral("INSERT INTO Jigs (JigID) VALUES (?)"), {QStringLiteral("J-%1").arg(i)});
     }
     gauges.exec(QStringLiteral("COMMIT"));
+    const Rows startRows = rowsByIdentity(gauges);
     std::map<std::pair<qint64, int>, double> startUse; // (RowKey, slot) -> use count before the run
     {
         QSqlQuery query(gauges.db());
@@ -178,6 +252,12 @@ void stress(int seconds, int count, const QString& fault, StressFigures* figures
     std::map<RowOf, QString> added;
     qint64 editCount = 0;
     qint64 incrementCount = 0;
+    // What each workstation reported stored, for the history: uses by clock number, field edits by the value
+    // written, rows added by identity, deletions counted.
+    std::map<QString, QString> useClocks;                     // clock number -> workstation
+    std::map<std::tuple<QString, QString, QString>, int> textEdits; // (table, column, value) -> workstation
+    std::map<std::pair<QString, QString>, int> addedBy;       // (table, identity) -> workstation
+    std::map<std::pair<QString, int>, int> deletesBy;         // (table, workstation) -> deletions
     for (int i = 0; i < count; ++i) {
         QProcess& worker = *workers[i];
         QVERIFY(worker.waitForFinished((seconds + 240) * 1000));
@@ -207,16 +287,22 @@ void stress(int seconds, int count, const QString& fault, StressFigures* figures
             } else if (f.at(0) == QLatin1String("inc")) {
                 ++increments[{row.second, f.at(3).toInt()}];
                 ++incrementCount;
+                useClocks[f.value(5)] = QString::number(i + 1);
             } else if (f.at(0) == QLatin1String("edit")) {
                 Edit& last = lastEdit[{row, f.at(3)}];
                 const qint64 at = f.at(5).toLongLong();
                 if (at > last.at)
                     last = {at, f.at(4), i + 1};
                 ++editCount;
+                // A calibration date may be the one stored already, which changes nothing; edited texts are new.
+                if (!f.at(3).startsWith(QLatin1String("CalDate")))
+                    textEdits[{row.first, f.at(3), f.at(4)}] = i + 1;
             } else if (f.at(0) == QLatin1String("delete")) {
                 deleted[row] = f.at(3).toLongLong();
+                ++deletesBy[{row.first, i + 1}];
             } else if (f.at(0) == QLatin1String("add")) {
                 added[row] = f.at(3);
+                addedBy[{row.first, f.at(3)}] = i + 1;
             }
         }
     }
@@ -296,6 +382,61 @@ void stress(int seconds, int count, const QString& fault, StressFigures* figures
         if (duplicates != 0)
             anomalies << QStringLiteral("%1: %2 identities stored twice").arg(table->table).arg(duplicates);
     }
+    // Every change reported stored has its entries, by the workstation that made it; no entry describes a change
+    // that was not stored.
+    for (const auto& [clock, ws] : useClocks) {
+        const int entries = gauges
+                                .scalar(QStringLiteral("SELECT count(*) FROM History WHERE Action = 'Use' AND "
+                                                       "ClockNo = ? AND Station = ?"),
+                                        {clock, ws})
+                                .toInt();
+        if (entries != 1)
+            anomalies << QStringLiteral("use counted with clock number %1 (workstation %2) has %3 history entries")
+                             .arg(clock, ws)
+                             .arg(entries);
+    }
+    if (const int uses = gauges.scalar(QStringLiteral("SELECT count(*) FROM History WHERE Action = 'Use'")).toInt();
+        uses != qint64(useClocks.size()))
+        anomalies << QStringLiteral("%1 uses in the history, %2 reported counted").arg(uses).arg(useClocks.size());
+    for (const auto& [edit, ws] : textEdits) {
+        const auto& [table, column, value] = edit;
+        if (gauges
+                .scalar(QStringLiteral("SELECT count(*) FROM History WHERE Action = 'Change' AND TableName = ? AND "
+                                       "Field = ? AND NewValue = ? AND Station = ?"),
+                        {table, column, value, QString::number(ws)})
+                .toInt() != 1)
+            anomalies << QStringLiteral("%1 %2: the edit saved (workstation %3) \"%4\" has no history entry")
+                             .arg(table, column)
+                             .arg(ws)
+                             .arg(value);
+    }
+    for (const auto& [row, ws] : addedBy) {
+        const TableInfo& table = row.first == gaugesTable().table ? gaugesTable() : jigsTable();
+        if (gauges
+                .scalar(QStringLiteral("SELECT count(*) FROM History WHERE Action = 'Add' AND TableName = ? AND "
+                                       "Identity = ? AND Field = ? AND Station = ?"),
+                        {row.first, row.second, table.idField, QString::number(ws)})
+                .toInt() < 1) // opening an identity deleted meanwhile adds it once more
+            anomalies << QStringLiteral("%1 %2 added (workstation %3) has no history entry")
+                             .arg(row.first, row.second)
+                             .arg(ws);
+    }
+    for (const auto& [who, count] : deletesBy) {
+        const TableInfo& table = who.first == gaugesTable().table ? gaugesTable() : jigsTable();
+        const int kept = gauges
+                             .scalar(QStringLiteral("SELECT count(*) FROM History WHERE Action = 'Delete' AND "
+                                                    "TableName = ? AND Field = ? AND Station = ?"),
+                                     {who.first, table.idField, QString::number(who.second)})
+                             .toInt();
+        if (kept != count)
+            anomalies << QStringLiteral("%1: %2 deletions reported by workstation %3, %4 in the history")
+                             .arg(who.first)
+                             .arg(count)
+                             .arg(who.second)
+                             .arg(kept);
+    }
+    anomalies << replayHistory(gauges, startRows);
+
     const QString check = integrity(gauges);
     if (check != QLatin1String("ok"))
         anomalies << QStringLiteral("integrity check: ") + check;
@@ -365,7 +506,9 @@ void ProcessesTest::stress_seededFault_reportedByChecker_data() {
         << QStringLiteral("take-held-rows")
         << QStringLiteral("^(Gauges|Jigs) row \\d+ held by workstations \\d+ and \\d+ at once$") << false;
     QTest::newRow("edit reported saved, never stored")
-        << QStringLiteral("unsaved-edits") << QStringLiteral("the last edit saved \\(workstation \\d+\\)") << true;
+        << QStringLiteral("unsaved-edits") << QStringLiteral("edit saved \\(workstation \\d+\\)") << true;
+    QTest::newRow("history entry for a change never stored")
+        << QStringLiteral("history-phantom") << QStringLiteral("^history entry \\d+ .* finds ") << false;
 }
 
 // A checker never seen to fail proves nothing: a short run of faulty workstations must be reported with the anomaly

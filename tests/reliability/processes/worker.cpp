@@ -10,6 +10,7 @@
 //         take-held-rows  opens rows other workstations hold, after blanking their stamp with a plain UPDATE, as a
 //                         stamp written without its condition would take them
 //         unsaved-edits   logs its field edits as saved without storing them
+//         history-phantom keeps a history entry for each field edit without storing the edit (a plain INSERT)
 //   processes_worker op <operation> <home> loop|once [file size limit]
 //       One of the operations below, over and over until killed ("loop", after printing "ready"), or once
 //       ("once", then "done"); a file size limit applies to everything the process writes from the operation on.
@@ -86,7 +87,7 @@ public:
 
 // ---- stress ----
 
-enum class Fault { None, TakeHeldRows, UnsavedEdits };
+enum class Fault { None, TakeHeldRows, UnsavedEdits, HistoryPhantom };
 
 // A register window of this workstation: its views and the row it holds, as the log tells it.
 struct Desk {
@@ -220,8 +221,12 @@ private:
         const int slot = int(m_random.bounded(kGaugeSlots));
         const QString column = gaugeSlotColumn("Use", slot);
         const double use = desk.views.display->value(column).toDouble();
+        // Counted against a clock number of this workstation's own, as the window's "Increment use" counts one.
+        const QString clock = QStringLiteral("%1.%2").arg(m_reference).arg(++m_uses);
+        desk.views.display->countUse(slot, clock);
         if (store(desk, column, use + 1))
-            m_out << "inc " << desk.table.table << ' ' << *desk.held << ' ' << slot << ' ' << now() << '\n';
+            m_out << "inc " << desk.table.table << ' ' << *desk.held << ' ' << slot << ' ' << now() << ' ' << clock
+                  << '\n';
     }
     void calibrate(Desk& desk) {
         const QString column = gaugeSlotColumn("CalDate", int(m_random.bounded(kGaugeSlots)));
@@ -237,6 +242,13 @@ private:
                                    ? jigColumns.at(m_random.bounded(jigColumns.size()))
                                    : gaugeSlotColumn(stems[m_random.bounded(3)], int(m_random.bounded(kGaugeSlots)));
         const QString value = QStringLiteral("%1.%2").arg(m_reference).arg(++m_edits);
+        if (m_fault == Fault::HistoryPhantom) {
+            m_raw.exec(QStringLiteral("INSERT INTO History (Identity, At, Station, TableName, Action, Field, NewValue) "
+                                      "VALUES (?, ?, ?, ?, 'Change', ?, ?)"),
+                       {desk.views.display->value(desk.table.idField), QStringLiteral("2026-01-01T00:00:00.000Z"),
+                        m_reference, desk.table.table, column, value});
+            return;
+        }
         if (m_fault == Fault::UnsavedEdits || store(desk, column, value))
             logEdit(desk, column, value);
     }
@@ -258,6 +270,7 @@ private:
     QHash<const TableInfo*, QStringList> m_identities;
     qint64 m_operations = 0;
     int m_added = 0;
+    int m_uses = 0;
     int m_edits = 0;
 };
 
@@ -387,7 +400,8 @@ int main(int argc, char** argv) {
         const QString named = args.value(6);
         const std::map<QString, Fault> faults{{QString(), Fault::None},
                                               {QStringLiteral("take-held-rows"), Fault::TakeHeldRows},
-                                              {QStringLiteral("unsaved-edits"), Fault::UnsavedEdits}};
+                                              {QStringLiteral("unsaved-edits"), Fault::UnsavedEdits},
+                                              {QStringLiteral("history-phantom"), Fault::HistoryPhantom}};
         const auto fault = faults.find(named);
         if (fault == faults.end()) {
             std::fprintf(stderr, "processes_worker: no fault %s\n", qPrintable(named));
