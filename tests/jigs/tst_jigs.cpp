@@ -473,6 +473,7 @@ void TestJigs::usageClick_editOfJigHeldElsewhereWritesNothing() {
     CORVANE_VERIFY_DIALOGS(a.dialogs);
     QCOMPARE(a.dialogs.lastMessage().text, QStringLiteral("Record In Use by B Please try Later "));
     QVERIFY(db.value(QStringLiteral("J-2"), QStringLiteral("Description")).isNull());
+    QCOMPARE(corvane::test::historyEntries(m_db), QStringList());
 }
 
 void TestJigs::usageLine_lineBreakInPartsShowsAsMarkAndTheLineOpensItsJig() {
@@ -563,6 +564,9 @@ void TestJigs::close_releasesStampAndEnablesTitle() {
     QVERIFY(a.shell.isTitleEnabled(MenuTitle::Jigs));
     QCOMPARE(db.value(QStringLiteral("J-1"), QStringLiteral("Lock")).toString(), QString());
     QCOMPARE(db.value(QStringLiteral("J-1"), QStringLiteral("Description")).toString(), QStringLiteral("Drill jig"));
+    // The save is kept in the history; the stamp and its release are not.
+    QCOMPARE(corvane::test::historyEntries(m_db),
+             QStringList{QStringLiteral("Change|Jigs|J-1|Description|~|Drill jig|~|~|~")});
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
