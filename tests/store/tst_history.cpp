@@ -167,7 +167,8 @@ void HistoryTest::uses_eachKeptWithClockNumberSlotAndReference() {
         {{"GaugeID", "G-1"}, {"GaugeNo2", "R-7"}, {"Use2", 5}, {"ClockNo2", "*12"}, {"GaugeNo4", "R-4"}});
     Station ws(location, QStringLiteral("WS1"));
     QVERIFY(ws.view.Refresh());
-    // Two uses of slot 2 before the save, the clock number marked as counted each time; one of slot 4.
+    // Two uses of slot 2 before the save, the clock number marked as counted each time; one of slot 4, whose count
+    // was empty.
     ws.view.countUse(1, QStringLiteral("47"));
     ws.view.setField(QStringLiteral("Use2"), 6.0);
     ws.view.setField(QStringLiteral("ClockNo2"), QStringLiteral("*47"));
@@ -183,8 +184,7 @@ void HistoryTest::uses_eachKeptWithClockNumberSlotAndReference() {
                                 QStringLiteral("47|2|R-7")),
                           entry("Use", "G-1", "Use2", QStringLiteral("6"), QStringLiteral("7"),
                                 QStringLiteral("48|2|R-7")),
-                          entry("Use", "G-1", "Use4", QStringLiteral("0"), QStringLiteral("1"),
-                                QStringLiteral("47|4|R-4"))}));
+                          entry("Use", "G-1", "Use4", kNone, QStringLiteral("1"), QStringLiteral("47|4|R-4"))}));
 
     // A count typed over a counted use is a change from where the use left it; a new reference is the use's.
     QVERIFY(ws.seek(QStringLiteral("G-1")));
