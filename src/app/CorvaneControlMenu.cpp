@@ -5,6 +5,7 @@
 #include "calibration/Calibration.h"
 #include "gauges/Gauges.h"
 #include "help/CorvaneHelp.h"
+#include "history/ChangeHistory.h"
 #include "jigs/Jigs.h"
 #include "platform/Dialogs.h"
 #include "platform/PagePrinter.h"
@@ -53,6 +54,7 @@ CorvaneControlMenu::CorvaneControlMenu(Dialogs& dialogs, const QString& homeFold
     mnuRepairDatabase = namedAction(mnuUtilities->addAction(tr("Repair Database")), "mnuRepairDatabase");
     mnuSetLockCharacters = namedAction(mnuUtilities->addAction(tr("Set Lock Characters")), "mnuSetLockCharacters");
     mnuClearLocks = namedAction(mnuUtilities->addAction(tr("Clear Locks")), "mnuClearLocks");
+    mnuHistory = namedAction(mnuUtilities->addAction(tr("History")), "mnuHistory");
     mnuExit = namedAction(bar->addAction(tr("Exit")), "mnuExit");
 
     // The "Gauges" title acts whenever it is opened, even on the way to its own item.
@@ -66,6 +68,7 @@ CorvaneControlMenu::CorvaneControlMenu(Dialogs& dialogs, const QString& homeFold
     connect(mnuRepairDatabase, &QAction::triggered, this, &CorvaneControlMenu::mnuRepairDatabase_Click);
     connect(mnuSetLockCharacters, &QAction::triggered, this, &CorvaneControlMenu::mnuSetLockCharacters_Click);
     connect(mnuClearLocks, &QAction::triggered, this, &CorvaneControlMenu::mnuClearLocks_Click);
+    connect(mnuHistory, &QAction::triggered, this, &CorvaneControlMenu::mnuHistory_Click);
     connect(mnuExit, &QAction::triggered, this, &CorvaneControlMenu::mnuExit_Click);
 
     // The client area is a narrow strip under the menu bar; the home folder field in it is never shown.
@@ -126,9 +129,8 @@ void CorvaneControlMenu::mnuGaugesUseReport_Click() {
 }
 
 void CorvaneControlMenu::mnuCalibration_Click() {
-    showWindow(m_calibration, [this] {
-        return new Calibration(*this, m_dialogs, std::make_unique<SystemPagePrinter>(), this);
-    });
+    showWindow(m_calibration,
+               [this] { return new Calibration(*this, m_dialogs, std::make_unique<SystemPagePrinter>(), this); });
 }
 
 void CorvaneControlMenu::mnuJigs_Click() {
@@ -192,6 +194,22 @@ void CorvaneControlMenu::mnuSetLockCharacters_Click() {
 
 void CorvaneControlMenu::mnuClearLocks_Click() {
     showWindow(m_clearLocks, [this] { return new CorvaneControlClearLocks(*this, m_dialogs, this); });
+}
+
+void CorvaneControlMenu::mnuHistory_Click() {
+    showWindow(m_history, [this] {
+        // The identities the register windows show when the history is read: offered first in its identity list.
+        const auto shownIdentities = [this] {
+            QStringList shown;
+            if (const auto* gauges = qobject_cast<const Gauges*>(m_gauges.data());
+                gauges && !gauges->txtGaugeID->text().isEmpty())
+                shown << gauges->txtGaugeID->text();
+            if (const auto* jigs = qobject_cast<const Jigs*>(m_jigs.data()); jigs && !jigs->txtJigID->text().isEmpty())
+                shown << jigs->txtJigID->text();
+            return shown;
+        };
+        return new ChangeHistory(*this, m_dialogs, std::make_unique<SystemPagePrinter>(), shownIdentities, this);
+    });
 }
 
 void CorvaneControlMenu::mnuExit_Click() {

@@ -48,6 +48,7 @@ public:
     QAction* mnuRepairDatabase = nullptr;
     QAction* mnuSetLockCharacters = nullptr;
     QAction* mnuClearLocks = nullptr;
+    QAction* mnuHistory = nullptr;
     QAction* mnuExit = nullptr;
     QLineEdit* txtThisPath = nullptr;
 
@@ -61,6 +62,7 @@ public:
     void mnuRepairDatabase_Click();
     void mnuSetLockCharacters_Click();
     void mnuClearLocks_Click();
+    void mnuHistory_Click();
     void mnuExit_Click();
 
     // The About box's text and title as read from the product description file.
@@ -90,6 +92,7 @@ private:
     QPointer<QWidget> m_lockNumber;
     QPointer<QWidget> m_repair;
     QPointer<QWidget> m_clearLocks;
+    QPointer<QWidget> m_history;
     QPointer<QWidget> m_help;
 };
 

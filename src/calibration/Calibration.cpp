@@ -5,28 +5,25 @@
 #include "platform/Dialogs.h"
 #include "platform/HelpTopics.h"
 #include "platform/HomeFiles.h"
+#include "platform/LinePages.h"
+#include "platform/ListWindow.h"
 #include "platform/LocaleText.h"
 #include "platform/PagePrinter.h"
 #include "platform/Shell.h"
-#include "platform/TextFile.h"
 #include "registers/RegisterPrompt.h"
 #include "store/RecordView.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <cmath>
 
 namespace corvane {
@@ -37,12 +34,7 @@ constexpr int kDueWindowDays = 30;
 // How long typing in the find field rests before the list is read again.
 constexpr int kFindDelayMs = 300;
 
-// The printed line's columns: width in characters, and whether the text stands right.
-struct PrintColumn {
-    int width;
-    bool right;
-};
-// Each at least as wide as its heading, so the headings print whole.
+// The printed line's columns. Each at least as wide as its heading, so the headings print whole.
 constexpr PrintColumn kPrintColumns[DueListModel::ColumnCount] = {
     {20, false}, {16, false}, {12, false}, {16, false}, {15, true}, {13, true}, {11, false}, {10, true}, {9, false}};
 
@@ -109,23 +101,9 @@ Calibration::Calibration(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePri
     tblDue = new QTableView(this);
     tblDue->setObjectName(QStringLiteral("tblDue"));
     tblDue->setModel(m_model);
-    tblDue->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tblDue->setSelectionMode(QAbstractItemView::SingleSelection);
+    setUpListTable(tblDue, QList<PrintColumn>(std::begin(kPrintColumns), std::end(kPrintColumns)));
     tblDue->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
-    tblDue->setWordWrap(false);
-    tblDue->verticalHeader()->hide();
-    // Every row one height, and columns sized once: a list of hundreds of thousands is never measured row by row.
-    tblDue->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tblDue->verticalHeader()->setDefaultSectionSize(tblDue->fontMetrics().height() + 6);
-    const QFontMetrics metrics = tblDue->fontMetrics();
-    for (int c = 0; c < DueListModel::ColumnCount; ++c) {
-        const int text = metrics.horizontalAdvance(QString(kPrintColumns[c].width, u'M')) * 2 / 3;
-        const int heading =
-            metrics.horizontalAdvance(m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-        tblDue->setColumnWidth(c, std::max(text, heading) + 16);
-    }
-    tblDue->horizontalHeader()->setStretchLastSection(true);
 
     // A stored interval takes its gauge to its new place in the order: the table stays where the user was, with
     // the gauge selected if it is still among the rows shown.
@@ -160,23 +138,7 @@ Calibration::Calibration(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePri
     filters->addSpacing(12);
     filters->addWidget(lblCount);
     filters->addStretch();
-    auto* commands = new QHBoxLayout;
-    commands->addWidget(lblHelp);
-    commands->addStretch();
-    for (QPushButton* b : {cmdRefresh, cmdPrint, cmdExport, cmdClose})
-        commands->addWidget(b);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(filters);
-    layout->addWidget(tblDue, 1);
-    layout->addLayout(commands);
-    // Wide enough for every column beside the scroll bar, inside the table's frame and the window's margins.
-    const QMargins margins = layout->contentsMargins();
-    int width = margins.left() + margins.right() + 2 * tblDue->frameWidth() +
-                tblDue->verticalScrollBar()->sizeHint().width() + 4;
-    for (int c = 0; c < DueListModel::ColumnCount; ++c)
-        width += tblDue->columnWidth(c);
-    resize(width, 560);
-    fitCaption(this);
+    layOutListWindow(this, filters, tblDue, lblHelp, {cmdRefresh, cmdPrint, cmdExport, cmdClose});
 
     setTabOrder(txtFind, chkDueBefore);
     setTabOrder(chkDueBefore, datDueBefore);
@@ -308,82 +270,34 @@ DueListModel::StoredInterval Calibration::storeInterval(const PlannedGauge& gaug
 
 void Calibration::cmdPrint_Click() {
     m_findDelay->stop();
-    // Across the page: the list's columns at a size that reads well.
-    m_printer->setOrientation(PageOrientation::Landscape);
-    const Outcome begun = m_printer->begin(tr("Calibration Due List"));
-    if (!begun.ok()) {
-        m_dialogs.tell(begun.error);
-        return;
-    }
-    QPainter& painter = m_printer->painter();
-    const QRectF area = m_printer->pageArea();
-    // A fixed-pitch font, smaller only where the page is too narrow for every column.
-    int lineWidth = 0;
-    for (const PrintColumn& column : kPrintColumns)
-        lineWidth += column.width + 1;
-    QFont font = fixedFont(QStringLiteral("Courier New"), 9);
-    const qreal wide = QFontMetricsF(font, painter.device()).horizontalAdvance(QString(lineWidth, u'M'));
-    if (wide > area.width())
-        font.setPointSizeF(std::max(5.0, font.pointSizeF() * area.width() / wide));
-    painter.setFont(font);
-    const QFontMetricsF metrics(font, painter.device());
-    const qreal lineHeight = metrics.lineSpacing();
-    const qreal charWidth = metrics.horizontalAdvance(u'M');
-    const int linesPerPage = std::max(1, static_cast<int>(area.height() / lineHeight) - 3);
-    // Each column's text drawn where its column starts (no padding drawn: fewer glyphs, the same page).
-    const auto drawLine = [&](qreal y, const std::function<QString(int)>& column) {
-        int at = 0;
-        for (int c = 0; c < DueListModel::ColumnCount; ++c) {
-            const PrintColumn& format = kPrintColumns[c];
-            const QString text = column(c).left(format.width);
-            if (!text.isEmpty()) {
-                const int start = format.right ? at + format.width - static_cast<int>(text.size()) : at;
-                painter.drawText(QPointF(area.left() + start * charWidth, y), text);
-            }
-            at += format.width + 1;
-        }
-    };
+    QStringList headings;
+    for (int c = 0; c < DueListModel::ColumnCount; ++c)
+        headings << m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     const QString today = localetext::formatDate(QDate::currentDate());
     QString scope = chkDueBefore->isChecked()
                         ? tr("Overdue or due before %1").arg(localetext::formatDate(datDueBefore->date()))
                         : tr("Every gauge");
     if (!txtFind->text().isEmpty())
         scope += tr(", holding \"%1\"").arg(txtFind->text());
-
-    int page = 0;
-    int onPage = linesPerPage;
-    QString failure;
-    const auto startPage = [&] {
-        if (page > 0) {
-            if (const Outcome next = m_printer->newPage(); !next.ok()) {
-                failure = next.error;
-                return false;
-            }
-        }
-        ++page;
-        onPage = 0;
-        const qreal y = area.top() + metrics.ascent();
-        painter.drawText(QPointF(area.left(), y),
-                         tr("Calibration Due List   Page %1   %2   %3").arg(QString::number(page), today, scope));
-        drawLine(y + lineHeight * 2,
-                 [this](int c) { return m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(); });
-        return true;
-    };
-    const int rows = static_cast<int>(m_model->shownCount());
-    for (int row = 0; row < rows && failure.isEmpty(); ++row) {
-        if (onPage == linesPerPage && !startPage())
-            break;
-        drawLine(area.top() + metrics.ascent() + lineHeight * (3 + onPage),
-                 [this, row](int c) { return m_model->text(row, c); });
-        ++onPage;
+    LinePages pages(*m_printer, QList<PrintColumn>(std::begin(kPrintColumns), std::end(kPrintColumns)), headings,
+                    [&](int page) {
+                        return tr("Calibration Due List   Page %1   %2   %3").arg(QString::number(page), today, scope);
+                    });
+    if (const Outcome begun = pages.begin(tr("Calibration Due List")); !begun.ok()) {
+        m_dialogs.tell(begun.error);
+        return;
     }
-    if (rows == 0)
-        startPage();
-    const Outcome ended = m_printer->end();
-    if (failure.isEmpty() && !ended.ok())
-        failure = ended.error;
-    if (!failure.isEmpty())
-        m_dialogs.tell(failure);
+    const int rows = static_cast<int>(m_model->shownCount());
+    QStringList texts;
+    for (int row = 0; row < rows; ++row) {
+        texts.clear();
+        for (int c = 0; c < DueListModel::ColumnCount; ++c)
+            texts << m_model->text(row, c);
+        if (!pages.addLine(texts))
+            break;
+    }
+    if (const Outcome ended = pages.end(); !ended.ok())
+        m_dialogs.tell(ended.error);
 }
 
 void Calibration::cmdExport_Click() {
@@ -394,14 +308,11 @@ void Calibration::cmdExport_Click() {
     if (path.isEmpty())
         return;
     const QString title = tr("Calibration Due List");
-    // Written beside the old file and put in its place only when whole, as the register transfer does.
-    textfile::FileReplacement out(path);
-    if (const Outcome opened = out.open(); !opened.ok()) {
+    CsvFile file(path, dueListCsv());
+    if (const Outcome opened = file.open(); !opened.ok()) {
         m_dialogs.tell(opened.error, title);
         return;
     }
-    CsvText file(dueListCsv());
-    constexpr qsizetype kPiece = 256 * 1024;
     QStringList fields;
     const int rows = static_cast<int>(m_model->shownCount());
     for (int row = 0; row < rows; ++row) {
@@ -409,11 +320,8 @@ void Calibration::cmdExport_Click() {
         for (int c = 0; c < DueListModel::ColumnCount; ++c)
             fields << m_model->text(row, c);
         file.addRow(fields);
-        if (file.bytes().size() >= kPiece)
-            out.write(file.takeBytes());
     }
-    out.write(file.takeBytes());
-    if (const QStringList& held = file.identitiesNotHeld(); !held.isEmpty()) {
+    if (const QStringList& held = file.notHeld(); !held.isEmpty()) {
         m_dialogs.tell(tr("Nothing was written to \"%1\": the system code page cannot hold some characters of these "
                           "gauges: %2")
                            .arg(QDir::toNativeSeparators(path),
@@ -421,7 +329,7 @@ void Calibration::cmdExport_Click() {
                        title);
         return;
     }
-    if (const Outcome written = out.commit(); !written.ok())
+    if (const Outcome written = file.commit(); !written.ok())
         m_dialogs.tell(written.error, title);
 }
 

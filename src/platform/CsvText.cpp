@@ -34,4 +34,26 @@ void CsvText::appendField(const QString& field) {
     m_lines += u',';
 }
 
+namespace {
+// Bytes held back before they are written: few writes, little memory.
+constexpr qsizetype kPiece = 256 * 1024;
+} // namespace
+
+CsvFile::CsvFile(const QString& path, const CsvTable& table) : m_out(path), m_text(table) {}
+
+Outcome CsvFile::open() {
+    return m_out.open();
+}
+
+void CsvFile::addRow(const QStringList& fields) {
+    m_text.addRow(fields);
+    if (m_text.bytes().size() >= kPiece)
+        m_out.write(m_text.takeBytes());
+}
+
+Outcome CsvFile::commit() {
+    m_out.write(m_text.takeBytes());
+    return m_out.commit();
+}
+
 } // namespace corvane

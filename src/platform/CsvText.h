@@ -76,4 +76,25 @@ private:
     QStringList m_notHeld;
 };
 
+// A list exported as a comma-separated file (the Calibration and History windows' Export): CsvText's lines in the
+// system code page, written a piece at a time beside the file (textfile::FileReplacement), which takes the old file's
+// place only at commit(). Dropped without commit(), nothing is written.
+class CsvFile {
+public:
+    CsvFile(const QString& path, const CsvTable& table);
+
+    // Refuses a file that cannot be written; the error names it.
+    Outcome open();
+    void addRow(const QStringList& fields);
+    // The first fields of the rows holding characters the code page cannot hold, in file order: a file that has
+    // any is not to be committed (it would hold "?" in their place).
+    const QStringList& notHeld() const { return m_text.identitiesNotHeld(); }
+    // Writes what is left and puts the file in place; the error names the file.
+    Outcome commit();
+
+private:
+    textfile::FileReplacement m_out;
+    CsvText m_text;
+};
+
 } // namespace corvane

@@ -139,4 +139,19 @@ QString formatDate(const QDate& date) {
     return QLocale::system().toString(date, QLocale::ShortFormat);
 }
 
+QString formatDateTime(const QDateTime& moment) {
+    // The short time form shows no seconds in most locales; they go after the minutes, so that entries a few
+    // seconds apart are told apart.
+    static const QString timeForm = [] {
+        QString form = QLocale::system().timeFormat(QLocale::ShortFormat);
+        if (!form.contains(u's')) {
+            if (const qsizetype minutes = form.indexOf(QStringLiteral("mm")); minutes >= 0)
+                form.insert(minutes + 2, QStringLiteral(":ss"));
+        }
+        return form;
+    }();
+    const QDateTime local = moment.toLocalTime();
+    return formatDate(local.date()) + u' ' + QLocale::system().toString(local.time(), timeForm);
+}
+
 } // namespace corvane::localetext

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <optional>
 
@@ -22,5 +23,8 @@ QString formatNumber(double value);
 std::optional<QDate> parseDate(const QString& text);
 // The system's short date form.
 QString formatDate(const QDate& date);
+// A moment in local time: the short date form and the short time form with seconds ("01/03/2025 14:05:09" under
+// en_GB, "3/1/25 2:05:09 PM" under en_US).
+QString formatDateTime(const QDateTime& moment);
 
 } // namespace corvane::localetext

@@ -2,13 +2,16 @@
 // The main menu, its exit rule and About box, and the two settings windows.
 #include "app/CorvaneControlMenu.h"
 #include "app/SettingsWindows.h"
+#include "common/RegisterFile.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TestHome.h"
 #include "help/CorvaneHelp.h"
+#include "history/ChangeHistory.h"
 #include "platform/WindowKit.h"
 #include "store/Register.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -19,6 +22,7 @@
 
 using namespace corvane;
 using corvane::test::FakeShell;
+using corvane::test::RegisterFile;
 using corvane::test::ScriptedDialogs;
 using corvane::test::TestHome;
 
@@ -80,6 +84,7 @@ private slots:
     void homeFileNotAFile_toldNeverOpened();
     void helpItem_recordsMarkerAndOpensViewerThere();
     void utilityItems_openTheirWindows();
+    void historyItem_offersIdentitiesTheRegisterWindowsShow();
     void helpEditor_outlivesClosedViewer();
     void activation_copiesHomeFolder();
 
@@ -106,12 +111,12 @@ void TestMenu::menu_hasItsTitlesAndItemsInOrder() {
     QCOMPARE(names(titles), (QStringList{"mnuGauges", "mnuJigs", "mnuUtilities", "mnuExit"}));
     QCOMPARE(texts(f.menu.mnuGaugesMenu->actions()), (QStringList{"Gauges Use Report", "Calibration"}));
     QCOMPARE(names(f.menu.mnuGaugesMenu->actions()), (QStringList{"mnuGaugesUseReport", "mnuCalibration"}));
-    QCOMPARE(
-        texts(f.menu.mnuUtilities->actions()),
-        (QStringList{"Help", "About", "Set Database Path", "Repair Database", "Set Lock Characters", "Clear Locks"}));
+    QCOMPARE(texts(f.menu.mnuUtilities->actions()),
+             (QStringList{"Help", "About", "Set Database Path", "Repair Database", "Set Lock Characters", "Clear Locks",
+                          "History"}));
     QCOMPARE(names(f.menu.mnuUtilities->actions()),
              (QStringList{"mnuHelp", "mnuAbout", "mnuSetDatabasePath", "mnuRepairDatabase", "mnuSetLockCharacters",
-                          "mnuClearLocks"}));
+                          "mnuClearLocks", "mnuHistory"}));
     QCOMPARE(f.menu.windowTitle(), QStringLiteral("Corvane Control"));
     QCOMPARE(f.menu.objectName(), QStringLiteral("CorvaneControlMenu"));
     QVERIFY(!(f.menu.windowFlags() & Qt::WindowCloseButtonHint));
@@ -289,6 +294,7 @@ void TestMenu::utilityItems_openTheirWindows() {
         {f.menu.mnuClearLocks, "CorvaneControlClearLocks"},
         {f.menu.mnuGaugesUseReport, "GaugeInspectionReport"},
         {f.menu.mnuCalibration, "Calibration"},
+        {f.menu.mnuHistory, "ChangeHistory"},
     };
     for (const auto& [action, name] : items) {
         action->trigger();
@@ -302,6 +308,29 @@ void TestMenu::utilityItems_openTheirWindows() {
         QCOMPARE(f.menu.findChildren<QWidget*>(name).size(), 1);
     }
     QVERIFY(f.menu.mnuGauges->isEnabled());
+}
+
+void TestMenu::historyItem_offersIdentitiesTheRegisterWindowsShow() {
+    MenuFixture f;
+    RegisterFile(f.home.filePath(homefile::kDefaultDatabase)).addGaugeSet(QStringLiteral("G-7"), QStringLiteral("R-7"));
+    RegisterFile(f.home.filePath(homefile::kDefaultDatabase), jigsTable()).addRows({QStringLiteral("J-3")});
+    // Without register windows open, nothing is offered (the register has no history yet).
+    f.menu.mnuHistory->trigger();
+    auto* history = f.window<ChangeHistory>(QStringLiteral("ChangeHistory"));
+    QVERIFY(history);
+    QCOMPARE(history->cboIdentity->count(), 0);
+    history->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Each window shows its first record when it opens.
+    f.clickTitle(f.menu.mnuGauges);
+    f.menu.mnuJigs->trigger();
+    f.menu.mnuHistory->trigger();
+    history = f.window<ChangeHistory>(QStringLiteral("ChangeHistory"));
+    QVERIFY(history && history->isActiveWindow());
+    QVERIFY(history->cboIdentity->count() >= 2);
+    QCOMPARE(history->cboIdentity->itemText(0), QStringLiteral("G-7"));
+    QCOMPARE(history->cboIdentity->itemText(1), QStringLiteral("J-3"));
+    CORVANE_VERIFY_DIALOGS(f.dialogs);
 }
 
 void TestMenu::helpEditor_outlivesClosedViewer() {

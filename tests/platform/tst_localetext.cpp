@@ -108,6 +108,14 @@ private slots:
         QCOMPARE(localetext::formatDate(QDate(2026, 12, 3)),
                  british() ? QStringLiteral("03/12/2026") : QStringLiteral("12/3/26"));
     }
+
+    void formatDateTime_shortFormsWithSecondsInLocalTime() {
+        const QDateTime moment(QDate(2026, 12, 3), QTime(14, 5, 9), Qt::LocalTime);
+        QCOMPARE(localetext::formatDateTime(moment),
+                 british() ? QStringLiteral("03/12/2026 14:05:09") : QStringLiteral("12/3/26 2:05:09 PM"));
+        // A moment kept in UTC is shown in local time.
+        QCOMPARE(localetext::formatDateTime(moment.toUTC()), localetext::formatDateTime(moment));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLocaleText)

@@ -1,0 +1,322 @@
+// SPDX-License-Identifier: MIT
+#include "store/HistoryQuery.h"
+
+#include "store/Engine.h"
+#include "store/History.h"
+#include "store/RecordView.h"
+
+#include <QCoreApplication>
+#include <QSet>
+
+namespace corvane {
+
+namespace {
+
+// Entries read at a time by a read of every entry: few statements, little memory.
+constexpr int kStreamRows = 2000;
+
+// The columns a read gives, in this order.
+enum EntryColumn {
+    Key,
+    Identity,
+    At,
+    Station,
+    Login,
+    TableName,
+    Action,
+    Field,
+    OldValue,
+    NewValue,
+    ClockNo,
+    Slot,
+    GaugeRef,
+};
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("corvane::HistoryQuery", text);
+}
+
+Problem notOpen(const RecordView& view) {
+    return Problem{Problem::Kind::CannotOpen,
+                   tr("The register database %1 is not open.").arg(shownLocation(view.databaseName())),
+                   tr("Register Database")};
+}
+
+Problem engineProblem(const RecordView& view, const QSqlError& error) {
+    return engineFor(view.databaseName()).problem(error, view.databaseName());
+}
+
+QString textOf(const QVariant& value) {
+    return value.isNull() ? QString() : value.toString();
+}
+
+QDateTime momentOf(const QString& stored) {
+    QDateTime moment = QDateTime::fromString(stored, Qt::ISODateWithMs);
+    return moment.isValid() ? moment.toUTC() : moment;
+}
+
+// A kept value as its column holds it: a date column's ISO text as a date, a number column's C form as a number.
+QVariant storedValue(const QVariant& kept, const QString& table, const QString& field) {
+    if (kept.isNull() || field.isEmpty())
+        return kept.isNull() ? QVariant() : QVariant(kept.toString());
+    const TableInfo* info = table == gaugesTable().table ? &gaugesTable()
+                            : table == jigsTable().table ? &jigsTable()
+                                                         : nullptr;
+    const int column = info ? info->columnIndex(field) : -1;
+    const QString text = kept.toString();
+    if (column >= 0) {
+        switch (info->columns.at(column).kind) {
+        case ColumnKind::Date:
+            if (const QDate date = QDate::fromString(text, Qt::ISODate); date.isValid())
+                return date;
+            break;
+        case ColumnKind::Number: {
+            bool ok = false;
+            const double number = text.toDouble(&ok);
+            if (ok)
+                return number;
+            break;
+        }
+        case ColumnKind::Text:
+            break;
+        }
+    }
+    return text;
+}
+
+HistoryEntry entryOf(const QVariantList& row) {
+    HistoryEntry entry;
+    entry.key = row.at(Key).toLongLong();
+    entry.identity = textOf(row.at(Identity));
+    entry.at = momentOf(textOf(row.at(At)));
+    entry.station = textOf(row.at(Station));
+    entry.login = textOf(row.at(Login));
+    entry.table = textOf(row.at(TableName));
+    entry.action = textOf(row.at(Action));
+    entry.field = textOf(row.at(Field));
+    entry.oldValue = storedValue(row.at(OldValue), entry.table, entry.field);
+    entry.newValue = storedValue(row.at(NewValue), entry.table, entry.field);
+    entry.clockNo = textOf(row.at(ClockNo));
+    entry.slot = row.at(Slot).isNull() ? 0 : row.at(Slot).toInt();
+    entry.gaugeRef = textOf(row.at(GaugeRef));
+    return entry;
+}
+
+// The moment a change of a calibration date counts from: when it was stored, or the start of the day it set when
+// that day was before the day it was stored on (a calibration entered days after it was made).
+QDateTime calibratedAt(const QDateTime& stored, const QDate& day) {
+    const QDateTime local = stored.toLocalTime();
+    if (day.isValid() && day < local.date())
+        return day.startOfDay();
+    return local;
+}
+
+} // namespace
+
+Result<GaugeCalibration> lastCalibration(RecordView& view, const QString& gaugeRef) {
+    if (!view.isOpen())
+        return notOpen(view);
+    const Engine& engine = engineFor(view.databaseName());
+    const TableInfo& gauges = gaugesTable();
+    // The slots that hold the reference: no index serves a reference, so the sets are read once, in one statement.
+    QStringList columns{gauges.idField};
+    QStringList holds;
+    QVariantList references;
+    for (int slot = 0; slot < kGaugeSlots; ++slot) {
+        columns << gaugeSlotColumn("GaugeNo", slot) << gaugeSlotColumn("CalDate", slot);
+        holds << gaugeSlotColumn("GaugeNo", slot) + QStringLiteral(" = ?");
+        references << gaugeRef;
+    }
+    struct Held {
+        QString identity;
+        int slot;
+        QString calibrated; // ISO date, or null for none
+    };
+    QList<Held> held;
+    if (const std::optional<QSqlError> failed = engine.forEachRow(
+            view.connection(),
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                .arg(columns.join(QStringLiteral(", ")), gauges.table, holds.join(QStringLiteral(" OR "))),
+            [&](const QVariantList& row) {
+                for (int slot = 0; slot < kGaugeSlots; ++slot) {
+                    if (textOf(row.at(1 + 2 * slot)) == gaugeRef)
+                        held << Held{textOf(row.at(0)), slot, textOf(row.at(2 + 2 * slot))};
+                }
+            },
+            InvalidText::Replaced, references))
+        return engineProblem(view, *failed);
+
+    GaugeCalibration earliest;
+    for (const Held& slot : std::as_const(held)) {
+        const QDate stored = QDate::fromString(slot.calibrated, Qt::ISODate);
+        if (!stored.isValid())
+            return GaugeCalibration{GaugeCalibration::Source::NoDate, {}};
+        GaugeCalibration found{GaugeCalibration::Source::CalibrationDate, stored.startOfDay()};
+        if (!slot.identity.isEmpty()) {
+            // The set's entries newest first through the identity index, to the first that set the date.
+            const QString sql =
+                QStringLiteral("SELECT At, NewValue FROM %1 WHERE %2 = %3 AND TableName = ? AND Action = ? AND "
+                               "Field = ? AND NewValue IS NOT NULL ORDER BY At DESC, %4 DESC LIMIT 1")
+                    .arg(historyTable().table, engine.identityKey(historyTable().idField), engine.identityParameter(),
+                         kRowKey);
+            std::optional<QDateTime> stamped;
+            if (const std::optional<QSqlError> failed =
+                    engine.forEachRow(view.connection(), sql,
+                                      [&](const QVariantList& row) {
+                                          const QDateTime at = momentOf(textOf(row.at(0)));
+                                          if (at.isValid())
+                                              stamped =
+                                                  calibratedAt(at, QDate::fromString(textOf(row.at(1)), Qt::ISODate));
+                                      },
+                                      InvalidText::Replaced,
+                                      {slot.identity, gauges.table, history::actionCode(history::Action::Changed),
+                                       gaugeSlotColumn("CalDate", slot.slot)}))
+                return engineProblem(view, *failed);
+            if (stamped)
+                found = {GaugeCalibration::Source::Stamped, *stamped};
+        }
+        if (earliest.source == GaugeCalibration::Source::NotInRegister || found.since < earliest.since)
+            earliest = found;
+    }
+    return earliest;
+}
+
+QString foldedIdentity(const QString& identity) {
+    QString folded = identity;
+    for (QChar& c : folded) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return folded;
+}
+
+Result<QStringList> recentIdentities(RecordView& view, int count) {
+    if (!view.isOpen())
+        return notOpen(view);
+    // Entries come in groups (a save, an addition), so a few times as many entries as identities are read.
+    constexpr int kEntriesPerIdentity = 10;
+    QStringList identities;
+    QSet<QString> seen;
+    if (const std::optional<QSqlError> failed =
+            engineFor(view.databaseName())
+                .forEachRow(view.connection(),
+                            QStringLiteral("SELECT %1 FROM %2 ORDER BY At DESC, %3 DESC LIMIT %4")
+                                .arg(historyTable().idField, historyTable().table, kRowKey)
+                                .arg(count * kEntriesPerIdentity),
+                            [&](const QVariantList& row) {
+                                const QString identity = textOf(row.at(0));
+                                if (identity.isEmpty() || identities.size() >= count)
+                                    return;
+                                if (const QString folded = foldedIdentity(identity); !seen.contains(folded)) {
+                                    seen.insert(folded);
+                                    identities << identity;
+                                }
+                            }))
+        return engineProblem(view, *failed);
+    return identities;
+}
+
+Result<HistoryQuery> HistoryQuery::prepare(RecordView& view, const HistoryFilter& filter) {
+    if (!view.isOpen())
+        return notOpen(view);
+    const Engine& engine = engineFor(view.databaseName());
+    HistoryQuery query;
+    query.m_filter = filter;
+    const auto condition = [&query](const QString& sql, const QVariant& value) {
+        query.m_conditions << sql;
+        query.m_parameters << value;
+    };
+    const bool sinceCalibration = filter.sinceLastCalibration && !filter.gaugeRef.isEmpty();
+    QDateTime from = filter.from;
+    if (sinceCalibration) {
+        Result<GaugeCalibration> calibration = lastCalibration(view, filter.gaugeRef);
+        if (!calibration.ok())
+            return calibration.problem();
+        query.m_calibration = *calibration;
+        if (calibration->since.isValid() && (!from.isValid() || calibration->since > from))
+            from = calibration->since;
+    }
+    if (!filter.identity.isEmpty())
+        condition(QStringLiteral("%1 = %2").arg(engine.identityKey(historyTable().idField), engine.identityParameter()),
+                  filter.identity);
+    if (!filter.table.isEmpty())
+        condition(QStringLiteral("TableName = ?"), filter.table);
+    if (!filter.field.isEmpty())
+        condition(QStringLiteral("Field = ?"), filter.field);
+    if (!filter.clockNo.isEmpty())
+        condition(QStringLiteral("ClockNo = ?"), filter.clockNo);
+    if (!filter.gaugeRef.isEmpty())
+        condition(QStringLiteral("GaugeRef = ?"), filter.gaugeRef);
+    if (filter.usesOnly || sinceCalibration)
+        condition(QStringLiteral("Action = ?"), history::actionCode(history::Action::Used));
+    // Kept moments are UTC text of one length: compared as text they compare as time.
+    if (from.isValid())
+        condition(QStringLiteral("At >= ?"), history::keptTime(from));
+    if (filter.to.isValid())
+        condition(QStringLiteral("At < ?"), history::keptTime(filter.to));
+    return query;
+}
+
+QString HistoryQuery::pageSql(int rows, bool afterPosition) const {
+    QStringList conditions = m_conditions;
+    // A row value: the indexes end in (At, RowKey), so the next page starts where the index stands, not after a
+    // scan of the pages before it.
+    if (afterPosition)
+        conditions << QStringLiteral("(At, %1) < (?, ?)").arg(kRowKey);
+    const TableInfo& history = historyTable();
+    QStringList columns{kRowKey};
+    for (const Column& column : history.columns)
+        columns << column.name;
+    return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY At DESC, %4 DESC LIMIT %5")
+        .arg(columns.join(QStringLiteral(", ")), history.table,
+             conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND ")),
+             kRowKey)
+        .arg(rows);
+}
+
+QVariantList HistoryQuery::pageParameters(const std::optional<HistoryPosition>& after) const {
+    QVariantList parameters = m_parameters;
+    if (after)
+        parameters << after->at << after->key;
+    return parameters;
+}
+
+Result<HistoryPage> HistoryQuery::page(RecordView& view, int rows, const std::optional<HistoryPosition>& after) const {
+    if (!view.isOpen())
+        return notOpen(view);
+    HistoryPage page;
+    page.entries.reserve(rows);
+    // One more than asked says whether more follow.
+    if (const std::optional<QSqlError> failed = engineFor(view.databaseName())
+                                                    .forEachRow(
+                                                        view.connection(), pageSql(rows + 1, after.has_value()),
+                                                        [&](const QVariantList& row) {
+                                                            if (page.entries.size() == rows) {
+                                                                page.more = true;
+                                                                return;
+                                                            }
+                                                            page.entries << entryOf(row);
+                                                            page.next = {textOf(row.at(At)), page.entries.last().key};
+                                                        },
+                                                        InvalidText::Replaced, pageParameters(after)))
+        return engineProblem(view, *failed);
+    return page;
+}
+
+Outcome HistoryQuery::forEach(RecordView& view, const std::function<bool(const HistoryEntry&)>& visit) const {
+    std::optional<HistoryPosition> after;
+    for (;;) {
+        Result<HistoryPage> read = page(view, kStreamRows, after);
+        if (!read.ok())
+            return read.problem();
+        for (const HistoryEntry& entry : std::as_const(read->entries)) {
+            if (!visit(entry))
+                return Outcome::success();
+        }
+        if (!read->more)
+            return Outcome::success();
+        after = read->next;
+    }
+}
+
+} // namespace corvane
