@@ -466,7 +466,8 @@ void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKe
                                        {QStringLiteral("Gauge sets recovered: %1, lost: %2.")
                                             .arg(recovered.size())
                                             .arg(lostKnown ? QString::number(lost) : QStringLiteral("not known")),
-                                        QStringLiteral("Jigs recovered: 40, lost: 0.")}));
+                                        QStringLiteral("Jigs recovered: 40, lost: 0."),
+                                        QStringLiteral("History entries recovered: 0, lost: 0.")}));
     if (!lostKnown)
         QCOMPARE(told.last(), problemText(QStringLiteral("Some gauge sets could not be read and are lost; how many "
                                                          "is not known.")));
