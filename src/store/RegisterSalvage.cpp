@@ -82,7 +82,8 @@ std::optional<SalvageError> integrityOf(sqlite3* db) {
 // (the same key in another table is another row).
 struct CutTree {
     // The keys SQLite reads from cells that run past the end of the file, or whose overflow pages do: their values
-    // are not as stored. Where the cut runs through a cell's key, the key read is another one.
+    // are not as stored. Where the cut runs through a cell's key (or its entry in the page's list of cells), the key
+    // read is another one, and a sound row of the table with that key is set aside too: lost, never damaged.
     std::unordered_set<qint64> keys;
     // Cells of the tree lie partly or wholly past the end of the file: their rows (or entries) are lost.
     bool cellsCut = false;
