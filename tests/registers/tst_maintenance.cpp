@@ -242,7 +242,17 @@ QStringList repairThroughWindow(const TestHome& home, int messages) {
     return told;
 }
 
-enum Damage { LeafPages, InteriorPage, Truncated, IndexPages, LeafAndIndexPages };
+enum Damage { LeafPages, InteriorPage, Truncated, CutThroughSet, CutThroughOverflow, IndexPages, LeafAndIndexPages };
+
+QByteArray gaugeIdentity(qint64 key) {
+    return QStringLiteral("GS-%1").arg(key, 5, 10, QLatin1Char('0')).toLatin1();
+}
+
+// The clock number of a set's first gauge, as fillShop writes it: the last value of a set with one slot filled (a
+// set that reads with zeros in a date is refused by the new register's checks, so it could not show the damage).
+QByteArray firstClockNo(qint64 key) {
+    return "*" + QByteArray::number(1000 + key % 9000);
+}
 
 } // namespace
 
@@ -372,6 +382,8 @@ void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKe
     QTest::newRow("an interior page of the table and its first leaf") << int(InteriorPage) << 6;
     // Where the table has interior pages below its root, they were added as it grew and lie past the cut.
     QTest::newRow("truncated to two thirds") << int(Truncated) << 1;
+    QTest::newRow("truncated in the middle of a set's cell") << int(CutThroughSet) << 1;
+    QTest::newRow("truncated in the middle of a set's last overflow page") << int(CutThroughOverflow) << 1;
     QTest::newRow("pages of the identity index only") << int(IndexPages) << 6;
     QTest::newRow("six leaves of the table and pages of its identity index") << int(LeafAndIndexPages) << 6;
 }
@@ -383,6 +395,17 @@ void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKe
     TestHome home;
     const QString path = newRegister(home);
     fillShop(path, filled);
+    // A set that shares its key with a jig gets a reference too long for its page, whose overflow pages are the last
+    // of the file: its cell first grows to nearly a page, which takes a leaf of its own, so that no leaf has to be
+    // split after them.
+    constexpr qint64 kLongKey = 17;
+    if (damage == CutThroughOverflow) {
+        const QString reference = QStringLiteral("Thread plug gauge, go and no-go ends. ");
+        for (int repeats : {100, 300}) {
+            RawDb(path).exec(QStringLiteral("UPDATE Gauges SET GaugeNo1 = ? WHERE RowKey = ?"),
+                             {reference.repeated(repeats), kLongKey});
+        }
+    }
     const QMap<qint64, QString> gauges = rowsOf(path, QStringLiteral("Gauges"));
     const QMap<qint64, QString> jigs = rowsOf(path, QStringLiteral("Jigs"));
     QCOMPARE(gauges.size(), kShopSets);
@@ -392,7 +415,9 @@ void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKe
     QCOMPARE(interior.size() >= 2, filled == 6); // the fixture is as deep as meant
 
     QSet<qint64> damaged;
-    int mayComeBack = 0; // sets on a page the cut runs through: those before the cut can be read
+    int mayComeBack = 0;              // sets on a page the cut runs through: those before the cut can be read
+    QList<qint64> mustComeBack;       // sets of that page known to lie before the cut
+    std::optional<qint64> cutThrough; // the set whose record the cut runs through, where known
     bool lostKnown = true;
     switch (damage) {
     case LeafPages:
@@ -413,8 +438,30 @@ void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKe
         damaged << interior.at(interior.size() / 2).number << leaves.first().number;
         overwritePages(path, damaged);
         break;
-    case Truncated: {
-        const qint64 cut = fileBytes(path).size() * 2 / 3;
+    case Truncated:
+    case CutThroughSet: {
+        qint64 cut = fileBytes(path).size() * 2 / 3;
+        if (damage == CutThroughSet) {
+            // The first leaf of the table holds the first sets, each cell with the set's identity near its start.
+            // The file is cut in the middle of one set's last value: that set's cell runs past the end, the cells
+            // before it in the file do not.
+            const qint64 start = (leaves.first().number - 1) * kPageSize;
+            const QByteArray page = fileBytes(path).mid(start, kPageSize);
+            QMap<qsizetype, qint64> keyAt; // each set on the page by where its identity is
+            for (auto row = gauges.cbegin(); row != gauges.cend(); ++row) {
+                if (const qsizetype at = page.indexOf(gaugeIdentity(row.key())); at >= 0)
+                    keyAt.insert(at, row.key());
+            }
+            QCOMPARE(keyAt.size(), leaves.first().cells);
+            const auto middle = std::next(keyAt.cbegin(), keyAt.size() / 2);
+            cutThrough = middle.value();
+            QVERIFY(jigs.contains(*cutThrough)); // the jig with that key must come back
+            for (auto at = keyAt.cbegin(); at != middle; ++at)
+                mustComeBack << at.value();
+            const qsizetype last = page.indexOf(firstClockNo(*cutThrough), middle.key());
+            QVERIFY(last > middle.key());
+            cut = start + last + 3;
+        }
         QVERIFY(QFile::resize(path, cut));
         for (const TreePage& page : pages) {
             if (page.number * kPageSize > cut)
@@ -426,13 +473,29 @@ void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKe
         lostKnown = false; // the identity index is cut short too
         break;
     }
+    case CutThroughOverflow: {
+        const qint64 page = RawDb(path)
+                                .scalar(QStringLiteral("SELECT max(pageno) FROM dbstat WHERE name = 'Gauges' AND "
+                                                       "pagetype = 'overflow'"))
+                                .toLongLong();
+        QCOMPARE(page, RawDb(path).scalar(QStringLiteral("PRAGMA page_count")).toLongLong());
+        // The set's record ends on that page: the file is cut in the middle of its last value.
+        const qint64 start = (page - 1) * kPageSize;
+        const qsizetype at = fileBytes(path).mid(start).indexOf(firstClockNo(kLongKey));
+        QVERIFY2(at >= 4, qPrintable(QString::number(at))); // after the next page's number
+        QVERIFY(QFile::resize(path, start + at + 3));
+        cutThrough = kLongKey;
+        QVERIFY(jigs.contains(kLongKey));
+        break;
+    }
     case IndexPages: {
         const QList<TreePage> index = pagesOfType(treePages(path, QStringLiteral("GaugeID")), QStringLiteral("leaf"));
         overwritePages(path, {index.at(index.size() / 3).number, index.at(2 * index.size() / 3).number});
         break;
     }
     }
-    const int unreachable = rowsBelow(pages, damaged);
+    // The set whose last overflow page is cut short lies on a sound leaf.
+    const int unreachable = rowsBelow(pages, damaged) + (damage == CutThroughOverflow ? 1 : 0);
     const QByteArray damagedBytes = fileBytes(path);
     const int dumped = dumpedRows(path, QStringLiteral("Gauges"), gauges);
     QVERIFY2(dumped >= 0, "the sqlite3 shell is needed (scripts/setup installs it)");
@@ -449,7 +512,15 @@ void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKe
         QCOMPARE(row.value(), gauges.value(row.key()));
     QVERIFY2(recovered.size() >= kShopSets - unreachable && recovered.size() <= kShopSets - unreachable + mayComeBack,
              qPrintable(QString::number(recovered.size())));
-    QVERIFY2(recovered.size() >= dumped, qPrintable(QStringLiteral("%1 < %2").arg(recovered.size()).arg(dumped)));
+    // The shell also writes out the set the cut runs through, with zeros for the rest of its record.
+    const int cutShort = damage == Truncated || cutThrough ? 1 : 0;
+    QVERIFY2(recovered.size() + cutShort >= dumped,
+             qPrintable(QStringLiteral("%1 < %2").arg(recovered.size()).arg(dumped)));
+    // That set is lost, never brought back damaged; the sets before the cut on its page do come back.
+    if (cutThrough)
+        QVERIFY(!recovered.contains(*cutThrough));
+    for (const qint64 key : mustComeBack)
+        QVERIFY2(recovered.contains(key), qPrintable(QString::number(key)));
     QCOMPARE(rowsOf(path, QStringLiteral("Jigs")), jigs);
     QVERIFY(RawDb(path).scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Gauges'")).toInt() >=
             kShopSets + 10);
@@ -491,6 +562,10 @@ void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKe
     else if (problem)
         QCOMPARE(told.last(),
                  problemText(QStringLiteral("%1 of 3000 gauge sets could not be recovered and are lost.").arg(lost)));
+    if (damage == CutThroughOverflow) {
+        QCOMPARE(RawDb(path).column(QStringLiteral("SELECT Identity FROM History WHERE Action = 'Lost'")),
+                 QStringList{QString::fromLatin1(gaugeIdentity(kLongKey))});
+    }
 }
 
 void MaintenanceTest::repair_damagedRegisterWithInterruptedCommit_commitRolledBackFirst() {
