@@ -60,16 +60,6 @@ QString sentence(const QString& text) {
 
 constexpr qint64 kProgressEvery = 10000;
 
-// The identity as the register compares it: ASCII letters folded, nothing else.
-QString foldedIdentity(const QString& identity) {
-    QString folded = identity;
-    for (QChar& c : folded) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
-    return folded;
-}
-
 bool isWholeNumber(const QVariant& value) {
     switch (value.typeId()) {
     case QMetaType::Int:

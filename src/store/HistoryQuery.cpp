@@ -181,15 +181,6 @@ Result<GaugeCalibration> lastCalibration(RecordView& view, const QString& gaugeR
     return earliest;
 }
 
-QString foldedIdentity(const QString& identity) {
-    QString folded = identity;
-    for (QChar& c : folded) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
-    return folded;
-}
-
 Result<QStringList> recentIdentities(RecordView& view, int count) {
     if (!view.isOpen())
         return notOpen(view);

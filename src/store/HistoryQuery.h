@@ -86,10 +86,6 @@ struct GaugeCalibration {
 // day. Where several slots hold the reference the earliest of them counts: more uses are traced, not fewer.
 Result<GaugeCalibration> lastCalibration(RecordView& view, const QString& gaugeRef);
 
-// An identity as identities compare (in the registers and in the history): ASCII letters folded, every other
-// character as it is.
-QString foldedIdentity(const QString& identity);
-
 // The identities of the latest entries, newest first, each once (ignoring ASCII letter case), at most count of them:
 // the sets and jigs changed last. One short read of the newest entries through the time index.
 Result<QStringList> recentIdentities(RecordView& view, int count);

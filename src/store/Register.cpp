@@ -89,6 +89,15 @@ const TableInfo& historyTable() {
     return info;
 }
 
+QString foldedIdentity(const QString& identity) {
+    QString folded = identity;
+    for (QChar& c : folded) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return folded;
+}
+
 void setBusyTimeout(std::chrono::milliseconds timeout) {
     g_busyTimeout = timeout;
 }

@@ -106,6 +106,9 @@ LocationCheck checkLocation(const QString& path);
 // Creates a new, empty register (schema and version) at a location where no file exists.
 Outcome createRegister(const QString& path);
 
+// The identity as the register compares identities: ASCII letters folded to lower case, nothing else.
+QString foldedIdentity(const QString& identity);
+
 // The schema version this program writes; older registers are upgraded when they are opened.
 int registerVersion();
 
