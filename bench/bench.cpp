@@ -97,6 +97,20 @@ QString otherLocation(const QString& shown) {
     return shown == QLatin1String("Cell 1") ? QStringLiteral("Cell 4") : QStringLiteral("Cell 1");
 }
 
+// A fresh Gauges window, activated, showing the first free set (chosen from its list).
+void openOnFirstFree(Bench& b) {
+    newGaugesWindow(b);
+    b.gaugesWindow->activate();
+    const int choice = b.gaugesWindow->comGauges->findText(b.freeIds.at(0), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    b.gaugesWindow->comGauges->setCurrentIndex(choice);
+    emit b.gaugesWindow->comGauges->activated(choice);
+}
+
+// The clock number of the worker who counts the i-th use: one of 150.
+QString useClock(int i) {
+    return QString::number(1000 + i % 150);
+}
+
 } // namespace
 
 std::vector<Entry> storeEntries() {
@@ -206,12 +220,7 @@ std::vector<Entry> storeEntries() {
         {QStringLiteral("Gauges window, save"), 100,
          [](Bench& b) {
              b.sql(QStringLiteral("UPDATE Gauges SET Loc1 = 'Cell 1' WHERE GaugeID = %1").arg(quoted(b.freeIds.at(0))));
-             newGaugesWindow(b);
-             b.gaugesWindow->activate();
-             const int choice =
-                 b.gaugesWindow->comGauges->findText(b.freeIds.at(0), Qt::MatchExactly | Qt::MatchCaseSensitive);
-             b.gaugesWindow->comGauges->setCurrentIndex(choice);
-             emit b.gaugesWindow->comGauges->activated(choice);
+             openOnFirstFree(b);
          },
          [](Bench& b, int) {
              // One field changed and the set stored, as leaving it or any command does.
@@ -224,6 +233,28 @@ std::vector<Entry> storeEntries() {
              return QStringLiteral("UPDATE Gauges SET Loc1 = %1 WHERE GaugeID = %2 AND (Lock IS NULL OR Lock = '' "
                                    "OR Lock = '1') AND Loc1 IS %3;\n")
                  .arg(quoted(otherLocation(before)), quoted(b.freeIds.at(0)), quoted(before));
+         }},
+        {QStringLiteral("Gauges window, Increment use and save"), 100,
+         [](Bench& b) {
+             // The first slot without a calibration plan (never overdue, so no question is asked), its count and
+             // clock number known.
+             b.sql(QStringLiteral("UPDATE Gauges SET IntervalMonths1 = NULL, IntervalUses1 = NULL, Use1 = 10, "
+                                  "ClockNo1 = '1000' WHERE GaugeID = %1")
+                       .arg(quoted(b.freeIds.at(0))));
+             openOnFirstFree(b);
+         },
+         [](Bench& b, int i) {
+             // A worker's clock number typed, the use counted, and the set stored.
+             b.gaugesWindow->txtClockNo[0]->setText(useClock(i));
+             b.gaugesWindow->cmdIncrement[0]->click();
+             b.gaugesWindow->datGauges->settle();
+         },
+         [](Bench& b, int i) -> QString {
+             const QString before = i == 0 ? QStringLiteral("'1000'") : quoted(QLatin1Char('*') + useClock(i - 1));
+             return QStringLiteral("UPDATE Gauges SET Use1 = %1, ClockNo1 = %2 WHERE GaugeID = %3 AND (Lock IS NULL "
+                                   "OR Lock = '' OR Lock = '1') AND Use1 IS %4 AND ClockNo1 IS %5;\n")
+                 .arg(QString::number(11 + i), quoted(QLatin1Char('*') + useClock(i)), quoted(b.freeIds.at(0)),
+                      QString::number(10 + i), before);
          }},
         {QStringLiteral("Clear Locks (both tables, window)"), 1,
          [](Bench& b) {
