@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// corvane-bench [--rows N] [--file PATH] [--keep] [--rounds N] [--only TEXT] [--server LINE]
+// corvane-bench [--rows N] [--file PATH] [--keep] [--rounds N] [--only TEXT] [--server LINE] [--history year|ROWS]
 //
 // Runs the record store's own operations headless on a large register and the same work by the sqlite3 shell on
 // the same file, and prints one table: milliseconds per operation for each, best and median of the rounds, and
 // their ratios. With --server the register is copied to the (empty) register at the connection LINE and back to a
 // file, both timed, and the table is measured there, next to psql doing the same work on the same database. Each entry
 // is one line of the table. The entries come from files of entries, each a function that returns them, put into the
-// table by one CORVANE_BENCH_ENTRIES line below.
+// table by one CORVANE_BENCH_ENTRIES line below. With --history the register's History table (on the server, after
+// the copies) is filled with a year of a busy shop or ROWS rows of the same mix first, unless it holds entries.
 
 #include "Bench.h"
 #include "BenchData.h"
@@ -43,6 +44,7 @@ CORVANE_BENCH_ENTRIES(jigsEntries)
 CORVANE_BENCH_ENTRIES(transferEntries)
 CORVANE_BENCH_ENTRIES(reportEntries)
 CORVANE_BENCH_ENTRIES(calibrationEntries)
+CORVANE_BENCH_ENTRIES(historyEntries)
 
 namespace corvane::bench {
 
@@ -326,7 +328,8 @@ double shellMs(const ComparisonShell& shell, const QString& script, int runs = 1
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: corvane-bench [--rows N] [--file PATH] [--keep] [--rounds N] [--only TEXT] [--server LINE]\n");
+                 "usage: corvane-bench [--rows N] [--file PATH] [--keep] [--rounds N] [--only TEXT] [--server LINE] "
+                 "[--history year|ROWS]\n");
     return 2;
 }
 
@@ -342,6 +345,36 @@ struct Rounds {
         return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
     }
 };
+
+// The history generated into the register at location unless it holds entries already; its size printed.
+Outcome fillHistory(const QString& location, const HistoryShape& shape) {
+    {
+        test::RawDb raw(location);
+        if (const qint64 held = raw.scalar(QStringLiteral("SELECT count(*) FROM History")).toLongLong(); held > 0) {
+            std::printf("The history holds %lld entries already\n", static_cast<long long>(held));
+            return Outcome::success();
+        }
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const Result<HistoryFilled> filled = generateHistory(location, shape);
+    if (!filled.ok())
+        return filled.problem();
+    std::printf("History generated: %lld entries (%lld uses) from %s to %s in %.1f s\n",
+                static_cast<long long>(filled->rows), static_cast<long long>(filled->uses),
+                qPrintable(filled->first.toString(Qt::ISODate)), qPrintable(filled->last.toString(Qt::ISODate)),
+                static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    const Result<HistorySize> size = historySize(location);
+    if (!size.ok())
+        return size.problem();
+    QStringList parts;
+    for (const auto& [part, bytes] : size->parts)
+        parts << QStringLiteral("%1 %2").arg(part).arg(static_cast<double>(bytes) / 1e6, 0, 'f', 1);
+    std::printf("History size: %.1f MB (%s)\n", static_cast<double>(size->total) / 1e6,
+                qPrintable(parts.join(QStringLiteral(", "))));
+    std::fflush(stdout);
+    return Outcome::success();
+}
 
 double ratio(double ours, double shell) {
     return shell > 0 ? ours / shell : 0.0;
@@ -364,6 +397,7 @@ int main(int argc, char** argv) {
     QString only;
     QString server;
     bool keep = false;
+    HistoryShape history;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
         if (arg == QLatin1String("--rows") && !args.isEmpty())
@@ -376,7 +410,13 @@ int main(int argc, char** argv) {
             only = args.takeFirst();
         else if (arg == QLatin1String("--server") && !args.isEmpty())
             server = args.takeFirst();
-        else if (arg == QLatin1String("--keep"))
+        else if (arg == QLatin1String("--history") && !args.isEmpty()) {
+            const QString shape = args.takeFirst();
+            if (shape == QLatin1String("year"))
+                history.days = 365;
+            else if ((history.rows = shape.toLongLong()) <= 0)
+                return usage();
+        } else if (arg == QLatin1String("--keep"))
             keep = true;
         else
             return usage();
@@ -417,6 +457,12 @@ int main(int argc, char** argv) {
             return 1;
         std::fflush(stdout);
         b.path = server;
+    }
+    if (history.days > 0 || history.rows > 0) {
+        if (const Outcome filled = fillHistory(b.path, history); !filled.ok()) {
+            std::fprintf(stderr, "%s\n", qPrintable(filled.error));
+            return 1;
+        }
     }
     if (!HomeFiles(b.home).WriteSingleLine(homefile::kDatabaseLocation, b.path).ok())
         return 1;
