@@ -317,6 +317,10 @@ constexpr double kRowsPerDay = 2203.0;
 
 } // namespace
 
+qint64 expectedRows(const HistoryShape& shape) {
+    return shape.days > 0 ? qint64(shape.days * kRowsPerDay) : shape.rows;
+}
+
 Result<HistoryFilled> generateHistory(const QString& location, const HistoryShape& shape, quint32 seed,
                                       const QDate& asOf) {
     const Engine& engine = engineFor(location);

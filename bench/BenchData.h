@@ -41,6 +41,8 @@ struct HistoryFilled {
 // and count at calibration, one save), three sets added and two deleted a week (an entry for each field that held a
 // value). Entries come in time order, between 06:00 and 22:00 UTC of each day, by ten workstations and 25 logins. One
 // transaction through the engine's appender. The same seed, register and day give the same rows.
+// About how many rows generateHistory writes for the shape.
+qint64 expectedRows(const HistoryShape& shape);
 Result<HistoryFilled> generateHistory(const QString& location, const HistoryShape& shape, quint32 seed = 20261213,
                                       const QDate& asOf = QDate::currentDate());
 

@@ -7,7 +7,7 @@
 // file, both timed, and the table is measured there, next to psql doing the same work on the same database. Each entry
 // is one line of the table. The entries come from files of entries, each a function that returns them, put into the
 // table by one CORVANE_BENCH_ENTRIES line below. With --history the register's History table (on the server, after
-// the copies) is filled with a year of a busy shop or ROWS rows of the same mix first, unless it holds entries.
+// the copies) is filled with a year of a busy shop or ROWS rows of the same mix first, unless it holds about as many.
 
 #include "Bench.h"
 #include "BenchData.h"
@@ -346,11 +346,13 @@ struct Rounds {
     }
 };
 
-// The history generated into the register at location unless it holds entries already; its size printed.
+// The history generated into the register at location unless it holds about as many entries already (a register
+// given by --file that was filled before); its size printed.
 Outcome fillHistory(const QString& location, const HistoryShape& shape) {
     {
         test::RawDb raw(location);
-        if (const qint64 held = raw.scalar(QStringLiteral("SELECT count(*) FROM History")).toLongLong(); held > 0) {
+        if (const qint64 held = raw.scalar(QStringLiteral("SELECT count(*) FROM History")).toLongLong();
+            held >= expectedRows(shape) * 9 / 10) {
             std::printf("The history holds %lld entries already\n", static_cast<long long>(held));
             return Outcome::success();
         }
