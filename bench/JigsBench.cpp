@@ -5,8 +5,10 @@
 #include "Bench.h"
 #include "jigs/Jigs.h"
 #include "jigs/UsageList.h"
+#include "store/RecordView.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 namespace corvane::bench {
 
@@ -34,6 +36,11 @@ QString jigsAndParts(Bench&, int) {
 
 QString oneJig(const QString& identity) {
     return QStringLiteral("SELECT * FROM Jigs WHERE JigID = %1;\n").arg(quoted(identity));
+}
+
+// The location changed each time to the other of two.
+QString otherLocation(const QString& shown) {
+    return shown == QLatin1String("Cell 1") ? QStringLiteral("Cell 4") : QStringLiteral("Cell 1");
 }
 
 } // namespace
@@ -74,6 +81,28 @@ std::vector<Entry> jigsEntries() {
              emit list->activated(b.choices.at(i));
          },
          [](Bench& b, int i) { return oneJig(b.freeJigIds.at(i)); }},
+        {QStringLiteral("Jigs window, save"), 100,
+         [](Bench& b) {
+             b.sql(QStringLiteral("UPDATE Jigs SET Location = 'Cell 1' WHERE JigID = %1")
+                       .arg(quoted(b.freeJigIds.at(0))));
+             openJigsWindow(b);
+             const int choice =
+                 b.jigsWindow->comJigs->findText(b.freeJigIds.at(0), Qt::MatchExactly | Qt::MatchCaseSensitive);
+             b.jigsWindow->comJigs->setCurrentIndex(choice);
+             emit b.jigsWindow->comJigs->activated(choice);
+         },
+         [](Bench& b, int) {
+             // The location changed in its field and the jig stored, as leaving it or any command does.
+             QLineEdit* location = b.jigsWindow->txtLocation;
+             location->setText(otherLocation(location->text()));
+             b.jigsWindow->datJigs->settle();
+         },
+         [](Bench& b, int i) -> QString {
+             const QString before = i % 2 == 0 ? QStringLiteral("Cell 1") : QStringLiteral("Cell 4");
+             return QStringLiteral("UPDATE Jigs SET Location = %1 WHERE JigID = %2 AND (Lock IS NULL OR Lock = '' "
+                                   "OR Lock = '1') AND Location IS %3;\n")
+                 .arg(quoted(otherLocation(before)), quoted(b.freeJigIds.at(0)), quoted(before));
+         }},
     };
 }
 

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// corvane-bench [--rows N] [--file PATH] [--keep] [--rounds N] [--only TEXT] [--server LINE]
+// corvane-bench [--rows N] [--file PATH] [--keep] [--rounds N] [--only TEXT] [--server LINE] [--history year|ROWS]
 //
 // Runs the record store's own operations headless on a large register and the same work by the sqlite3 shell on
 // the same file, and prints one table: milliseconds per operation for each, best and median of the rounds, and
 // their ratios. With --server the register is copied to the (empty) register at the connection LINE and back to a
 // file, both timed, and the table is measured there, next to psql doing the same work on the same database. Each entry
 // is one line of the table. The entries come from files of entries, each a function that returns them, put into the
-// table by one CORVANE_BENCH_ENTRIES line below.
+// table by one CORVANE_BENCH_ENTRIES line below. With --history the register's History table (on the server, after
+// the copies) is filled with a year of a busy shop or ROWS rows of the same mix first, unless it holds about as many.
 
 #include "Bench.h"
 #include "BenchData.h"
@@ -43,6 +44,7 @@ CORVANE_BENCH_ENTRIES(jigsEntries)
 CORVANE_BENCH_ENTRIES(transferEntries)
 CORVANE_BENCH_ENTRIES(reportEntries)
 CORVANE_BENCH_ENTRIES(calibrationEntries)
+CORVANE_BENCH_ENTRIES(historyEntries)
 
 namespace corvane::bench {
 
@@ -95,6 +97,20 @@ QStringList firstColumns() {
 // The location field of the first slot changed, each time to the other of two locations.
 QString otherLocation(const QString& shown) {
     return shown == QLatin1String("Cell 1") ? QStringLiteral("Cell 4") : QStringLiteral("Cell 1");
+}
+
+// A fresh Gauges window, activated, showing the first free set (chosen from its list).
+void openOnFirstFree(Bench& b) {
+    newGaugesWindow(b);
+    b.gaugesWindow->activate();
+    const int choice = b.gaugesWindow->comGauges->findText(b.freeIds.at(0), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    b.gaugesWindow->comGauges->setCurrentIndex(choice);
+    emit b.gaugesWindow->comGauges->activated(choice);
+}
+
+// The clock number of the worker who counts the i-th use: one of 150.
+QString useClock(int i) {
+    return QString::number(1000 + i % 150);
 }
 
 } // namespace
@@ -206,12 +222,7 @@ std::vector<Entry> storeEntries() {
         {QStringLiteral("Gauges window, save"), 100,
          [](Bench& b) {
              b.sql(QStringLiteral("UPDATE Gauges SET Loc1 = 'Cell 1' WHERE GaugeID = %1").arg(quoted(b.freeIds.at(0))));
-             newGaugesWindow(b);
-             b.gaugesWindow->activate();
-             const int choice =
-                 b.gaugesWindow->comGauges->findText(b.freeIds.at(0), Qt::MatchExactly | Qt::MatchCaseSensitive);
-             b.gaugesWindow->comGauges->setCurrentIndex(choice);
-             emit b.gaugesWindow->comGauges->activated(choice);
+             openOnFirstFree(b);
          },
          [](Bench& b, int) {
              // One field changed and the set stored, as leaving it or any command does.
@@ -224,6 +235,28 @@ std::vector<Entry> storeEntries() {
              return QStringLiteral("UPDATE Gauges SET Loc1 = %1 WHERE GaugeID = %2 AND (Lock IS NULL OR Lock = '' "
                                    "OR Lock = '1') AND Loc1 IS %3;\n")
                  .arg(quoted(otherLocation(before)), quoted(b.freeIds.at(0)), quoted(before));
+         }},
+        {QStringLiteral("Gauges window, Increment use and save"), 100,
+         [](Bench& b) {
+             // The first slot without a calibration plan (never overdue, so no question is asked), its count and
+             // clock number known.
+             b.sql(QStringLiteral("UPDATE Gauges SET IntervalMonths1 = NULL, IntervalUses1 = NULL, Use1 = 10, "
+                                  "ClockNo1 = '1000' WHERE GaugeID = %1")
+                       .arg(quoted(b.freeIds.at(0))));
+             openOnFirstFree(b);
+         },
+         [](Bench& b, int i) {
+             // A worker's clock number typed, the use counted, and the set stored.
+             b.gaugesWindow->txtClockNo[0]->setText(useClock(i));
+             b.gaugesWindow->cmdIncrement[0]->click();
+             b.gaugesWindow->datGauges->settle();
+         },
+         [](Bench& b, int i) -> QString {
+             const QString before = i == 0 ? QStringLiteral("'1000'") : quoted(QLatin1Char('*') + useClock(i - 1));
+             return QStringLiteral("UPDATE Gauges SET Use1 = %1, ClockNo1 = %2 WHERE GaugeID = %3 AND (Lock IS NULL "
+                                   "OR Lock = '' OR Lock = '1') AND Use1 IS %4 AND ClockNo1 IS %5;\n")
+                 .arg(QString::number(11 + i), quoted(QLatin1Char('*') + useClock(i)), quoted(b.freeIds.at(0)),
+                      QString::number(10 + i), before);
          }},
         {QStringLiteral("Clear Locks (both tables, window)"), 1,
          [](Bench& b) {
@@ -295,7 +328,8 @@ double shellMs(const ComparisonShell& shell, const QString& script, int runs = 1
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: corvane-bench [--rows N] [--file PATH] [--keep] [--rounds N] [--only TEXT] [--server LINE]\n");
+                 "usage: corvane-bench [--rows N] [--file PATH] [--keep] [--rounds N] [--only TEXT] [--server LINE] "
+                 "[--history year|ROWS]\n");
     return 2;
 }
 
@@ -311,6 +345,38 @@ struct Rounds {
         return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
     }
 };
+
+// The history generated into the register at location unless it holds about as many entries already (a register
+// given by --file that was filled before); its size printed.
+Outcome fillHistory(const QString& location, const HistoryShape& shape) {
+    {
+        test::RawDb raw(location);
+        if (const qint64 held = raw.scalar(QStringLiteral("SELECT count(*) FROM History")).toLongLong();
+            held >= expectedRows(shape) * 9 / 10) {
+            std::printf("The history holds %lld entries already\n", static_cast<long long>(held));
+            return Outcome::success();
+        }
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const Result<HistoryFilled> filled = generateHistory(location, shape);
+    if (!filled.ok())
+        return filled.problem();
+    std::printf("History generated: %lld entries (%lld uses) from %s to %s in %.1f s\n",
+                static_cast<long long>(filled->rows), static_cast<long long>(filled->uses),
+                qPrintable(filled->first.toString(Qt::ISODate)), qPrintable(filled->last.toString(Qt::ISODate)),
+                static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    const Result<HistorySize> size = historySize(location);
+    if (!size.ok())
+        return size.problem();
+    QStringList parts;
+    for (const auto& [part, bytes] : size->parts)
+        parts << QStringLiteral("%1 %2").arg(part).arg(static_cast<double>(bytes) / 1e6, 0, 'f', 1);
+    std::printf("History size: %.1f MB (%s)\n", static_cast<double>(size->total) / 1e6,
+                qPrintable(parts.join(QStringLiteral(", "))));
+    std::fflush(stdout);
+    return Outcome::success();
+}
 
 double ratio(double ours, double shell) {
     return shell > 0 ? ours / shell : 0.0;
@@ -333,6 +399,7 @@ int main(int argc, char** argv) {
     QString only;
     QString server;
     bool keep = false;
+    HistoryShape history;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
         if (arg == QLatin1String("--rows") && !args.isEmpty())
@@ -345,7 +412,13 @@ int main(int argc, char** argv) {
             only = args.takeFirst();
         else if (arg == QLatin1String("--server") && !args.isEmpty())
             server = args.takeFirst();
-        else if (arg == QLatin1String("--keep"))
+        else if (arg == QLatin1String("--history") && !args.isEmpty()) {
+            const QString shape = args.takeFirst();
+            if (shape == QLatin1String("year"))
+                history.days = 365;
+            else if ((history.rows = shape.toLongLong()) <= 0)
+                return usage();
+        } else if (arg == QLatin1String("--keep"))
             keep = true;
         else
             return usage();
@@ -386,6 +459,12 @@ int main(int argc, char** argv) {
             return 1;
         std::fflush(stdout);
         b.path = server;
+    }
+    if (history.days > 0 || history.rows > 0) {
+        if (const Outcome filled = fillHistory(b.path, history); !filled.ok()) {
+            std::fprintf(stderr, "%s\n", qPrintable(filled.error));
+            return 1;
+        }
     }
     if (!HomeFiles(b.home).WriteSingleLine(homefile::kDatabaseLocation, b.path).ok())
         return 1;

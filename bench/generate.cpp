@@ -1,30 +1,98 @@
 // SPDX-License-Identifier: MIT
-// corvane-bench-generate PATH [SETS]: writes a new register of SETS gauge sets and SETS jigs (100,000 by default).
+// corvane-bench-generate LOCATION [SETS] [--history year|ROWS]: writes a new register of SETS gauge sets and SETS jigs
+// (100,000 by default) at LOCATION, a file or the empty register at a server's connection line (generated in a
+// temporary file and copied there). With --history its History table is filled with a year of a busy shop, or with
+// ROWS rows of the same mix, and the bytes the history takes are printed.
 
 #include "BenchData.h"
+#include "platform/HomeFiles.h"
+#include "store/RegisterCopy.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <cstdio>
 
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: corvane-bench-generate LOCATION [SETS] [--history year|ROWS]\n");
+    return 2;
+}
+
+double seconds(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    using namespace corvane;
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2 || args.size() > 3) {
-        std::fprintf(stderr, "usage: corvane-bench-generate PATH [SETS]\n");
+    QStringList args = QCoreApplication::arguments().mid(1);
+    QString location;
+    int sets = 100000;
+    bench::HistoryShape history;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == QLatin1String("--history") && !args.isEmpty()) {
+            const QString shape = args.takeFirst();
+            if (shape == QLatin1String("year"))
+                history.days = 365;
+            else if ((history.rows = shape.toLongLong()) <= 0)
+                return usage();
+        } else if (location.isEmpty()) {
+            location = arg;
+        } else if ((sets = arg.toInt()) <= 0) {
+            return usage();
+        }
+    }
+    if (location.isEmpty())
+        return usage();
+    const bool server = HomeFiles::isServerConnection(location);
+    if (!server && QFile::exists(location)) {
+        std::fprintf(stderr, "%s exists already\n", qPrintable(location));
         return 2;
     }
-    const QString path = args.at(1);
-    const int sets = args.size() == 3 ? args.at(2).toInt() : 100000;
-    if (QFile::exists(path)) {
-        std::fprintf(stderr, "%s exists already\n", qPrintable(path));
-        return 2;
-    }
-    const corvane::Outcome made = corvane::bench::generateRegister(path, sets);
+    QTemporaryDir scratch;
+    const QString file = server ? scratch.filePath(QStringLiteral("Corvane.mdb")) : location;
+    const Outcome made = bench::generateRegister(file, sets);
     if (!made.ok()) {
         std::fprintf(stderr, "%s\n", qPrintable(made.error));
         return 1;
     }
-    std::printf("%s: %d gauge sets, %d jigs\n", qPrintable(path), sets, sets);
+    if (server) {
+        if (const Outcome copied = copyRegister(file, location); !copied.ok()) {
+            std::fprintf(stderr, "%s\n", qPrintable(copied.error));
+            return 1;
+        }
+    }
+    std::printf("%s: %d gauge sets, %d jigs\n", qPrintable(location), sets, sets);
+    if (history.days == 0 && history.rows == 0)
+        return 0;
+
+    const qint64 before = server ? 0 : QFileInfo(file).size();
+    QElapsedTimer timer;
+    timer.start();
+    const Result<bench::HistoryFilled> filled = bench::generateHistory(location, history);
+    if (!filled.ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(filled.problem().text));
+        return 1;
+    }
+    std::printf("History: %lld entries (%lld uses) from %s to %s in %.1f s\n", static_cast<long long>(filled->rows),
+                static_cast<long long>(filled->uses), qPrintable(filled->first.toString(Qt::ISODate)),
+                qPrintable(filled->last.toString(Qt::ISODate)), seconds(timer));
+    if (!server)
+        std::printf("The file grew by %.1f MB\n", static_cast<double>(QFileInfo(file).size() - before) / 1e6);
+    const Result<bench::HistorySize> size = bench::historySize(location);
+    if (!size.ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(size.problem().text));
+        return 1;
+    }
+    for (const auto& [part, bytes] : size->parts)
+        std::printf("  %-16s %10.1f MB\n", qPrintable(part), static_cast<double>(bytes) / 1e6);
+    std::printf("  %-16s %10.1f MB\n", "in all", static_cast<double>(size->total) / 1e6);
     return 0;
 }
