@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The History table read on a large history (corvane-bench --history): the newest page of one set's entries, and a
-// clock number's uses over a year, each read to its end. For now the reads are the SQL a History window would run,
-// on a connection of the store's own (Engine::forEachRow, every column of every row made a value); the window's own
-// query calls take their place in ours() once it has them. The first round prints the plan each engine chooses.
+// clock number's uses over a year, each read to its end, through the History window's own query calls
+// (HistoryQuery: the filter prepared, then its pages, every entry made a value), next to the same SQL in the shell.
+// The first round prints the plan each engine chooses.
 
 #include "Bench.h"
 #include "store/Engine.h"
+#include "store/HistoryQuery.h"
+#include "store/RecordView.h"
 #include "store/Register.h"
 #include "store/Statement.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QSqlQuery>
 #include <cstdio>
+#include <memory>
 
 namespace corvane::bench {
 
@@ -19,16 +23,16 @@ namespace {
 
 constexpr int kPage = 200;
 
-// What the reads look for, found once in the register's history; the connection the reads run on.
+// What the reads look for, found once in the register's history; the view the reads run on.
 struct Reads {
     bool ready = false;
-    QString connection;
     QStringList busySets; // the identities with the most entries
     QStringList clocks;   // clock numbers that counted uses
     QString from;         // the history's last year: At >= from ...
     QString to;           // ... and At < to
     qint64 page = 0;      // rows of the first busy set's page, and of the first clock number's year
     qint64 year = 0;
+    std::unique_ptr<RecordView> view; // the window's view on the history, as the History window opens it
 };
 Reads reads;
 
@@ -75,9 +79,10 @@ void prepareReads(Bench& b) {
     if (reads.ready)
         return;
     reads.ready = true;
-    reads.connection = newConnectionName("bench-history-reads");
-    if (const Outcome opened = engineFor(b.path).openRegister(reads.connection, b.path); !opened.ok())
-        qFatal("cannot open %s: %s", qPrintable(b.path), qPrintable(opened.error));
+    reads.view = std::make_unique<RecordView>(historyTable());
+    reads.view->setDatabaseName(b.path);
+    if (!reads.view->Refresh())
+        qFatal("cannot open %s", qPrintable(b.path));
     reads.busySets = b.raw->column(
         QStringLiteral("SELECT Identity FROM History WHERE TableName = 'Gauges' GROUP BY Identity ORDER BY count(*) "
                        "DESC, Identity LIMIT 20"));
@@ -107,13 +112,35 @@ void prepareReads(Bench& b) {
     std::fflush(stdout);
 }
 
-void readAll(Bench& b, const QString& sql, const QVariantList& values) {
-    qint64 cells = 0;
-    const QSqlDatabase db = QSqlDatabase::database(reads.connection, false);
-    if (const auto failed = engineFor(b.path).forEachRow(
-            db, sql, [&cells](const QVariantList& row) { cells += row.size(); }, InvalidText::Replaced, values))
-        qFatal("cannot read the history: %s", qPrintable(failed->text()));
-    b.sink += cells;
+// The window's reads: the filter prepared, then its first page (a set), or every page to the end (a clock number).
+void readFiltered(Bench& b, const HistoryFilter& filter, bool toTheEnd) {
+    Result<HistoryQuery> query = HistoryQuery::prepare(*reads.view, filter);
+    if (!query.ok())
+        qFatal("cannot read the history: %s", qPrintable(query.problem().text));
+    std::optional<HistoryPosition> after;
+    do {
+        Result<HistoryPage> page = query->page(*reads.view, kPage, after);
+        if (!page.ok())
+            qFatal("cannot read the history: %s", qPrintable(page.problem().text));
+        b.sink += page->entries.size();
+        if (!page->more)
+            break;
+        after = page->next;
+    } while (toTheEnd);
+}
+
+HistoryFilter ofSet(const QString& identity) {
+    HistoryFilter filter;
+    filter.identity = identity;
+    return filter;
+}
+
+HistoryFilter ofClock(const QString& clockNo) {
+    HistoryFilter filter;
+    filter.clockNo = clockNo;
+    filter.from = QDateTime::fromString(reads.from, Qt::ISODateWithMs);
+    filter.to = QDateTime::fromString(reads.to, Qt::ISODateWithMs);
+    return filter;
 }
 
 const QString& busySet(int i) {
@@ -129,18 +156,15 @@ const QString& clock(int i) {
 std::vector<Entry> historyEntries() {
     return {
         {QStringLiteral("History, newest page of a busy set"), 20, prepareReads,
-         [](Bench& b, int i) { readAll(b, pageSql(onServer(b), QStringLiteral("?")), {busySet(i)}); },
+         [](Bench& b, int i) { readFiltered(b, ofSet(busySet(i)), false); },
          [](Bench& b, int i) -> QString { return pageSql(onServer(b), quoted(busySet(i))) + QStringLiteral(";\n"); }},
         {QStringLiteral("History, newest page of any set"), 100, prepareReads,
-         [](Bench& b, int i) { readAll(b, pageSql(onServer(b), QStringLiteral("?")), {b.freeIds.at(i)}); },
+         [](Bench& b, int i) { readFiltered(b, ofSet(b.freeIds.at(i)), false); },
          [](Bench& b, int i) -> QString {
              return pageSql(onServer(b), quoted(b.freeIds.at(i))) + QStringLiteral(";\n");
          }},
         {QStringLiteral("History, a clock number's year of uses"), 20, prepareReads,
-         [](Bench& b, int i) {
-             readAll(b, usesSql(QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?")),
-                     {clock(i), reads.from, reads.to});
-         },
+         [](Bench& b, int i) { readFiltered(b, ofClock(clock(i)), true); },
          [](Bench&, int i) -> QString {
              return usesSql(quoted(clock(i)), quoted(reads.from), quoted(reads.to)) + QStringLiteral(";\n");
          }},
