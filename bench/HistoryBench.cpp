@@ -86,8 +86,9 @@ void prepareReads(Bench& b) {
     reads.busySets = b.raw->column(
         QStringLiteral("SELECT Identity FROM History WHERE TableName = 'Gauges' GROUP BY Identity ORDER BY count(*) "
                        "DESC, Identity LIMIT 20"));
-    reads.clocks = b.raw->column(QStringLiteral(
-        "SELECT ClockNo FROM History WHERE ClockNo IS NOT NULL GROUP BY ClockNo ORDER BY ClockNo LIMIT 150"));
+    reads.clocks = b.raw->column(
+        QStringLiteral("SELECT ClockNo FROM History WHERE ClockNo IS NOT NULL GROUP BY ClockNo ORDER BY count(*) DESC, "
+                       "ClockNo LIMIT 20"));
     const QString last = b.raw->scalar(QStringLiteral("SELECT max(At) FROM History")).toString();
     const QDate end = QDate::fromString(last.left(10), Qt::ISODate).addDays(1);
     reads.to = end.toString(Qt::ISODate) + QStringLiteral("T00:00:00.000Z");
@@ -148,7 +149,7 @@ const QString& busySet(int i) {
 }
 
 const QString& clock(int i) {
-    return reads.clocks.at(i * 7 % reads.clocks.size());
+    return reads.clocks.at(i % reads.clocks.size());
 }
 
 } // namespace
