@@ -59,11 +59,29 @@ std::optional<double> numberIn(const QVariant& stored) {
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
-// A stored interval, when it is one: a whole number from 1 to the largest; anything else is no plan.
-std::optional<double> intervalOf(std::optional<double> stored, double largest) {
-    if (!stored || !(*stored >= 1) || *stored > largest)
+// A stored interval as the plan counts it. Only a null (or an empty text) is no plan: whatever else a copy or an older
+// register left there is read on the safe side, so that the gauge falls due sooner, never later: rounded down to a
+// whole number, at least 1 and at most the largest; something that is no number at all is the shortest, 1.
+std::optional<double> intervalOf(bool none, std::optional<double> number, double largest) {
+    if (none)
         return std::nullopt;
-    return std::floor(*stored);
+    if (!number || std::isnan(*number))
+        return 1.0;
+    return std::clamp(std::floor(*number), 1.0, largest);
+}
+
+std::optional<double> intervalOf(const QVariant& stored, double largest) {
+    const std::optional<double> number = numberIn(stored);
+    const bool none = stored.isNull() || (!number && stored.toString().trimmed().isEmpty());
+    return intervalOf(none, number, largest);
+}
+
+std::optional<double> intervalOf(const RowCells& row, int column, double largest) {
+    // The text is asked for only when the cell holds no number: most hold one, and a number asked for as text is
+    // formatted first.
+    const std::optional<double> number = row.number(column);
+    const bool none = row.isNull(column) || (!number && row.text(column).trimmed().isEmpty());
+    return intervalOf(none, number, largest);
 }
 
 double numberOf(std::optional<double> stored) {
@@ -134,9 +152,9 @@ GaugePlan planOf(const RecordView& view, int slot) {
     plan.use = numberOf(numberIn(pending("Use")));
     if (const QVariant atCal = pending(kUseAtCal); !atCal.isNull())
         plan.useAtCalibration = numberOf(numberIn(atCal));
-    if (const auto months = intervalOf(numberIn(pending(kIntervalMonths)), kLargestMonths))
+    if (const auto months = intervalOf(pending(kIntervalMonths), kLargestMonths))
         plan.months = static_cast<int>(*months);
-    plan.uses = intervalOf(numberIn(pending(kIntervalUses)), kLargestUses);
+    plan.uses = intervalOf(pending(kIntervalUses), kLargestUses);
     return plan;
 }
 
@@ -240,8 +258,8 @@ Result<DueList> readDueList(RecordView& view, const QString& filter, const QDate
             if (filtered && !setMatches && !flagOf(row, kSlotMatch + slot))
                 continue;
             PlannedGauge gauge;
-            const std::optional<double> months = intervalOf(row.number(kMonths + slot), kLargestMonths);
-            const std::optional<double> uses = intervalOf(row.number(kUses + slot), kLargestUses);
+            const std::optional<double> months = intervalOf(row, kMonths + slot, kLargestMonths);
+            const std::optional<double> uses = intervalOf(row, kUses + slot, kLargestUses);
             // A slot with no gauge reference and no plan holds no individual gauge.
             if (!flagOf(row, kHasReference + slot) && !months && !uses)
                 continue;
@@ -395,7 +413,7 @@ Result<QHash<qint64, SetTexts>> readSetTexts(RecordView& view, const QList<qint6
 }
 
 Outcome storeInterval(RecordView& view, qint64 set, const QString& identity, int slot, Interval interval,
-                      std::optional<double> value) {
+                      std::optional<double> value, std::optional<SeenInterval> seen) {
     if (!view.isOpen())
         return notOpen(view);
     const Engine& engine = engineFor(view.databaseName());
@@ -434,13 +452,18 @@ Outcome storeInterval(RecordView& view, qint64 set, const QString& identity, int
                 }
                 storedIdentity = now->value(1).toString();
                 before[gauges.columnIndex(column)] = now->value(2);
+                if (seen && intervalOf(now->value(2), interval == Interval::Months ? kLargestMonths : kLargestUses) !=
+                                seen->value) {
+                    refused = changedElsewhere(storedIdentity);
+                    return true;
+                }
             }
             const QVariant after = value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Double));
-            const std::optional<QSqlQuery> query = runStatement(
-                db,
-                QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ? AND %4")
-                    .arg(gauges.table, column, kRowKey, engine.lockCondition(LockRule::IfFreeOrHeldBy)),
-                {after, set, nonNullText(view.thisLock())}, failed);
+            const std::optional<QSqlQuery> query =
+                runStatement(db,
+                             QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ? AND %4")
+                                 .arg(gauges.table, column, kRowKey, engine.lockCondition(LockRule::IfFreeOrHeldBy)),
+                             {after, set, nonNullText(view.thisLock())}, failed);
             if (!query)
                 return false;
             if (query->numRowsAffected() != 1) {

@@ -44,11 +44,12 @@ struct Due {
 // The plan measured on today. A gauge with no plan is never due; with both intervals, whichever comes first.
 Due dueOf(const GaugePlan& plan, const QDate& today);
 
-// The plan of a slot of the row the view stands on, pending changes included; an interval stored that is no whole
-// number from 1 to the largest counts as none.
+// The plan of a slot of the row the view stands on, pending changes included. A stored interval is read on the safe
+// side: only a null (or an empty text) is no plan; anything else counts rounded down to a whole number from 1 to the
+// largest, and what is no number at all counts as 1.
 GaugePlan planOf(const RecordView& view, int slot);
 
-// The largest interval stored: a plan beyond it is not a plan.
+// The largest interval: one stored beyond it counts as the largest.
 inline constexpr int kLargestMonths = 1200;
 inline constexpr double kLargestUses = 1e9;
 
@@ -112,12 +113,18 @@ struct SetTexts {
 // The texts of these sets, in one query for up to a few hundred keys; a set no longer there is missing.
 Result<QHash<qint64, SetTexts>> readSetTexts(RecordView& view, const QList<qint64>& sets);
 
+// The interval a change was typed over, as the user saw it: the stored value as the plan reads it, none for no plan.
+struct SeenInterval {
+    std::optional<double> value;
+};
+
 // Stores one interval of one slot of the set, null for none, under the set's cooperative lock: one conditional
 // UPDATE that writes only while the set is free or held by the view's lock reference (this workstation's Gauges
 // window), so no stamp is taken or left and nothing another window has pending is written over. Refused, with
 // nothing written, with "Record In Use by X Please try Later" when another workstation holds the set, and with the
-// deleted record's message when it is gone (identity names it).
+// deleted record's problem (Problem::Kind::RowGone) when it is gone (identity names it). With seen, also refused
+// (Problem::Kind::Changed) when the interval stored no longer reads as the one the user saw.
 Outcome storeInterval(RecordView& view, qint64 set, const QString& identity, int slot, Interval interval,
-                      std::optional<double> value);
+                      std::optional<double> value, std::optional<SeenInterval> seen = std::nullopt);
 
 } // namespace corvane

@@ -72,8 +72,8 @@ class CalibrationTest : public QObject {
 private slots:
     void dueOf_measuresThePlanOnADay_data();
     void dueOf_measuresThePlanOnADay();
-    void planOf_takesPendingChangesAndOnlyIntervalsInRange_data();
-    void planOf_takesPendingChangesAndOnlyIntervalsInRange();
+    void planAndDueList_readStoredIntervalsOnTheSafeSide_data();
+    void planAndDueList_readStoredIntervalsOnTheSafeSide();
     void dueList_everyGaugeWithReferenceOrPlanInDueOrder();
     void dueList_filter_data();
     void dueList_filter();
@@ -173,28 +173,35 @@ void CalibrationTest::dueOf_measuresThePlanOnADay() {
     QCOMPARE(due.usesSince, usesSince);
 }
 
-void CalibrationTest::planOf_takesPendingChangesAndOnlyIntervalsInRange_data() {
+void CalibrationTest::planAndDueList_readStoredIntervalsOnTheSafeSide_data() {
     QTest::addColumn<QVariant>("months"); // as stored in IntervalMonths1
     QTest::addColumn<QVariant>("uses");   // as stored in IntervalUses1
     QTest::addColumn<int>("planMonths");  // 0: none
     QTest::addColumn<double>("planUses"); // 0: none
     const QVariant null;
+    // Only nothing stored is no plan; anything else falls due sooner rather than later, never not at all.
     // clang-format off
     QTest::newRow("none stored")               << null             << null            << 0    << 0.0;
     QTest::newRow("whole numbers")             << QVariant(12.0)   << QVariant(250.0) << 12   << 250.0;
-    QTest::newRow("fractions cut to whole")    << QVariant(6.9)    << QVariant(99.5)  << 6    << 99.0;
-    QTest::newRow("zero is no plan")           << QVariant(0.0)    << QVariant(0.0)   << 0    << 0.0;
-    QTest::newRow("below one is no plan")      << QVariant(0.5)    << QVariant(-3.0)  << 0    << 0.0;
+    QTest::newRow("fractions cut to whole")    << QVariant(30.5)   << QVariant(2.7)   << 30   << 2.0;
+    QTest::newRow("zero is the shortest")      << QVariant(0.0)    << QVariant(0.0)   << 1    << 1.0;
+    QTest::newRow("below one is the shortest") << QVariant(0.5)    << QVariant(-3.0)  << 1    << 1.0;
     QTest::newRow("the largest")               << QVariant(1200.0) << QVariant(1e9)   << 1200 << 1e9;
-    QTest::newRow("beyond the largest")        << QVariant(1201.0) << QVariant(2e9)   << 0    << 0.0;
+    QTest::newRow("beyond is the largest")     << QVariant(1201.0) << QVariant(2e9)   << 1200 << 1e9;
+    // What only a file can hold in a number's column (another program's text).
+    QTest::newRow("file: text, no number")     << QVariant("abc")  << QVariant("6 uses") << 1 << 1.0;
+    QTest::newRow("file: a number as text")    << QVariant("18")   << QVariant(" 7.5 ")  << 18 << 7.0;
+    QTest::newRow("file: empty text is none")  << QVariant("")     << QVariant("  ")     << 0 << 0.0;
     // clang-format on
 }
 
-void CalibrationTest::planOf_takesPendingChangesAndOnlyIntervalsInRange() {
+void CalibrationTest::planAndDueList_readStoredIntervalsOnTheSafeSide() {
     QFETCH(QVariant, months);
     QFETCH(QVariant, uses);
     QFETCH(int, planMonths);
     QFETCH(double, planUses);
+    if (QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("file:")))
+        CORVANE_FILE_ONLY();
     Plans p;
     p.file.addRow({{QStringLiteral("GaugeID"), QStringLiteral("G-1")},
                    {QStringLiteral("CalDate1"), QStringLiteral("2024-02-29")},
@@ -210,6 +217,16 @@ void CalibrationTest::planOf_takesPendingChangesAndOnlyIntervalsInRange() {
     QCOMPARE(stored.months.value_or(0), planMonths);
     QCOMPARE(stored.uses.value_or(0), planUses);
     QCOMPARE(stored.planned(), planMonths != 0 || planUses != 0);
+
+    // The due list reads the same plan (a slot without a reference is listed only with a plan).
+    const Result<DueList> list = readDueList(p.view, QString(), kToday);
+    QVERIFY2(list.ok(), qPrintable(list.problem().text));
+    QCOMPARE(list->size(), size_t(stored.planned() ? 1 : 0));
+    if (stored.planned()) {
+        QCOMPARE(int(list->front().months), planMonths);
+        QCOMPARE(list->front().plan().uses.value_or(0), planUses);
+        QCOMPARE(list->front().overdue, dueOf(stored, kToday).overdue());
+    }
 
     // What the window has pending counts before what is stored.
     const TableInfo& table = gaugesTable();
@@ -244,7 +261,7 @@ void CalibrationTest::dueList_everyGaugeWithReferenceOrPlanInDueOrder() {
                    {"IntervalUses5", 100}}); // by uses, not reached
     p.file.addRow({{"GaugeID", "S-3"},
                    {"GaugeNo1", "C1"}, {"CalDate1", "2025-01-10"}, {"IntervalMonths1", 12},   // due 2026-01-10
-                   {"GaugeNo2", "C2"}, {"IntervalMonths2", 0},                                // no plan
+                   {"GaugeNo2", "C2"},                                                        // no plan
                    {"GaugeNo6", "C6"}, {"CalDate6", "2025-06-10"}, {"IntervalMonths6", 1}});  // due 2025-07-10
     p.file.addRow({{"GaugeID", "S-4"}, {"Loc1", "Bay 9"}, {"Use1", 3}});                     // no gauge at all
     // clang-format on
@@ -418,17 +435,20 @@ void CalibrationTest::storeInterval_writesOnlyWhileTheSetIsFreeOrHeldHere_data()
     QTest::addColumn<bool>("months"); // false: uses
     QTest::addColumn<int>("slot");
     QTest::addColumn<QVariant>("value");
-    QTest::addColumn<QString>("refused"); // "", "held" or "gone"
+    QTest::addColumn<QVariant>("seen");   // the interval the user saw, as the plan reads what is stored
+    QTest::addColumn<QString>("refused"); // "", "held", "gone" or "changed"
     const QVariant null;
     // clang-format off
-    QTest::newRow("free set, lock null")         << "G-FREE"  << true  << 0 << QVariant(12.0)  << "";
-    QTest::newRow("free set, lock empty")        << "G-EMPTY" << false << 5 << QVariant(250.0) << "";
-    QTest::newRow("held by this workstation")    << "G-MINE"  << true  << 2 << QVariant(6.0)   << "";
-    QTest::newRow("null clears")                 << "G-FREE"  << false << 1 << null            << "";
-    QTest::newRow("the value stored already")    << "G-MINE"  << true  << 0 << QVariant(24.0)  << "";
-    QTest::newRow("held by another workstation") << "G-HELD"  << true  << 0 << QVariant(3.0)   << "held";
-    QTest::newRow("held by another, clearing")   << "G-HELD"  << false << 1 << null            << "held";
-    QTest::newRow("deleted")                     << "G-GONE"  << true  << 0 << QVariant(3.0)   << "gone";
+    QTest::newRow("free set, lock null")         << "G-FREE"  << true  << 0 << QVariant(12.0)  << QVariant(24.0) << "";
+    QTest::newRow("free set, lock empty")        << "G-EMPTY" << false << 5 << QVariant(250.0) << null           << "";
+    QTest::newRow("held by this workstation")    << "G-MINE"  << true  << 2 << QVariant(6.0)   << null           << "";
+    QTest::newRow("null clears, 40.5 seen as 40")<< "G-FREE"  << false << 1 << null            << QVariant(40.0) << "";
+    QTest::newRow("the value stored already")    << "G-MINE"  << true  << 0 << QVariant(24.0)  << QVariant(24.0) << "";
+    QTest::newRow("held by another workstation") << "G-HELD"  << true  << 0 << QVariant(3.0)   << QVariant(24.0) << "held";
+    QTest::newRow("held by another, clearing")   << "G-HELD"  << false << 1 << null            << QVariant(40.0) << "held";
+    QTest::newRow("deleted")                     << "G-GONE"  << true  << 0 << QVariant(3.0)   << QVariant(24.0) << "gone";
+    QTest::newRow("changed since it was seen")   << "G-FREE"  << true  << 0 << QVariant(6.0)   << QVariant(12.0) << "changed";
+    QTest::newRow("seen as none, planned since") << "G-MINE"  << false << 1 << QVariant(9.0)   << null           << "changed";
     // clang-format on
 }
 
@@ -437,6 +457,7 @@ void CalibrationTest::storeInterval_writesOnlyWhileTheSetIsFreeOrHeldHere() {
     QFETCH(bool, months);
     QFETCH(int, slot);
     QFETCH(QVariant, value);
+    QFETCH(QVariant, seen);
     QFETCH(QString, refused);
     Plans p;
     p.file.addRows({"G-FREE", "G-EMPTY", "G-MINE", "G-HELD", "G-GONE"});
@@ -445,7 +466,7 @@ void CalibrationTest::storeInterval_writesOnlyWhileTheSetIsFreeOrHeldHere() {
     p.file.setLock(QStringLiteral("G-MINE"), QStringLiteral("A"));
     p.file.setLock(QStringLiteral("G-HELD"), QStringLiteral("B"));
     // Every set has a plan in its first two slots already.
-    p.file.exec(QStringLiteral("UPDATE Gauges SET IntervalMonths1 = 24, IntervalUses2 = 40, UseAtCal1 = 7"));
+    p.file.exec(QStringLiteral("UPDATE Gauges SET IntervalMonths1 = 24, IntervalUses2 = 40.5, UseAtCal1 = 7"));
     QVERIFY(p.view.Refresh());
     const qint64 key = p.keyOf(identity);
     const QString lockBefore = p.file.lockOf(identity);
@@ -453,8 +474,11 @@ void CalibrationTest::storeInterval_writesOnlyWhileTheSetIsFreeOrHeldHere() {
     if (refused == QLatin1String("gone"))
         p.file.exec(QStringLiteral("DELETE FROM Gauges WHERE GaugeID = ?"), {identity});
 
+    const auto number = [](const QVariant& v) {
+        return v.isNull() ? std::nullopt : std::optional<double>(v.toDouble());
+    };
     const Outcome out = storeInterval(p.view, key, identity, slot, months ? Interval::Months : Interval::Uses,
-                                      value.isNull() ? std::nullopt : std::optional<double>(value.toDouble()));
+                                      number(value), SeenInterval{number(seen)});
     QVERIFY(p.told.isEmpty());
     if (refused == QLatin1String("gone")) {
         QVERIFY(!out.ok());
@@ -470,6 +494,9 @@ void CalibrationTest::storeInterval_writesOnlyWhileTheSetIsFreeOrHeldHere() {
         QVERIFY(!out.ok());
         QCOMPARE(out.kind, Problem::Kind::HeldByOther);
         QCOMPARE(out.error, QStringLiteral("Record In Use by B Please try Later "));
+    } else if (refused == QLatin1String("changed")) {
+        QVERIFY(!out.ok());
+        QCOMPARE(out.kind, Problem::Kind::Changed);
     } else {
         QVERIFY2(out.ok(), qPrintable(out.error));
         expected[intervalColumn(months ? Interval::Months : Interval::Uses, slot)] = value;
