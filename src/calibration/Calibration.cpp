@@ -22,9 +22,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace corvane {
 
@@ -49,6 +52,51 @@ const CsvTable& dueListCsv() {
 }
 
 } // namespace
+
+// The interval cells' editor. It takes the gauge when it opens and hands what was typed to that gauge, whatever the
+// rows did meanwhile; the window learns when the last editor has gone.
+class IntervalDelegate final : public QStyledItemDelegate {
+public:
+    IntervalDelegate(DueListModel& model, std::function<void()> opened, std::function<void()> closed, QObject* parent)
+        : QStyledItemDelegate(parent), m_model(model), m_opened(std::move(opened)), m_closed(std::move(closed)) {}
+
+    // An editor the user can see is open (one left in a window closed meanwhile holds nothing up).
+    bool editing() const {
+        const QList<const QWidget*> editors = m_edited.keys();
+        return std::any_of(editors.cbegin(), editors.cend(), [](const QWidget* editor) { return editor->isVisible(); });
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        const std::optional<DueListModel::EditedInterval> edited = m_model.intervalAt(index);
+        if (!edited)
+            return nullptr;
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor) {
+            m_edited.insert(editor, *edited);
+            m_opened();
+        }
+        return editor;
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override {
+        const auto edited = m_edited.constFind(editor);
+        if (const auto* line = qobject_cast<const QLineEdit*>(editor); line && edited != m_edited.cend())
+            m_model.storeInterval(*edited, line->text());
+    }
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        m_edited.remove(editor);
+        QStyledItemDelegate::destroyEditor(editor, index);
+        m_closed();
+    }
+
+private:
+    DueListModel& m_model;
+    std::function<void()> m_opened;
+    std::function<void()> m_closed;
+    mutable QHash<const QWidget*, DueListModel::EditedInterval> m_edited;
+};
 
 Calibration::Calibration(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePrinter> printer, QWidget* parent)
     : QWidget(parent), m_shell(shell), m_dialogs(dialogs), m_printer(std::move(printer)) {
@@ -92,8 +140,8 @@ Calibration::Calibration(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePri
             }
             return QHash<qint64, SetTexts>();
         },
-        [this](const PlannedGauge& gauge, const QString& identity, Interval interval, const QString& typed) {
-            return storeInterval(gauge, identity, interval, typed);
+        [this](const DueListModel::EditedInterval& edited, const QString& typed) {
+            return storeInterval(edited, typed);
         },
         this);
     m_model->setDueBefore(datDueBefore->date(), true);
@@ -104,15 +152,18 @@ Calibration::Calibration(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePri
     setUpListTable(tblDue, QList<PrintColumn>(std::begin(kPrintColumns), std::end(kPrintColumns)));
     tblDue->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
+    // While an editor is open the rows hold still; once the last has closed (the view may open the next cell's
+    // editor at once, on Tab), what waited is done.
+    m_intervals = new IntervalDelegate(
+        *m_model, [this] { m_model->holdOrder(true); },
+        [this] { QTimer::singleShot(0, this, &Calibration::settleAfterEdit); }, this);
+    tblDue->setItemDelegate(m_intervals);
 
-    // A stored interval takes its gauge to its new place in the order: the table stays where the user was, with
-    // the gauge selected if it is still among the rows shown.
+    // A stored interval takes its gauge to its new place in the order: selected, and standing where it stood in
+    // the table, so the user's place goes with it.
     connect(m_model, &DueListModel::intervalStored, this, [this](qint64 set, int slot) {
         showCount();
-        if (const std::optional<int> row = m_model->rowOf(set, slot))
-            tblDue->selectionModel()->setCurrentIndex(m_model->index(*row, DueListModel::Identity),
-                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        QTimer::singleShot(0, this, [this, keep = m_keptScroll] { tblDue->verticalScrollBar()->setValue(keep); });
+        keepPlace(set, slot, m_storedAt);
     });
 
     m_findDelay = new QTimer(this);
@@ -174,9 +225,18 @@ void Calibration::activate() {
 }
 
 void Calibration::readList() {
+    if (m_intervals->editing()) {
+        m_readPending = true;
+        return;
+    }
+    m_readPending = false;
     std::optional<std::pair<qint64, int>> selected;
-    if (const QModelIndex current = tblDue->currentIndex(); current.isValid() && current.row() < m_model->shownCount())
+    std::optional<int> top;
+    if (const QModelIndex current = tblDue->currentIndex();
+        current.isValid() && current.row() < m_model->shownCount()) {
         selected = std::pair<qint64, int>(m_model->gauge(current.row()).set, m_model->gauge(current.row()).slot);
+        top = shownAt(current.row());
+    }
     m_textProblemTold = false;
     DueList list;
     const QDate today = QDate::currentDate();
@@ -189,12 +249,42 @@ void Calibration::readList() {
     }
     m_model->setList(std::move(list), today);
     showCount();
-    if (selected) {
-        if (const std::optional<int> row = m_model->rowOf(selected->first, selected->second)) {
-            tblDue->setCurrentIndex(m_model->index(*row, 0));
-            tblDue->scrollTo(m_model->index(*row, 0));
-        }
+    if (selected)
+        keepPlace(selected->first, selected->second, top);
+}
+
+void Calibration::settleAfterEdit() {
+    if (m_intervals->editing())
+        return;
+    if (m_readPending)
+        readList();
+    m_model->holdOrder(false);
+}
+
+std::optional<int> Calibration::shownAt(int row) const {
+    const int top = tblDue->rowViewportPosition(row);
+    if (top < 0 || top + tblDue->rowHeight(row) > tblDue->viewport()->height())
+        return std::nullopt;
+    return top;
+}
+
+void Calibration::keepPlace(qint64 set, int slot, std::optional<int> top) {
+    const std::optional<int> row = m_model->rowOf(set, slot);
+    if (!row)
+        return;
+    const QModelIndex index = m_model->index(*row, DueListModel::Identity);
+    tblDue->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The rows' new count is laid out now, not when the view gets round to it, so the scroll bar can reach the row.
+    tblDue->doItemsLayout();
+    if (!top) {
+        tblDue->scrollTo(index);
+        return;
     }
+    QScrollBar* bar = tblDue->verticalScrollBar();
+    const int by = tblDue->rowViewportPosition(*row) - *top;
+    bar->setValue(bar->value() + (tblDue->verticalScrollMode() == QAbstractItemView::ScrollPerItem
+                                      ? by / tblDue->rowHeight(*row)
+                                      : by));
 }
 
 void Calibration::showCount() {
@@ -230,9 +320,9 @@ void Calibration::lblHelp_Click() {
     m_shell.showHelpTopic(helptopic::kCalibration);
 }
 
-DueListModel::StoredInterval Calibration::storeInterval(const PlannedGauge& gauge, const QString& identity,
-                                                        Interval interval, const QString& typed) {
-    const bool months = interval == Interval::Months;
+DueListModel::StoredInterval Calibration::storeInterval(const DueListModel::EditedInterval& edited,
+                                                        const QString& typed) {
+    const bool months = edited.interval == Interval::Months;
     const double largest = months ? kLargestMonths : kLargestUses;
     std::optional<double> value;
     if (!typed.isEmpty()) {
@@ -250,22 +340,43 @@ DueListModel::StoredInterval Calibration::storeInterval(const PlannedGauge& gaug
     }
     if (!m_usable)
         return {};
-    m_keptScroll = tblDue->verticalScrollBar()->value();
-    const Outcome stored = corvane::storeInterval(*datGauges, gauge.set, identity, gauge.slot, interval, value);
-    if (!stored.ok()) {
-        if (stored.kind == Problem::Kind::RowGone && identity.isEmpty())
-            // Its texts were read after it went: there is no identity to name.
-            m_dialogs.tell(tr("This gauge's set no longer exists: another workstation has deleted it. Nothing was "
-                              "stored."),
-                           stored.title);
-        else
-            tellProblem(m_dialogs, stored.problem());
-        // A set gone from the register goes from the list too, once the editor has closed.
-        if (stored.kind == Problem::Kind::RowGone)
-            QTimer::singleShot(0, this, [this] { readList(); });
-        return {};
+    if (const std::optional<int> row = m_model->rowOf(edited.set, edited.slot))
+        m_storedAt = shownAt(*row);
+    else
+        m_storedAt.reset();
+    const Outcome stored = corvane::storeInterval(*datGauges, edited.set, edited.identity, edited.slot, edited.interval,
+                                                  value, SeenInterval{edited.seen});
+    if (stored.ok())
+        return {true, value};
+    switch (stored.kind) {
+    case Problem::Kind::RowGone:
+        // Whoever deleted it, this workstation or another, the set is gone.
+        m_dialogs.tell(
+            edited.identity.isEmpty()
+                ? tr("This gauge's set no longer exists in the register. Nothing was stored.")
+                : tr("The gauge set %1 no longer exists in the register. Nothing was stored.").arg(edited.identity),
+            stored.title);
+        break;
+    case Problem::Kind::Changed: {
+        const QString gauge = edited.gaugeNo.isEmpty()
+                                  ? tr("slot %1 of gauge set %2").arg(edited.slot + 1).arg(edited.identity)
+                                  : tr("gauge %1 of set %2").arg(edited.gaugeNo, edited.identity);
+        m_dialogs.tell((months ? tr("The interval in months of %1 was changed since the list showed it. Nothing was "
+                                    "stored; the list now shows what is stored.")
+                               : tr("The interval in uses of %1 was changed since the list showed it. Nothing was "
+                                    "stored; the list now shows what is stored."))
+                           .arg(gauge),
+                       tr("Record Changed"));
+        break;
     }
-    return {true, value};
+    default:
+        tellProblem(m_dialogs, stored.problem());
+        break;
+    }
+    // A set gone or changed is read again: the list shows what the register holds (once the editor has closed).
+    if (stored.kind == Problem::Kind::RowGone || stored.kind == Problem::Kind::Changed)
+        readList();
+    return {};
 }
 
 void Calibration::cmdPrint_Click() {

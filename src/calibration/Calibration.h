@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QDateEdit;
@@ -18,6 +19,7 @@ class QTimer;
 namespace corvane {
 
 class Dialogs;
+class IntervalDelegate;
 class PagePrinter;
 class RecordView;
 class Shell;
@@ -59,11 +61,18 @@ public:
     DueListModel& model() { return *m_model; }
 
 private:
-    // Reads the list with the filter text, keeping the selected gauge selected where it still is.
+    // Reads the list with the filter text, keeping the selected gauge selected where it still is. While an interval
+    // is being edited the rows stay as they are: the list is read once the editor has closed.
     void readList();
+    // Once no interval editor is open: the list read that waited for it, or the gauges stored taken to their places.
+    void settleAfterEdit();
+    // Selects the gauge and scrolls so that it stands where it stood (at the height top in the table), or into
+    // view; a gauge not among the rows shown leaves the table where it is.
+    void keepPlace(qint64 set, int slot, std::optional<int> top);
+    // Where the row stands in the table, if the user can see it.
+    std::optional<int> shownAt(int row) const;
     void showCount();
-    DueListModel::StoredInterval storeInterval(const PlannedGauge& gauge, const QString& identity, Interval interval,
-                                               const QString& typed);
+    DueListModel::StoredInterval storeInterval(const DueListModel::EditedInterval& edited, const QString& typed);
 
     Shell& m_shell;
     Dialogs& m_dialogs;
@@ -72,7 +81,9 @@ private:
     QTimer* m_findDelay;
     bool m_usable = false;
     bool m_textProblemTold = false;
-    int m_keptScroll = 0; // where the table stood when an interval was stored
+    IntervalDelegate* m_intervals;
+    bool m_readPending = false;
+    std::optional<int> m_storedAt; // where the gauge last stored stood in the table
 };
 
 } // namespace corvane

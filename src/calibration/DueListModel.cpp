@@ -28,6 +28,7 @@ void DueListModel::setList(DueList list, const QDate& today) {
     beginResetModel();
     m_list = std::move(list);
     m_today = today;
+    m_unplaced.clear();
     m_texts.clear();
     m_textBlocks.clear();
     recount();
@@ -78,22 +79,82 @@ const SetTexts* DueListModel::textsOf(int row) const {
     return texts == found->cend() ? nullptr : &*texts;
 }
 
-void DueListModel::placeAgain(qint64 set, int slot) {
-    const auto at = std::find_if(m_list.begin(), m_list.end(),
-                                 [&](const PlannedGauge& gauge) { return gauge.set == set && gauge.slot == slot; });
-    if (at == m_list.end())
+void DueListModel::holdOrder(bool hold) {
+    m_orderHeld = hold;
+    if (!hold)
+        placeStored();
+}
+
+void DueListModel::placeStored() {
+    if (m_orderHeld || m_unplaced.isEmpty())
         return;
     beginResetModel();
-    const PlannedGauge changed = *at;
-    m_list.erase(at);
-    // After the gauges due the same day, as a gauge of a later set would stand; stored order is kept only within
-    // a read.
-    m_list.insert(std::upper_bound(m_list.begin(), m_list.end(), changed, inDueOrder), changed);
+    for (const auto& [set, slot] : std::as_const(m_unplaced)) {
+        const auto at = std::find_if(m_list.begin(), m_list.end(), [set = set, slot = slot](const PlannedGauge& gauge) {
+            return gauge.set == set && gauge.slot == slot;
+        });
+        if (at == m_list.end())
+            continue;
+        const PlannedGauge changed = *at;
+        m_list.erase(at);
+        // After the gauges due the same day, as a gauge of a later set would stand; stored order is kept only within
+        // a read.
+        m_list.insert(std::upper_bound(m_list.begin(), m_list.end(), changed, inDueOrder), changed);
+    }
+    const auto [set, slot] = m_unplaced.constLast();
+    m_unplaced.clear();
     m_texts.clear();
     m_textBlocks.clear();
     recount();
     endResetModel();
     emit intervalStored(set, slot);
+}
+
+std::optional<DueListModel::EditedInterval> DueListModel::intervalAt(const QModelIndex& index) const {
+    if (!index.isValid() || index.row() >= m_shown || (index.column() != Months && index.column() != Uses))
+        return std::nullopt;
+    const PlannedGauge& g = gauge(index.row());
+    EditedInterval edited;
+    edited.set = g.set;
+    edited.slot = g.slot;
+    edited.interval = index.column() == Months ? Interval::Months : Interval::Uses;
+    if (edited.interval == Interval::Months) {
+        if (g.months != 0)
+            edited.seen = g.months;
+    } else if (!std::isnan(g.usesInterval)) {
+        edited.seen = g.usesInterval;
+    }
+    if (const SetTexts* texts = textsOf(index.row())) {
+        edited.identity = texts->identity;
+        edited.gaugeNo = texts->gaugeNo.at(g.slot);
+    }
+    return edited;
+}
+
+bool DueListModel::storeInterval(const EditedInterval& edited, const QString& typed) {
+    // An unchanged cell stores nothing: leaving the editor is not a change.
+    if (typed.trimmed() == intervalText(edited.interval, edited.seen))
+        return false;
+    const StoredInterval stored = m_storeInterval(edited, typed.trimmed());
+    if (!stored.stored)
+        return false;
+    // The gauge measured again at once; it goes to its new place in the order once no editor is open (a reset
+    // while the view commits would pull the editor from under it).
+    const auto at = std::find_if(m_list.begin(), m_list.end(), [&edited](const PlannedGauge& gauge) {
+        return gauge.set == edited.set && gauge.slot == edited.slot;
+    });
+    if (at == m_list.end())
+        return true;
+    if (edited.interval == Interval::Months)
+        at->months = stored.value ? static_cast<qint16>(*stored.value) : qint16(0);
+    else
+        at->usesInterval = stored.value.value_or(PlannedGauge::kNone);
+    at->measure(m_today);
+    if (const auto row = static_cast<int>(at - m_list.begin()); row < m_shown)
+        emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    m_unplaced.append({edited.set, edited.slot});
+    QMetaObject::invokeMethod(this, &DueListModel::placeStored, Qt::QueuedConnection);
+    return true;
 }
 
 QString DueListModel::statusText(DueStatus status) {
@@ -108,6 +169,12 @@ QString DueListModel::statusText(DueStatus status) {
         break;
     }
     return tr("No plan");
+}
+
+QString DueListModel::intervalText(Interval interval, std::optional<double> value) {
+    if (!value)
+        return QString();
+    return interval == Interval::Months ? QString::number(static_cast<int>(*value)) : numberText(*value);
 }
 
 QString DueListModel::text(int row, int column) const {
@@ -219,31 +286,10 @@ Qt::ItemFlags DueListModel::flags(const QModelIndex& index) const {
 }
 
 bool DueListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_shown ||
-        (index.column() != Months && index.column() != Uses))
+    if (role != Qt::EditRole)
         return false;
-    const QString typed = value.toString().trimmed();
-    // An unchanged cell stores nothing: leaving the editor is not a change.
-    if (typed == text(index.row(), index.column()))
-        return false;
-    const Interval interval = index.column() == Months ? Interval::Months : Interval::Uses;
-    const SetTexts* texts = textsOf(index.row());
-    const StoredInterval stored =
-        m_storeInterval(gauge(index.row()), texts ? texts->identity : QString(), interval, typed);
-    if (!stored.stored)
-        return false;
-    // The gauge measured again at once; it goes to its new place in the order once the view has closed the
-    // editor (a reset while the view commits would pull the editor from under it).
-    PlannedGauge& changed = m_list[static_cast<size_t>(index.row())];
-    if (interval == Interval::Months)
-        changed.months = stored.value ? static_cast<qint16>(*stored.value) : qint16(0);
-    else
-        changed.usesInterval = stored.value.value_or(PlannedGauge::kNone);
-    changed.measure(m_today);
-    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), ColumnCount - 1));
-    QMetaObject::invokeMethod(
-        this, [this, set = changed.set, slot = changed.slot] { placeAgain(set, slot); }, Qt::QueuedConnection);
-    return true;
+    const std::optional<EditedInterval> edited = intervalAt(index);
+    return edited && storeInterval(*edited, value.toString());
 }
 
 } // namespace corvane

@@ -21,14 +21,24 @@ class DueListModel : public QAbstractTableModel {
 public:
     enum ColumnId { Identity, GaugeNo, Location, Calibrated, Months, Uses, DueDate, UsesSince, Status, ColumnCount };
     using TextReader = std::function<QHash<qint64, SetTexts>(const QList<qint64>& sets)>;
+    // An interval cell as it stood when the user began to change it: the gauge (set and slot), the interval shown
+    // (none for no plan) and the texts that name the gauge. The change goes to that gauge, wherever the list has
+    // moved it since.
+    struct EditedInterval {
+        qint64 set = 0;
+        int slot = 0;
+        Interval interval = Interval::Months;
+        std::optional<double> seen;
+        QString identity; // empty when the set's texts could not be read (it is gone)
+        QString gaugeNo;
+    };
     // What became of an interval the user typed: stored (with the value now stored, null for none) or not (the
     // user was told why).
     struct StoredInterval {
         bool stored = false;
         std::optional<double> value;
     };
-    using IntervalStore = std::function<StoredInterval(const PlannedGauge& gauge, const QString& identity,
-                                                       Interval interval, const QString& typed)>;
+    using IntervalStore = std::function<StoredInterval(const EditedInterval& edited, const QString& typed)>;
 
     DueListModel(TextReader readTexts, IntervalStore storeInterval, QObject* parent = nullptr);
 
@@ -44,7 +54,18 @@ public:
     // The texts of the set, read with its block when not read yet; null when the set is gone.
     const SetTexts* textsOf(int row) const;
 
+    // The interval cell at the index as it stands now; none for a cell that is no interval.
+    std::optional<EditedInterval> intervalAt(const QModelIndex& index) const;
+    // Stores what the user typed over the interval (empty for none); true when it was stored. The gauge is measured
+    // again at once and goes to its new place in the order soon after, unless the order is held.
+    bool storeInterval(const EditedInterval& edited, const QString& typed);
+    // While held (an editor is open), gauges whose intervals were stored keep their rows; let go, they take their
+    // new places at once.
+    void holdOrder(bool hold);
+
     static QString statusText(DueStatus status);
+    // An interval as its column shows it.
+    static QString intervalText(Interval interval, std::optional<double> value);
     // The row as text, column by column: what the table shows, printed and exported.
     QString text(int row, int column) const;
 
@@ -62,8 +83,8 @@ signals:
 private:
     static constexpr int kBlock = 256;
     void recount();
-    // Puts the gauge where the order has it now.
-    void placeAgain(qint64 set, int slot);
+    // Puts the gauges whose intervals were stored where the order has them now.
+    void placeStored();
 
     TextReader m_readTexts;
     IntervalStore m_storeInterval;
@@ -72,6 +93,8 @@ private:
     QDate m_today;
     QDate m_dueBefore;
     bool m_dueBeforeOn = true;
+    bool m_orderHeld = false;
+    QList<std::pair<qint64, int>> m_unplaced; // gauges stored and not yet in their new places
     // The texts of the blocks read lately, by block; a few are kept.
     mutable QHash<int, QHash<qint64, SetTexts>> m_texts;
     mutable QList<int> m_textBlocks; // oldest first

@@ -161,10 +161,12 @@ struct Desk {
             QTest::mouseClick(window->chkDueBefore, Qt::LeftButton);
         QVERIFY(!window->chkDueBefore->isChecked());
     }
-    // Selects the cell, types over it (or empties it), and presses Return, as a user edits a cell in place.
-    void edit(const QString& gaugeNo, int c, const QString& typed) {
+    // Selects the cell and opens its editor as a user does: by typing the first character over it, or with F2 to
+    // change it (typed empty).
+    QLineEdit* beginEdit(const QString& gaugeNo, int c, const QString& typed) {
         const int row = rowOf(gaugeNo);
-        QVERIFY2(row >= 0, qPrintable(gaugeNo));
+        if (row < 0)
+            return nullptr;
         QTableView* table = window->tblDue;
         table->setFocus();
         table->setCurrentIndex(model().index(row, c));
@@ -173,7 +175,10 @@ struct Desk {
         else
             QTest::keyClicks(table, typed.left(1));
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        QVERIFY2(editor && table->isAncestorOf(editor), "no editor opened in the cell");
+        return editor && table->isAncestorOf(editor) ? editor : nullptr;
+    }
+    // Types the rest into the open editor (or empties it) and presses Return.
+    void finishEdit(QLineEdit* editor, const QString& typed) {
         if (typed.isEmpty()) {
             QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(editor, Qt::Key_Backspace);
@@ -187,6 +192,12 @@ struct Desk {
         QTRY_VERIFY(open.isNull());
         // A stored interval takes its gauge to its new place once the editor has gone.
         QCoreApplication::processEvents();
+    }
+    // Selects the cell, types over it (or empties it), and presses Return, as a user edits a cell in place.
+    void edit(const QString& gaugeNo, int c, const QString& typed) {
+        QLineEdit* editor = beginEdit(gaugeNo, c, typed);
+        QVERIFY2(editor, qPrintable(QStringLiteral("no editor opened in the cell of ") + gaugeNo));
+        finishEdit(editor, typed);
     }
 
     ScriptedDialogs& dialogs;
@@ -233,6 +244,10 @@ private slots:
     void interval_setHeldByOtherWorkstation_refusedUntilLetGo();
     void interval_setHeldByOwnGaugesWindow_storedAndItsPendingChangeToo();
     void interval_setDeletedMeanwhile_toldAndListReadAgain();
+    void interval_listReadAgainUnderTheEditor_storedOnItsGaugeInItsPlace_data();
+    void interval_listReadAgainUnderTheEditor_storedOnItsGaugeInItsPlace();
+    void interval_changedElsewhereWhileEdited_toldAndNothingStored_data();
+    void interval_changedElsewhereWhileEdited_toldAndNothingStored();
     void unusableLockReference_toldAtActivationAndNothingListedUntilSet();
     void print_pagesHoldHeadingAndEveryLineShown();
     void print_emptyListPrintsOnePage();
@@ -497,6 +512,7 @@ void TestCalibrationWindow::interval_typedInPlaceIsStoredAndGaugeMoves() {
     else
         QCOMPARE(reg.value(QStringLiteral("G-1"), stored).toDouble(), value.toDouble());
     QCOMPARE(d.gaugeNos(), order);
+    QCOMPARE(d.window->tblDue->currentIndex().row(), d.rowOf(gaugeNo));
     QCOMPARE(d.cell(gaugeNo, column), typed);
     QCOMPARE(d.cell(gaugeNo, DueListModel::Status), status);
     // What the list shows is what the register now says.
@@ -627,12 +643,106 @@ void TestCalibrationWindow::interval_setDeletedMeanwhile_toldAndListReadAgain() 
 
     a.dialogs.answerOk();
     d.edit(QStringLiteral("N1"), DueListModel::Months, QStringLiteral("3"));
+    // Told as it is, whoever deleted the set: no blame on another workstation.
     const Message told = a.dialogs.lastMessage();
     QCOMPARE(told.title, QStringLiteral("Record Deleted"));
-    QVERIFY2(told.text.contains(QStringLiteral("G-1")), qPrintable(told.text));
+    QCOMPARE(told.text, QStringLiteral("The gauge set G-1 no longer exists in the register. Nothing was stored."));
     QTRY_COMPARE(d.gaugeNos(), QStringList{"M1"});
     QCOMPARE(d.window->lblCount->text(), QStringLiteral("1 gauge"));
     QCOMPARE(reg.count(), 1);
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestCalibrationWindow::interval_listReadAgainUnderTheEditor_storedOnItsGaugeInItsPlace_data() {
+    QTest::addColumn<QString>("readBy");
+    QTest::newRow("activation") << "activation";
+    QTest::newRow("refresh") << "refresh";
+    QTest::newRow("find text") << "find";
+}
+
+void TestCalibrationWindow::interval_listReadAgainUnderTheEditor_storedOnItsGaugeInItsPlace() {
+    QFETCH(QString, readBy);
+    RegisterFile reg(m_db);
+    // 40 sets of one gauge each, R00 to R39 due on the 40 days from tomorrow: the list in that order.
+    reg.exec(QStringLiteral("BEGIN"));
+    for (int i = 0; i < 40; ++i) {
+        const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        const auto [calibrated, months] = dueOn(today().addDays(1 + i));
+        addSet(reg, QStringLiteral("S-") + n, {{"R" + n, "Bay 1", calibrated, 0, 0, months, {}}});
+    }
+    reg.exec(QStringLiteral("COMMIT"));
+    Station a(QStringLiteral("A"), m_db);
+    Desk& d = a.desk;
+    d.window->resize(900, 420);
+    d.open();
+    d.showAll();
+    QTableView* table = d.window->tblDue;
+    QCOMPARE(d.rowOf(QStringLiteral("R20")), 20);
+    // R20 stands in the fourth line of the table.
+    table->doItemsLayout();
+    table->scrollTo(d.model().index(17, 0), QAbstractItemView::PositionAtTop);
+    const int top = table->rowViewportPosition(20);
+    QCOMPARE(top, 3 * table->rowHeight(20));
+    QVERIFY2(table->viewport()->height() > 8 * table->rowHeight(20), "the table shows too few lines");
+
+    // The user begins to type a uses interval for R20; meanwhile another workstation makes R21 to R25 overdue, and
+    // the list is read again before the user has finished: five gauges go ahead of R20, and R15 comes under the
+    // editor's line.
+    QLineEdit* editor = d.beginEdit(QStringLiteral("R20"), DueListModel::Uses, QStringLiteral("36"));
+    QVERIFY(editor);
+    reg.exec(QStringLiteral("UPDATE Gauges SET CalDate1 = ? WHERE GaugeID BETWEEN 'S-21' AND 'S-25'"),
+             {today().addYears(-3).toString(Qt::ISODate)});
+    if (readBy == QLatin1String("activation"))
+        d.window->activate();
+    else if (readBy == QLatin1String("refresh"))
+        d.window->cmdRefresh_Click();
+    else
+        d.window->txtFind_Change();
+    QCOMPARE(QApplication::focusWidget(), editor);
+    d.finishEdit(editor, QStringLiteral("36"));
+
+    // Stored on R20 and on no other gauge.
+    QCOMPARE(reg.value(QStringLiteral("S-20"), QStringLiteral("IntervalUses1")).toDouble(), 36.0);
+    QCOMPARE(reg.scalar(QStringLiteral("SELECT count(*) FROM Gauges WHERE IntervalUses1 IS NOT NULL")).toInt(), 1);
+    // The list is read again now: R21 to R25 lead it, R20 follows them, selected, on the line where it stood.
+    QCOMPARE(d.gaugeNos().mid(0, 6), (QStringList{"R21", "R22", "R23", "R24", "R25", "R00"}));
+    const int row = d.rowOf(QStringLiteral("R20"));
+    QCOMPARE(row, 25);
+    QCOMPARE(d.cell(QStringLiteral("R20"), DueListModel::Uses), QStringLiteral("36"));
+    QCOMPARE(table->currentIndex().row(), row);
+    QCOMPARE(table->rowViewportPosition(row), top);
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestCalibrationWindow::interval_changedElsewhereWhileEdited_toldAndNothingStored_data() {
+    QTest::addColumn<bool>("readAgain"); // the list read again while the editor is open
+    QTest::newRow("list not read again") << false;
+    QTest::newRow("list read again under the editor") << true;
+}
+
+void TestCalibrationWindow::interval_changedElsewhereWhileEdited_toldAndNothingStored() {
+    QFETCH(bool, readAgain);
+    RegisterFile reg(m_db);
+    addSet(reg, QStringLiteral("G-1"), {{"N1", "Bay 1", today().addMonths(-1), 4, 0, 12, {}}});
+    Station a(QStringLiteral("A"), m_db);
+    Desk& d = a.desk;
+    d.open();
+    d.showAll();
+    QLineEdit* editor = d.beginEdit(QStringLiteral("N1"), DueListModel::Months, QStringLiteral("24"));
+    QVERIFY(editor);
+    // Another workstation sets the interval the user is changing.
+    reg.exec(QStringLiteral("UPDATE Gauges SET IntervalMonths1 = 6 WHERE GaugeID = 'G-1'"));
+    if (readAgain)
+        d.window->cmdRefresh_Click();
+    a.dialogs.answerOk();
+    d.finishEdit(editor, QStringLiteral("24"));
+    const Message told = a.dialogs.lastMessage();
+    QCOMPARE(told.title, QStringLiteral("Record Changed"));
+    QCOMPARE(told.text, QStringLiteral("The interval in months of gauge N1 of set G-1 was changed since the list "
+                                       "showed it. Nothing was stored; the list now shows what is stored."));
+    QCOMPARE(reg.value(QStringLiteral("G-1"), QStringLiteral("IntervalMonths1")).toDouble(), 6.0);
+    QTRY_COMPARE(d.cell(QStringLiteral("N1"), DueListModel::Months), QStringLiteral("6"));
+    QCOMPARE(d.window->tblDue->currentIndex().row(), d.rowOf(QStringLiteral("N1")));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
