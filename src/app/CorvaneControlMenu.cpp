@@ -41,10 +41,14 @@ CorvaneControlMenu::CorvaneControlMenu(Dialogs& dialogs, const QString& homeFold
     mnuGaugesMenu->setObjectName(QStringLiteral("mnuGauges"));
     mnuGauges = namedAction(mnuGaugesMenu->menuAction(), "mnuGauges");
     mnuGaugesUseReport = namedAction(mnuGaugesMenu->addAction(tr("Gauges Use Report")), "mnuGaugesUseReport");
-    // The calibration plan of every gauge, beside the use report: a window of its own, so the Gauges window keeps
-    // its layout.
-    mnuCalibration = namedAction(mnuGaugesMenu->addAction(tr("Calibration")), "mnuCalibration");
     mnuJigs = namedAction(bar->addAction(tr("Jigs")), "mnuJigs");
+    // Calibration has a title of its own: the "Gauges" title is disabled while the Gauges window is open, and the
+    // due list is wanted most just then. The title opens only its items and never holds up Exit. Its own action is
+    // named apart from the due list's item, so a search for that item's name finds only the item.
+    mnuCalibrationMenu = bar->addMenu(tr("Calibration"));
+    mnuCalibrationMenu->setObjectName(QStringLiteral("mnuCalibration"));
+    namedAction(mnuCalibrationMenu->menuAction(), "mnuCalibrationTitle");
+    mnuCalibration = namedAction(mnuCalibrationMenu->addAction(tr("Due List")), "mnuCalibration");
     mnuUtilities = bar->addMenu(tr("Utilities"));
     mnuUtilities->setObjectName(QStringLiteral("mnuUtilities"));
     mnuUtilities->menuAction()->setObjectName(QStringLiteral("mnuUtilities"));

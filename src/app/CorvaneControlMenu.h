@@ -39,8 +39,9 @@ public:
     QMenu* mnuGaugesMenu = nullptr; // the "Gauges" title with its one item
     QAction* mnuGauges = nullptr;   // the "Gauges" title itself
     QAction* mnuGaugesUseReport = nullptr;
-    QAction* mnuCalibration = nullptr;
     QAction* mnuJigs = nullptr;
+    QMenu* mnuCalibrationMenu = nullptr; // the "Calibration" title with its items
+    QAction* mnuCalibration = nullptr;   // its "Due List"
     QMenu* mnuUtilities = nullptr;
     QAction* mnuHelp = nullptr;
     QAction* mnuAbout = nullptr;

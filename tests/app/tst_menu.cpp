@@ -74,6 +74,7 @@ private slots:
     void menu_hasItsTitlesAndItemsInOrder();
     void gaugesTitle_opensWindowDisabledUntilClosed();
     void jigsTitle_opensWindowDisabledUntilClosed();
+    void calibrationTitle_opensDueListWhileGaugesOpenAndHoldsNoExit();
     void exitRule_data();
     void exitRule();
     void windowSystemClose_appliesExitRule();
@@ -107,10 +108,13 @@ private slots:
 void TestMenu::menu_hasItsTitlesAndItemsInOrder() {
     MenuFixture f;
     const QList<QAction*> titles = f.menu.menuBar()->actions();
-    QCOMPARE(texts(titles), (QStringList{"Gauges", "Jigs", "Utilities", "Exit"}));
-    QCOMPARE(names(titles), (QStringList{"mnuGauges", "mnuJigs", "mnuUtilities", "mnuExit"}));
-    QCOMPARE(texts(f.menu.mnuGaugesMenu->actions()), (QStringList{"Gauges Use Report", "Calibration"}));
-    QCOMPARE(names(f.menu.mnuGaugesMenu->actions()), (QStringList{"mnuGaugesUseReport", "mnuCalibration"}));
+    QCOMPARE(texts(titles), (QStringList{"Gauges", "Jigs", "Calibration", "Utilities", "Exit"}));
+    QCOMPARE(names(titles), (QStringList{"mnuGauges", "mnuJigs", "mnuCalibrationTitle", "mnuUtilities", "mnuExit"}));
+    QCOMPARE(texts(f.menu.mnuGaugesMenu->actions()), (QStringList{"Gauges Use Report"}));
+    QCOMPARE(names(f.menu.mnuGaugesMenu->actions()), (QStringList{"mnuGaugesUseReport"}));
+    QCOMPARE(f.menu.findChild<QMenu*>(QStringLiteral("mnuCalibration")), f.menu.mnuCalibrationMenu);
+    QCOMPARE(texts(f.menu.mnuCalibrationMenu->actions()), (QStringList{"Due List"}));
+    QCOMPARE(f.menu.findChildren<QAction*>(QStringLiteral("mnuCalibration")), QList<QAction*>{f.menu.mnuCalibration});
     QCOMPARE(texts(f.menu.mnuUtilities->actions()),
              (QStringList{"Help", "About", "Set Database Path", "Repair Database", "Set Lock Characters", "Clear Locks",
                           "History"}));
@@ -144,6 +148,32 @@ void TestMenu::jigsTitle_opensWindowDisabledUntilClosed() {
     // A window the window system closes behaves as its "Close".
     jigs->close();
     QVERIFY(f.menu.mnuJigs->isEnabled());
+}
+
+void TestMenu::calibrationTitle_opensDueListWhileGaugesOpenAndHoldsNoExit() {
+    MenuFixture f;
+    f.clickTitle(f.menu.mnuGauges);
+    QVERIFY(!f.menu.mnuGauges->isEnabled());
+    // The due list is reached through its own title, with the mouse, while the Gauges window is open.
+    QAction* title = f.menu.mnuCalibrationMenu->menuAction();
+    QVERIFY(title->isEnabled());
+    QMenuBar* bar = f.menu.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+    QTRY_VERIFY(f.menu.mnuCalibrationMenu->isVisible());
+    QTest::mouseClick(f.menu.mnuCalibrationMenu, Qt::LeftButton, {},
+                      f.menu.mnuCalibrationMenu->actionGeometry(f.menu.mnuCalibration).center());
+    QWidget* due = f.window(QStringLiteral("Calibration"));
+    QVERIFY(due && due->isVisible());
+    // Opening the title changes nothing else: the Gauges title stays as the Gauges window has it.
+    QVERIFY(!f.menu.mnuGauges->isEnabled());
+    QVERIFY(title->isEnabled());
+
+    // Only the register windows hold up Exit: with Gauges closed, the due list goes with the program.
+    QTest::mouseClick(f.window(QStringLiteral("Gauges"))->findChild<QPushButton*>(QStringLiteral("cmdClose")),
+                      Qt::LeftButton);
+    f.clickTitle(f.menu.mnuExit);
+    QCOMPARE(f.quits, 1);
+    CORVANE_VERIFY_DIALOGS(f.dialogs);
 }
 
 void TestMenu::exitRule_data() {
