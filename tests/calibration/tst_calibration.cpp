@@ -246,6 +246,7 @@ private slots:
     void interval_setDeletedMeanwhile_toldAndListReadAgain();
     void interval_listReadAgainUnderTheEditor_storedOnItsGaugeInItsPlace_data();
     void interval_listReadAgainUnderTheEditor_storedOnItsGaugeInItsPlace();
+    void interval_tabToTheNextCell_bothStoredBeforeTheGaugeMoves();
     void interval_changedElsewhereWhileEdited_toldAndNothingStored_data();
     void interval_changedElsewhereWhileEdited_toldAndNothingStored();
     void unusableLockReference_toldAtActivationAndNothingListedUntilSet();
@@ -711,6 +712,34 @@ void TestCalibrationWindow::interval_listReadAgainUnderTheEditor_storedOnItsGaug
     QCOMPARE(d.cell(QStringLiteral("R20"), DueListModel::Uses), QStringLiteral("36"));
     QCOMPARE(table->currentIndex().row(), row);
     QCOMPARE(table->rowViewportPosition(row), top);
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestCalibrationWindow::interval_tabToTheNextCell_bothStoredBeforeTheGaugeMoves() {
+    RegisterFile reg(m_db);
+    addSet(
+        reg, QStringLiteral("G-1"),
+        {{"N1", "Bay 1", today().addMonths(-3), 15, 0, {}, {}}, {"N2", "Bay 2", today().addMonths(-2), 4, 0, 12, {}}});
+    Station a(QStringLiteral("A"), m_db);
+    Desk& d = a.desk;
+    d.open();
+    d.showAll();
+    QCOMPARE(d.gaugeNos(), (QStringList{"N2", "N1"}));
+    // Months for N1 (overdue at once: it will lead the list), then Tab to its uses while it still stands there.
+    QLineEdit* months = d.beginEdit(QStringLiteral("N1"), DueListModel::Months, QStringLiteral("2"));
+    QVERIFY(months);
+    QTest::keyClick(months, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    auto* uses = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(uses && uses != months && d.window->tblDue->isAncestorOf(uses));
+    QCOMPARE(d.gaugeNos(), (QStringList{"N2", "N1"}));
+    QTest::keyClicks(uses, QStringLiteral("9"));
+    d.finishEdit(uses, QStringLiteral("9"));
+    QCOMPARE(reg.value(QStringLiteral("G-1"), QStringLiteral("IntervalMonths1")).toDouble(), 2.0);
+    QCOMPARE(reg.value(QStringLiteral("G-1"), QStringLiteral("IntervalUses1")).toDouble(), 9.0);
+    QVERIFY(reg.isNull(QStringLiteral("G-1"), QStringLiteral("IntervalUses2")));
+    QCOMPARE(d.gaugeNos(), (QStringList{"N1", "N2"}));
+    QCOMPARE(d.window->tblDue->currentIndex().row(), 0);
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
