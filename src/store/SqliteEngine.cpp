@@ -1121,6 +1121,9 @@ private:
 
 Result<std::unique_ptr<RegisterFill>> SqliteEngine::beginFill(const QString& location, FillTarget target) const {
     using Started = Result<std::unique_ptr<RegisterFill>>;
+    // A build that a killed copy or import left beside the target goes first, whatever is at the target now; one
+    // going on stays.
+    removeAbandonedBuilds({location});
     const LocationCheck found = check(location);
     if (found.kind == Location::Register && target == FillTarget::EmptyRegister) {
         const QString name = newConnectionName("fill");
@@ -1139,9 +1142,6 @@ Result<std::unique_ptr<RegisterFill>> SqliteEngine::beginFill(const QString& loc
     if (found.kind != Location::Missing)
         return Started::failure(found.message);
 
-    // A build that a killed copy or import left beside the target goes first; one going on stays.
-    const QFileInfo info(location);
-    removeAbandonedBuilds(info.absolutePath(), info.completeBaseName());
     Result<std::unique_ptr<BuildFile>> build = BuildFile::create(location);
     if (!build.ok())
         return Started::failure(tr("Cannot make a new register at %1: %2.").arg(location, build.problem().text));

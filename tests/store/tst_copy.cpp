@@ -13,7 +13,6 @@
 #include <QTest>
 
 #include <sys/stat.h>
-#include <utime.h>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -31,6 +30,7 @@ private slots:
     void copy_longTargetName_data();
     void copy_longTargetName();
     void copy_fileAppearsAtNewTargetMeanwhile_neitherReplacedNorRemoved();
+    void copy_buildsLeftBeside_onlyAbandonedOnesRemoved_data();
     void copy_buildsLeftBeside_onlyAbandonedOnesRemoved();
 };
 
@@ -332,39 +332,52 @@ void CopyTest::copy_fileAppearsAtNewTargetMeanwhile_neitherReplacedNorRemoved() 
              QStringList{QStringLiteral("Target.mdb")});
 }
 
+void CopyTest::copy_buildsLeftBeside_onlyAbandonedOnesRemoved_data() {
+    QTest::addColumn<int>("rowsAtTarget"); // -1: no file at the target
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("no file at the target") << -1 << true;
+    QTest::newRow("an empty register at the target") << 0 << true;
+    QTest::newRow("a register with rows at the target (refused)") << 1 << false;
+}
+
 void CopyTest::copy_buildsLeftBeside_onlyAbandonedOnesRemoved() {
     CORVANE_FILE_ONLY();
+    QFETCH(int, rowsAtTarget);
+    QFETCH(bool, copied);
     TestHome home;
     const QString from = fileRegister(home, 1);
     TestHome other;
     const QString to = other.filePath(QStringLiteral("Target.mdb"));
-    const auto backdate = [](const QString& path) {
-        const time_t longAgo = time(nullptr) - 3600;
-        const struct utimbuf times { longAgo, longAgo };
-        QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
-    };
-    // What a killed copy leaves: a build and its journal, an hour old, nobody holding it.
+    if (rowsAtTarget >= 0) {
+        QVERIFY(createRegister(to).ok());
+        RegisterFile(to, jigsTable()).addRows(QStringList(rowsAtTarget, QStringLiteral("J-1")));
+    }
+    // What killed copies leave: a build with its journal, just made (no process holds it: a kill ends its lock), and
+    // a journal whose build is gone.
     const QString abandoned = to + QStringLiteral(".corvane-new-0badf00d");
     other.write(QFileInfo(abandoned).fileName(), "half a register");
     other.write(QFileInfo(abandoned).fileName() + QStringLiteral("-journal"), "its journal");
-    backdate(abandoned);
-    // A build another copy is making at this moment (held, though it has not changed for as long), a file of the
-    // user's that looks alike, and a build for another target's name.
+    other.write(QStringLiteral("Target.mdb.corvane-new-0000beef-journal"), "a journal alone");
+    // A build another copy is making at this moment (it holds its lock), a file of the user's that looks alike, and
+    // builds for other targets, one of whose names begins with this target's.
     const Result<std::unique_ptr<BuildFile>> going = BuildFile::create(to);
     QVERIFY2(going.ok(), qPrintable(going.problem().text));
-    backdate((*going)->path());
-    other.write(QStringLiteral("Target.mdb.corvane-new-notmine"), "the user's");
-    other.write(QStringLiteral("Elsewhere.mdb.corvane-new-0badf00d"), "another target's");
-    backdate(other.filePath(QStringLiteral("Elsewhere.mdb.corvane-new-0badf00d")));
+    const QStringList kept{QFileInfo((*going)->path()).fileName(), QStringLiteral("Target.mdb.corvane-new-notmine"),
+                           QStringLiteral("Elsewhere.mdb.corvane-new-0badf00d"),
+                           QStringLiteral("Target.mdb-2.corvane-new-0badf00d"),
+                           QStringLiteral("Target.corvane-new-0badf00d")};
+    for (const QString& name : kept.mid(1))
+        other.write(name, "not this target's build");
 
     const Outcome out = copyRegister(from, to);
-    QVERIFY2(out.ok(), qPrintable(out.error));
+    QVERIFY2(out.ok() == copied, qPrintable(out.error));
     QStringList left = QDir(other.path()).entryList(QDir::Files | QDir::Hidden);
-    QStringList expected{QStringLiteral("Elsewhere.mdb.corvane-new-0badf00d"), QFileInfo((*going)->path()).fileName(),
-                         QStringLiteral("Target.mdb"), QStringLiteral("Target.mdb.corvane-new-notmine")};
-    expected.sort();
     left.removeAll(QStringLiteral("CorvanePos.ini"));
+    QStringList expected = kept;
+    expected << QStringLiteral("Target.mdb");
+    expected.sort();
     QCOMPARE(left, expected);
+    QCOMPARE(RegisterFile(to).count(), copied ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(CopyTest)
