@@ -137,6 +137,18 @@ std::optional<QString> unfit(const Column& column, const QVariant& value) {
     }
 }
 
+// Why no register can hold the row of table as it is, naming the row and the column, or nothing when one can.
+std::optional<QString> unfitRow(const QString& from, const TableInfo& table, const QVariantList& row) {
+    for (int i = 0; i < row.size() && i < table.columns.size(); ++i) {
+        if (const auto why = unfit(table.columns.at(i), row.at(i)))
+            return tr("The register at %1 holds a value no register takes, in the row %2 \"%3\" of its table %4, "
+                      "column %5: %6. Nothing was copied; correct the value in that row and copy again.")
+                .arg(shownLocation(from), table.idField, row.at(0).toString(), table.table, table.columns.at(i).name,
+                     *why);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString rowCount(qint64 rows) {
@@ -169,25 +181,40 @@ Outcome copyRegister(const QString& from, const QString& to,
     QSqlDatabase db = reading.db();
     if (auto notRead = fromEngine.beginRead(db))
         return Outcome::failure(fromEngine.problem(*notRead, from).text);
+    // An older register is read as that version made it: the columns and tables a later version added are read as
+    // empty (their values null, no history), and the target gets them as every register of this version has them.
+    const Result<int> version = fromEngine.schemaVersion(db, from);
+    if (!version.ok())
+        return version.problem();
     const Outcome written = writeRegister(
         to,
         [&](const TableInfo& table, const std::function<bool(const QVariantList&)>& put) -> std::optional<QString> {
+            // The source's columns among the table's, and where each goes in a row.
+            QStringList names;
+            QList<int> places;
+            for (int i = 0; i < table.columns.size(); ++i) {
+                if (table.columns.at(i).since <= *version) {
+                    names << table.columns.at(i).name;
+                    places << i;
+                }
+            }
+            // A table comes with its identity column: without it, the source has no such table.
+            if (places.isEmpty() || places.constFirst() != 0)
+                return std::nullopt;
             bool writing = true;
             std::optional<QString> refused;
+            QVariantList row(table.columns.size());
             const std::optional<QSqlError> readFailed = fromEngine.forEachRow(
-                db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(table.columnList(), table.table, kRowKey),
+                db,
+                QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                    .arg(names.join(QStringLiteral(", ")), table.table, kRowKey),
                 [&](const QVariantList& values) {
                     if (!writing)
                         return;
-                    for (int i = 0; i < values.size() && i < table.columns.size() && !refused; ++i) {
-                        if (const auto why = unfit(table.columns.at(i), values.at(i)))
-                            refused = tr("The register at %1 holds a value no register takes, in the row %2 \"%3\" "
-                                         "of its table %4, column %5: %6. Nothing was copied; correct the value in "
-                                         "that row and copy again.")
-                                          .arg(shownLocation(from), table.idField, values.at(0).toString(), table.table,
-                                               table.columns.at(i).name, *why);
-                    }
-                    writing = !refused && put(values);
+                    for (int i = 0; i < places.size() && i < values.size(); ++i)
+                        row[places.at(i)] = values.at(i);
+                    refused = unfitRow(from, table, row);
+                    writing = !refused && put(row);
                 },
                 InvalidText::AsBytes);
             if (readFailed)

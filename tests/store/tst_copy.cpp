@@ -24,6 +24,8 @@ private slots:
     void copy_intoRegisterWithRows_refusedAndTargetUnchanged();
     void copy_rowsAddedToTargetMeanwhile_waitedForAndRefused();
     void copy_readOnlySource_readNotWritten();
+    void copy_olderSource_readAsItIsNeverUpgraded_data();
+    void copy_olderSource_readAsItIsNeverUpgraded();
     void copy_valueNoRegisterTakes_refusedNamingRowAndColumn_data();
     void copy_valueNoRegisterTakes_refusedNamingRowAndColumn();
     void copy_targetNotARegularFile_refusedAtOnce();
@@ -54,10 +56,20 @@ QString fileRegister(const TestHome& home, int count) {
 QString stateOf(const QString& location) {
     if (!onServer() || !location.startsWith(QLatin1String("postgresql:")))
         return QString::fromLatin1(fileBytes(location).toBase64());
-    return RawDb(location)
-        .column(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
-                               "ORDER BY 1"))
-        .join(u',');
+    RawDb raw(location);
+    QStringList state = raw.column(
+        QStringLiteral("SELECT table_name || '.' || column_name || ' ' || data_type FROM information_schema.columns "
+                       "WHERE table_schema = current_schema() ORDER BY table_name, ordinal_position"));
+    if (state.contains(QStringLiteral("corvaneschema.version integer")))
+        state << raw.column(QStringLiteral("SELECT Version FROM CorvaneSchema"));
+    return state.join(u',');
+}
+
+// The schema version a register records.
+int versionOf(const QString& location) {
+    if (onServer() && location.startsWith(QLatin1String("postgresql:")))
+        return RawDb(location).scalar(QStringLiteral("SELECT max(Version) FROM CorvaneSchema")).toInt();
+    return RawDb(location).scalar(QStringLiteral("PRAGMA user_version")).toInt();
 }
 
 } // namespace
@@ -213,6 +225,73 @@ void CopyTest::copy_readOnlySource_readNotWritten() {
     QCOMPARE(RegisterFile(to).count(), 3);
     QCOMPARE(fileBytes(from), before);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Source.mdb")});
+}
+
+void CopyTest::copy_olderSource_readAsItIsNeverUpgraded_data() {
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("readOnly"); // a file only: the source file and its folder
+    QTest::newRow("version 1, a read-only file") << 1 << true;
+    QTest::newRow("version 2, a read-only file") << 2 << true;
+    QTest::newRow("version 2, a writable file") << 2 << false;
+}
+
+void CopyTest::copy_olderSource_readAsItIsNeverUpgraded() {
+    QFETCH(int, version);
+    QFETCH(bool, readOnly);
+    if (onServer() && !readOnly)
+        QSKIP("a file's write permission; the source of this run is on the test server");
+    TestHome home;
+    const QString from = newLocation(home);
+    {
+        RegisterFile gauges(from);
+        for (const QString& statement : olderSchema(version))
+            gauges.exec(statement);
+        gauges.addRow({{"GaugeID", "G-2"},
+                       {"GaugeNo1", "R-9"},
+                       {"CalDate1", "2024-02-29"},
+                       {"Use1", 12.5},
+                       {"ClockNo1", "*47"},
+                       {"Lock", "B"}});
+        gauges.addRow({{"GaugeID", "g-1"}, {"Loc3", "Store"}});
+        if (version >= 2)
+            gauges.exec(QStringLiteral("UPDATE Gauges SET IntervalMonths1 = 12, UseAtCal1 = 10 WHERE GaugeID = 'G-2'"));
+        RegisterFile(from, jigsTable()).addRow({{"JigID", "J-1"}, {"Comments", "line 1\nline 2"}, {"Lock", "A"}});
+    }
+    QCOMPARE(versionOf(from), version);
+    const QString folder = home.path();
+    if (readOnly && !onServer()) {
+        // As on a read-only share: neither the file nor a journal beside it can be written.
+        QVERIFY(QFile::setPermissions(from, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    const QString before = stateOf(from);
+    const QStringList filesBefore = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+    TestHome other;
+    const QString to = newLocation(other);
+    const Outcome out = copyRegister(from, to);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY2(out.ok(), qPrintable(out.error));
+    // The source as it was, byte for byte (or its schema, on a server), and nothing written beside it.
+    QCOMPARE(stateOf(from), before);
+    QCOMPARE(versionOf(from), version);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), filesBefore);
+
+    // The target is a register of this version with the source's rows; what the source's version lacked is empty.
+    QCOMPARE(versionOf(to), registerVersion());
+    RegisterFile copied(to);
+    QCOMPARE(copied.identities(), (QStringList{QStringLiteral("G-2"), QStringLiteral("g-1")}));
+    QCOMPARE(copied.value(QStringLiteral("G-2"), QStringLiteral("Use1")).toDouble(), 12.5);
+    QCOMPARE(copied.value(QStringLiteral("G-2"), QStringLiteral("CalDate1")).toString(), QStringLiteral("2024-02-29"));
+    QCOMPARE(copied.value(QStringLiteral("G-2"), QStringLiteral("ClockNo1")).toString(), QStringLiteral("*47"));
+    QCOMPARE(copied.value(QStringLiteral("g-1"), QStringLiteral("Loc3")).toString(), QStringLiteral("Store"));
+    QCOMPARE(copied.lockOf(QStringLiteral("G-2")), QString());
+    QCOMPARE(copied.isNull(QStringLiteral("G-2"), QStringLiteral("IntervalMonths1")), version < 2);
+    QCOMPARE(copied.isNull(QStringLiteral("G-2"), QStringLiteral("UseAtCal1")), version < 2);
+    QVERIFY(copied.isNull(QStringLiteral("G-2"), QStringLiteral("IntervalUses1")));
+    QCOMPARE(RegisterFile(to, jigsTable()).value(QStringLiteral("J-1"), QStringLiteral("Comments")).toString(),
+             QStringLiteral("line 1\nline 2"));
+    QCOMPARE(copied.scalar(QStringLiteral("SELECT count(*) FROM History")).toInt(), 0);
 }
 
 void CopyTest::copy_valueNoRegisterTakes_refusedNamingRowAndColumn_data() {
