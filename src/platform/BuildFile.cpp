@@ -2,10 +2,10 @@
 #include "platform/BuildFile.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>

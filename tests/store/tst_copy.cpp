@@ -51,8 +51,8 @@ QString fileRegister(const TestHome& home, int count) {
     return path;
 }
 
-// What a location holds, for telling that a refused copy left it as it was: the file's bytes, or a server schema's
-// tables.
+// What a location holds, for telling that a copy left it as it was: the file's bytes, or a server schema's columns
+// and the version it records.
 QString stateOf(const QString& location) {
     if (!onServer() || !location.startsWith(QLatin1String("postgresql:")))
         return QString::fromLatin1(fileBytes(location).toBase64());
@@ -295,45 +295,86 @@ void CopyTest::copy_olderSource_readAsItIsNeverUpgraded() {
 }
 
 void CopyTest::copy_valueNoRegisterTakes_refusedNamingRowAndColumn_data() {
+    QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
-    QTest::addColumn<QString>("value"); // an SQL expression, stored into G-2 as the file holds it
+    QTest::addColumn<QString>("value"); // an SQL expression, stored into G-2's row (or its history entry) as is
     QTest::addColumn<QString>("told");
-    QTest::newRow("binary data in a text") << "GaugeNo1"
+    const QString gauges = QStringLiteral("Gauges");
+    const QString history = QStringLiteral("History");
+    // What no register can hold as text, number or date.
+    QTest::newRow("binary data in a text") << gauges << "GaugeNo1"
                                            << "X'00FF10'"
                                            << "bytes that are not valid text";
-    QTest::newRow("invalid UTF-8 in a text") << "Loc2"
+    QTest::newRow("invalid UTF-8 in a text") << gauges << "Loc2"
                                              << "CAST(X'4265C328' AS TEXT)"
                                              << "bytes that are not valid text";
-    QTest::newRow("NUL in a text") << "ClockNo3"
+    QTest::newRow("a lone surrogate in a text") << history << "NewValue"
+                                                << "CAST(X'41EDA080' AS TEXT)"
+                                                << "bytes that are not valid text";
+    QTest::newRow("NUL in a text") << gauges << "ClockNo3"
                                    << "'A' || char(0) || 'B'"
                                    << "a NUL character";
-    QTest::newRow("text in a number") << "Use4"
+    QTest::newRow("text in a number") << gauges << "Use4"
                                       << "'eleven'"
                                       << "the text \"eleven\", not a number";
-    QTest::newRow("binary data in a number") << "Use1"
+    QTest::newRow("binary data in a number") << gauges << "Use1"
                                              << "X'01'"
                                              << "binary data, not a number";
-    QTest::newRow("text in a plan column") << "IntervalMonths5"
+    QTest::newRow("text in a plan column") << gauges << "IntervalMonths5"
                                            << "'every year'"
                                            << "the text \"every year\", not a number";
+    // Dates that are no days, though in the date's form: both engines' checks let them by.
+    QTest::newRow("31 February") << gauges << "CalDate1"
+                                 << "'2026-02-31'"
+                                 << "\"2026-02-31\", which is no day of the calendar";
+    QTest::newRow("the zero date") << gauges << "CalDate6"
+                                   << "'0000-00-00'"
+                                   << "\"0000-00-00\", which is no day of the calendar";
+    QTest::newRow("month 13") << gauges << "CalDate2"
+                              << "'2026-13-01'"
+                              << "\"2026-13-01\", which is no day of the calendar";
+    // The history's time is kept in one form, which sorts as time does.
+    QTest::newRow("a number for a history time") << history << "At"
+                                                 << "1765708436"
+                                                 << "\"1765708436\", not a time as the history keeps it";
+    QTest::newRow("a history time in another form") << history << "At"
+                                                    << "'2026-12-14 10:33:56'"
+                                                    << "not a time as the history keeps it";
+    QTest::newRow("a history time of no day") << history << "At"
+                                              << "'2026-02-30T10:33:56.123Z'"
+                                              << "not a time as the history keeps it";
+    // A server keeps a use's slot in an integer column: it refuses what is past 32 bits and rounds what is no whole
+    // number.
+    QTest::newRow("a slot past 32 bits") << history << "Slot"
+                                         << "4294967297"
+                                         << "the number 4294967297, not a whole number from -2147483648 to 2147483647";
+    QTest::newRow("a slot that is no whole number") << history << "Slot"
+                                                    << "2.5"
+                                                    << "the number 2.5, not a whole number";
 }
 
 void CopyTest::copy_valueNoRegisterTakes_refusedNamingRowAndColumn() {
     // Only a file holds such values (SQLite keeps what it is given); the copy goes to the run's kind of register.
+    QFETCH(QString, table);
     QFETCH(QString, column);
     QFETCH(QString, value);
     QFETCH(QString, told);
     TestHome home;
     const QString from = fileRegister(home, 3);
-    RawDb(from).exec(QStringLiteral("UPDATE Gauges SET %1 = %2 WHERE GaugeID = 'G-2'").arg(column, value));
+    RawDb raw(from);
+    raw.exec(QStringLiteral("INSERT INTO History (Identity, At, Station, Login, TableName, Action, Field, OldValue, "
+                            "NewValue, ClockNo, Slot, GaugeRef) VALUES ('G-2', '2026-12-14T10:33:56.123Z', 'A', "
+                            "'anna', 'Gauges', 'Use', 'Use1', '1', '2', '47', 1, 'R-1')"));
+    const QString identity = table == QLatin1String("History") ? QStringLiteral("Identity") : QStringLiteral("GaugeID");
+    raw.exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = 'G-2'").arg(table, column, value, identity));
     TestHome other;
     const QString to = newLocation(other);
     const QString before = stateOf(to);
 
     const Outcome out = copyRegister(from, to);
     QVERIFY(!out.ok());
-    for (const QString& part : {QStringLiteral("GaugeID \"G-2\""), QStringLiteral("column %1").arg(column), told,
-                                QStringLiteral("Nothing was copied")})
+    for (const QString& part : {QStringLiteral("%1 \"G-2\"").arg(identity), QStringLiteral("table %1,").arg(table),
+                                QStringLiteral("column %1:").arg(column), told, QStringLiteral("Nothing was copied")})
         QVERIFY2(out.error.contains(part), qPrintable(out.error));
     QCOMPARE(stateOf(to), before);
     // Nothing made for the copy is left beside the target either.
