@@ -251,9 +251,10 @@ CommandLineRequest runCommandLine(const QStringList& arguments, const QList<QByt
         QStringLiteral("copy-register"),
         tr("Copies the register at FROM into the register at TO, which must hold no rows (a location without a "
            "register gets a new one). Each is a file location or a connection line "
-           "\"postgresql://user@host:port/database\" (the password in ~/.pgpass or PGPASSFILE). Both tables are "
-           "copied in their stored order in one transaction, with every lock stamp cleared; on any failure the "
-           "target is left as it was (exit code 1). FROM may also be a register file of the older format (Jet "
+           "\"postgresql://user@host:port/database\" (the password in ~/.pgpass or PGPASSFILE). Both tables and the "
+           "history are copied in their stored order in one transaction, with every lock stamp cleared; on any "
+           "failure the target is left as it was (exit code 1). FROM is only read (a register of an older version "
+           "as it is, not upgraded). FROM may also be a register file of the older format (Jet "
            ".mdb): its tables Gauges and Jigs are imported into a new register at TO (no file may be there yet; a "
            "server's register must hold no rows); rows the new register cannot take are set aside with the reason "
            "in a CSV file beside TO (for a server, in the working directory), such as "

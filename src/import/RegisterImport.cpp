@@ -456,8 +456,7 @@ Outcome importRegister(const RegisterSource& source, const QString& to, ImportSu
     };
 
     // Set-aside files that a killed import left half made go first; one another import is making stays.
-    if (HomeFiles::isServerConnection(to))
-        removeAbandonedBuilds(QDir::currentPath(), QStringLiteral("import-"));
+    removeAbandonedBuilds({setAsideFile(to, gaugesTable().table), setAsideFile(to, jigsTable().table)});
     const Outcome outcome = writeRegister(to, feed, {}, writeSetAside, FillTarget::NewRegister);
     if (!outcome.ok()) {
         // Only the files this import put there, which nobody has seen as an import's result.

@@ -2,12 +2,13 @@
 #include "platform/BuildFile.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -33,10 +34,6 @@ constexpr int kJournalBytes = 8;
 // any file the program builds, so the lock meets no other.
 constexpr off_t kLockByte = off_t(1) << 40;
 
-// How long a build without its lock must have stood still before it counts as abandoned: a maker takes its lock the
-// moment after it made the file, and writes into it until it is placed.
-constexpr qint64 kAbandonedAfterSeconds = 60;
-
 QByteArray systemName(const QString& path) {
     return QFile::encodeName(path);
 }
@@ -45,9 +42,12 @@ QString systemReason(int error) {
     return qt_error_string(error);
 }
 
-struct flock lockRequest() {
+// The build lock: its maker holds it for writing while it builds; a command that finds a build takes it for reading
+// before it removes the build, so a maker that has not locked its file yet cannot lock it any more (and tries another
+// name), and a build whose maker holds it is never removed.
+struct flock lockRequest(short type) {
     struct flock request {};
-    request.l_type = F_WRLCK;
+    request.l_type = type;
     request.l_whence = SEEK_SET;
     request.l_start = kLockByte;
     request.l_len = 1;
@@ -63,22 +63,32 @@ void flushFolder(const QString& folder) {
     ::close(descriptor);
 }
 
-// True only when the file at path is a build nobody makes any more: a regular file that no process holds the build
-// lock on and that has not changed for a while. Anything that cannot be told for sure is not abandoned.
-bool abandoned(const QString& path) {
+// True when the file at path is the file open on descriptor (not one that took its name meanwhile).
+bool samePath(int descriptor, const QByteArray& path) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(descriptor, &open) == 0 && ::lstat(path.constData(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+// Removes the build at path (and a journal beside it) when nobody builds it any more: a regular file whose build lock
+// this process can take. The lock is held until the file is gone, so its maker cannot take it up meanwhile. A build
+// whose lock is held, or a file system that has no such locks, leaves the file as it is. True when it was removed.
+bool removeIfAbandoned(const QString& path) {
     const QByteArray name = systemName(path);
     const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0)
         return false;
-    bool result = false;
+    bool removed = false;
     struct stat status {};
+    struct flock request = lockRequest(F_RDLCK);
     if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-        QDateTime::currentSecsSinceEpoch() - status.st_mtime > kAbandonedAfterSeconds) {
-        struct flock request = lockRequest();
-        result = ::fcntl(descriptor, F_OFD_GETLK, &request) == 0 && request.l_type == F_UNLCK;
+        ::fcntl(descriptor, F_OFD_SETLK, &request) == 0 && samePath(descriptor, name)) {
+        ::unlink(systemName(path + kJournal).constData());
+        removed = ::unlink(name.constData()) == 0;
     }
     ::close(descriptor);
-    return result;
+    return removed;
 }
 
 } // namespace
@@ -110,10 +120,16 @@ Result<std::unique_ptr<BuildFile>> BuildFile::create(const QString& target) {
                 continue;
             return Result<std::unique_ptr<BuildFile>>::failure(systemReason(errno));
         }
-        // Where the file system has no such locks the build is never taken for abandoned: removeAbandonedBuilds
-        // cannot tell either.
-        struct flock request = lockRequest();
-        ::fcntl(descriptor, F_OFD_SETLK, &request);
+        // Locked before anyone may take it for abandoned. A command removing abandoned builds holds the lock while
+        // it removes one: then this file is theirs to remove, and another name is tried. Where the file system has
+        // no such locks, nobody can take the lock and no build is ever removed.
+        struct flock request = lockRequest(F_WRLCK);
+        const bool locked = ::fcntl(descriptor, F_OFD_SETLK, &request) == 0;
+        const bool taken = !locked && (errno == EAGAIN || errno == EACCES);
+        if (taken || !samePath(descriptor, systemName(path))) {
+            ::close(descriptor);
+            continue;
+        }
         return std::unique_ptr<BuildFile>(new BuildFile(path, descriptor));
     }
     return Result<std::unique_ptr<BuildFile>>::failure(systemReason(EEXIST));
@@ -185,38 +201,36 @@ Result<QString> writeNewFile(const QStringList& names, const QByteArray& bytes) 
             .arg(QDir::toNativeSeparators(names.constFirst()), QFileInfo(names.constLast()).fileName()));
 }
 
-void removeAbandonedBuilds(const QString& folder, const QString& prefix) {
-    const QDir dir(folder);
-    const QString stem = nameWithin(prefix, kMaxNameBytes - kMarkBytes - kJournalBytes);
-    const QRegularExpression pattern(
-        QStringLiteral("^%1.*%2[0-9a-f]{8}$")
-            .arg(QRegularExpression::escape(stem), QRegularExpression::escape(kBuildMark)));
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    bool removed = false;
-    for (const QString& name : names) {
-        const bool journal = name.endsWith(kJournal);
-        const QString build = journal ? name.chopped(kJournal.size()) : name;
-        if (!pattern.match(build).hasMatch())
-            continue;
-        const QString path = dir.absoluteFilePath(build);
-        if (journal) {
-            // A journal whose build is gone serves nothing.
-            if (!QFileInfo::exists(path) &&
-                QFileInfo(dir.absoluteFilePath(name)).lastModified().secsTo(QDateTime::currentDateTime()) >
-                    kAbandonedAfterSeconds) {
-                ::unlink(systemName(dir.absoluteFilePath(name)).constData());
-                removed = true;
-            }
-            continue;
-        }
-        if (abandoned(path)) {
-            ::unlink(systemName(path + kJournal).constData());
-            ::unlink(systemName(path).constData());
-            removed = true;
-        }
+void removeAbandonedBuilds(const QStringList& targets) {
+    // A build's name is its target's name (cut short as create() cuts it), the mark and eight hexadecimal digits.
+    static const QRegularExpression buildName(
+        QStringLiteral("^(.*)%1[0-9a-f]{8}(%2)?$")
+            .arg(QRegularExpression::escape(kBuildMark), QRegularExpression::escape(kJournal)));
+    QHash<QString, QSet<QString>> stems; // by folder
+    for (const QString& target : targets) {
+        const QFileInfo info(target);
+        stems[info.absolutePath()].insert(nameWithin(info.fileName(), kMaxNameBytes - kMarkBytes - kJournalBytes));
     }
-    if (removed)
-        flushFolder(folder);
+    for (auto folder = stems.cbegin(); folder != stems.cend(); ++folder) {
+        const QDir dir(folder.key());
+        bool removed = false;
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+            const QRegularExpressionMatch match = buildName.match(name);
+            if (!match.hasMatch() || !folder->contains(match.captured(1)))
+                continue;
+            if (match.hasCaptured(2)) {
+                // A journal without its build serves nothing; left there, it would be rolled into a new build that
+                // took the same name.
+                const QString build = dir.absoluteFilePath(name.chopped(kJournal.size()));
+                if (!QFileInfo::exists(build))
+                    removed = ::unlink(systemName(dir.absoluteFilePath(name)).constData()) == 0 || removed;
+                continue;
+            }
+            removed = removeIfAbandoned(dir.absoluteFilePath(name)) || removed;
+        }
+        if (removed)
+            flushFolder(folder.key());
+    }
 }
 
 } // namespace corvane

@@ -29,8 +29,8 @@ public:
     // Creates a new, empty file for one that will go to target: in target's folder, named after target (cut short
     // so that the name and a journal's "-journal" beside it stay within the file system's limit) with
     // ".corvane-new-" and eight hexadecimal digits after it. Made exclusively, never over any file, and locked while
-    // this object lives, so that removeAbandonedBuilds() can tell it from one whose maker is gone. The system's reason
-    // when it cannot be made.
+    // this object lives, so that removeAbandonedBuilds() can tell it from one whose maker is gone (a kill leaves the
+    // file, but no lock outlives its process). The system's reason when it cannot be made.
     static Result<std::unique_ptr<BuildFile>> create(const QString& target);
 
     // Removes the file and a "-journal" beside it, unless it was put in place.
@@ -59,9 +59,9 @@ private:
 // and only whole. The name used; the reason when none could be written.
 Result<QString> writeNewFile(const QStringList& names, const QByteArray& bytes);
 
-// Removes, from folder, the temporary files of builds for names that begin with prefix (and a journal beside
-// them) whose maker has gone: no process holds the build's lock and it has not changed for a minute. A build that
-// is going on is never touched.
-void removeAbandonedBuilds(const QString& folder, const QString& prefix);
+// Removes the builds for each of targets (files named as create() names them, beside the target, and a journal
+// beside them) whose maker has gone: no process holds the build's lock. A build that is going on, here or on another
+// machine whose file system passes such locks on, is never touched; nor is any other file.
+void removeAbandonedBuilds(const QStringList& targets);
 
 } // namespace corvane

@@ -148,9 +148,12 @@ public:
     // could not connect (the connection is removed again).
     virtual std::optional<QSqlError> connect(const QString& name, const QString& location) const = 0;
     // Adds and opens the connection `name` on the register at location for reading only (a copy's source): nothing
-    // is written to it, so a register on a read-only share, a read-only file or another user's file can be read.
-    // On failure the connection is removed again and the problem names the location.
+    // is written to it, so a register on a read-only share, a read-only file or another user's file can be read. A
+    // register of an older schema version is read as it is, never upgraded (schemaVersion says which columns and
+    // tables it has). On failure the connection is removed again and the problem names the location.
     virtual Outcome openToRead(const QString& name, const QString& location) const = 0;
+    // The schema version of the register open on db, as it records it; the engine's error when it could not be read.
+    virtual Result<int> schemaVersion(QSqlDatabase& db, const QString& location) const = 0;
     // True when db, open on the register at location, may serve the next activation of a view as it is: the view
     // keeps it instead of connecting again. A file is opened afresh every time (opening is cheap, and a rebuilt file
     // put in place is the one opened); a server's login costs tens of milliseconds, so a connection that still

@@ -403,18 +403,23 @@ public:
         std::optional<QString> failed;
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
+            // An older register is read as it is: nothing is upgraded.
             const Probe found = probe(db, location);
             if (found.problem)
                 failed = found.problem->message;
-            else if (found.version < registerVersion())
-                failed = tr("Cannot read the register database %1: it was made by an older version of Corvane "
-                            "Control. Open it once with this version.")
-                             .arg(shownLine(location));
         }
         if (!failed)
             return Outcome::success();
         dropConnection(name);
         return StoreProblem{StoreProblem::Kind::CannotOpen, *failed, title()};
+    }
+
+    Result<int> schemaVersion(QSqlDatabase& db, const QString& location) const override {
+        QSqlError error;
+        const auto version = scalar(db, QStringLiteral("SELECT max(Version) FROM %1").arg(kVersionTable), &error);
+        if (!version)
+            return problem(error, location);
+        return version->toInt();
     }
 
     Outcome openRegister(const QString& name, const QString& location) const override {

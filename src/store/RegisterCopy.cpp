@@ -6,7 +6,11 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <cmath>
+#include <limits>
 
 namespace corvane {
 
@@ -93,6 +97,13 @@ bool isIsoDate(const QString& text) {
     return text.at(5) <= u'1' && text.at(8) <= u'3';
 }
 
+// The form a History time is kept in (UTC with milliseconds), in which it sorts as time does, of a real moment.
+bool isKeptTime(const QString& text) {
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z$"));
+    return form.match(text).hasMatch() && QDateTime::fromString(text, Qt::ISODateWithMs).isValid();
+}
+
 QString kindName(ColumnKind kind) {
     switch (kind) {
     case ColumnKind::Text:
@@ -105,11 +116,35 @@ QString kindName(ColumnKind kind) {
     return {};
 }
 
-// Why no register can hold value in column as it is, or nothing when one can: a register's text column holds
-// valid text without NUL characters, its date column an ISO date, its number column a number.
-std::optional<QString> unfit(const Column& column, const QVariant& value) {
+// What a column holds beyond its kind, where the register's own rules (or a server's column type) say more.
+enum class Holds {
+    AnyOfItsKind,
+    KeptTime,    // History.At: a time as the history keeps it, never a number or other text
+    WholeNumber, // History.Slot: a whole number a server's integer column holds
+};
+
+Holds holdsOf(const TableInfo& table, const Column& column) {
+    if (&table != &historyTable())
+        return Holds::AnyOfItsKind;
+    if (column.name == QLatin1String("At"))
+        return Holds::KeptTime;
+    if (column.name == QLatin1String("Slot"))
+        return Holds::WholeNumber;
+    return Holds::AnyOfItsKind;
+}
+
+constexpr double kLeastWhole = std::numeric_limits<qint32>::min();
+constexpr double kMostWhole = std::numeric_limits<qint32>::max();
+
+// Why no register can hold value in the column of table as it is, or nothing when one can: a register's text column
+// holds valid text without NUL characters, its date column the ISO date of a real day, its number column a number; a
+// History time is kept as such, and a History slot is a whole number within a server's integer column (which refuses
+// more and rounds a fraction). Text lengths are the windows' limits, not the store's: both engines hold longer texts,
+// and a copy keeps them.
+std::optional<QString> unfit(const TableInfo& table, const Column& column, const QVariant& value) {
     if (value.isNull())
         return std::nullopt;
+    const Holds holds = holdsOf(table, column);
     switch (value.typeId()) {
     case QMetaType::QByteArray:
         return column.kind == ColumnKind::Text ? tr("it holds bytes that are not valid text (UTF-8)")
@@ -122,19 +157,45 @@ std::optional<QString> unfit(const Column& column, const QVariant& value) {
             return tr("it holds a NUL character");
         if (column.kind == ColumnKind::Date && !isIsoDate(text))
             return tr("it holds the text \"%1\", not a date").arg(text.left(40));
+        if (column.kind == ColumnKind::Date && !QDate::fromString(text, Qt::ISODate).isValid())
+            return tr("it holds \"%1\", which is no day of the calendar").arg(text);
+        if (holds == Holds::KeptTime && !isKeptTime(text))
+            return tr("it holds the text \"%1\", not a time as the history keeps it (UTC, such as "
+                      "\"2026-12-14T10:33:56.123Z\")")
+                .arg(text.left(40));
         return std::nullopt;
     }
     case QMetaType::Double:
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
+    case QMetaType::ULongLong: {
         if (column.kind == ColumnKind::Date)
             return tr("it holds the number %1, not a date").arg(value.toString());
+        if (holds == Holds::KeptTime)
+            return tr("it holds the number %1, not a time").arg(value.toString());
+        const double number = value.toDouble();
+        if (holds == Holds::WholeNumber &&
+            (number != std::trunc(number) || number < kLeastWhole || number > kMostWhole))
+            return tr("it holds the number %1, not a whole number from %2 to %3")
+                .arg(value.toString(), QString::number(qint64(kLeastWhole)), QString::number(qint64(kMostWhole)));
         return std::nullopt;
+    }
     default:
         return std::nullopt;
     }
+}
+
+// Why no register can hold the row of table as it is, naming the row and the column, or nothing when one can.
+std::optional<QString> unfitRow(const QString& from, const TableInfo& table, const QVariantList& row) {
+    for (int i = 0; i < row.size() && i < table.columns.size(); ++i) {
+        if (const auto why = unfit(table, table.columns.at(i), row.at(i)))
+            return tr("The register at %1 holds a value no register takes, in the row %2 \"%3\" of its table %4, "
+                      "column %5: %6. Nothing was copied; correct the value in that row and copy again.")
+                .arg(shownLocation(from), table.idField, row.at(0).toString(), table.table, table.columns.at(i).name,
+                     *why);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -169,25 +230,40 @@ Outcome copyRegister(const QString& from, const QString& to,
     QSqlDatabase db = reading.db();
     if (auto notRead = fromEngine.beginRead(db))
         return Outcome::failure(fromEngine.problem(*notRead, from).text);
+    // An older register is read as that version made it: the columns and tables a later version added are read as
+    // empty (their values null, no history), and the target gets them as every register of this version has them.
+    const Result<int> version = fromEngine.schemaVersion(db, from);
+    if (!version.ok())
+        return version.problem();
     const Outcome written = writeRegister(
         to,
         [&](const TableInfo& table, const std::function<bool(const QVariantList&)>& put) -> std::optional<QString> {
+            // The source's columns among the table's, and where each goes in a row.
+            QStringList names;
+            QList<int> places;
+            for (int i = 0; i < table.columns.size(); ++i) {
+                if (table.columns.at(i).since <= *version) {
+                    names << table.columns.at(i).name;
+                    places << i;
+                }
+            }
+            // A table comes with its identity column: without it, the source has no such table.
+            if (places.isEmpty() || places.constFirst() != 0)
+                return std::nullopt;
             bool writing = true;
             std::optional<QString> refused;
+            QVariantList row(table.columns.size());
             const std::optional<QSqlError> readFailed = fromEngine.forEachRow(
-                db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(table.columnList(), table.table, kRowKey),
+                db,
+                QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                    .arg(names.join(QStringLiteral(", ")), table.table, kRowKey),
                 [&](const QVariantList& values) {
                     if (!writing)
                         return;
-                    for (int i = 0; i < values.size() && i < table.columns.size() && !refused; ++i) {
-                        if (const auto why = unfit(table.columns.at(i), values.at(i)))
-                            refused = tr("The register at %1 holds a value no register takes, in the row %2 \"%3\" "
-                                         "of its table %4, column %5: %6. Nothing was copied; correct the value in "
-                                         "that row and copy again.")
-                                          .arg(shownLocation(from), table.idField, values.at(0).toString(), table.table,
-                                               table.columns.at(i).name, *why);
-                    }
-                    writing = !refused && put(values);
+                    for (int i = 0; i < places.size() && i < values.size(); ++i)
+                        row[places.at(i)] = values.at(i);
+                    refused = unfitRow(from, table, row);
+                    writing = !refused && put(row);
                 },
                 InvalidText::AsBytes);
             if (readFailed)

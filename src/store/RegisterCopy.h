@@ -19,7 +19,7 @@ namespace corvane {
 // Copies the register at from into the register at to, which must hold no rows; a location with no register yet
 // gets a new one. Everything is written in one transaction on the target: on any failure the target is left as it
 // was (a register made for the copy never appears there). The source is only read: a read-only register can be
-// copied. A value no register can hold as it is (bytes that are not valid text, a NUL, a text in a number column)
+// copied, and one of an older schema version is read as it is (what that version lacks comes as empty). A value no register can hold as it is (bytes that are not valid text, a NUL, a text in a number column)
 // refuses the copy, naming the row and the column. progress is told the table and the rows copied so far, now
 // and then on long copies.
 Outcome copyRegister(const QString& from, const QString& to,

@@ -760,7 +760,6 @@ public:
             return refused(problem->message);
         if (auto failure = openRaw(name, location, "ro"))
             return refused(tr("Cannot open the register database %1: %2").arg(location, failure->databaseText()));
-        Probe found;
         bool unfinishedChange = false;
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -768,23 +767,31 @@ public:
             QSqlError error;
             unfinishedChange = !scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), &error) &&
                                primaryCode(error) == ReadOnly;
-            found = probe(db, location);
         }
-        // Such a journal is rolled back, and an older register upgraded, by a connection that may write: only then
-        // is the file written to, and only where it may be.
-        const bool needsWriting = unfinishedChange || (!found.problem && found.version < registerVersion());
-        if (needsWriting && QFileInfo(location).isWritable() && !fileProblem(location)) {
+        // Such a journal is rolled back by a connection that may write, where the file may be written: the file then
+        // holds what was committed, which is what every reader must see. Nothing else is ever written: an older
+        // register is read as it is.
+        if (unfinishedChange && QFileInfo(location).isWritable() && !fileProblem(location)) {
             dropConnection(name);
-            return openRegister(name, location);
+            if (auto failure = openRaw(name, location, "rw"))
+                return refused(tr("Cannot open the register database %1: %2").arg(location, failure->databaseText()));
+        }
+        Probe found;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            found = probe(db, location);
         }
         if (found.problem)
             return refused(found.problem->message);
-        if (found.version < registerVersion())
-            return refused(tr("Cannot read the register database %1: it was made by an older version of Corvane "
-                              "Control and is read-only here, so it cannot be brought up to date. Open it once "
-                              "where it may be written.")
-                               .arg(location));
         return Outcome::success();
+    }
+
+    Result<int> schemaVersion(QSqlDatabase& db, const QString& location) const override {
+        QSqlError error;
+        const auto version = scalar(db, QStringLiteral("PRAGMA user_version"), &error);
+        if (!version)
+            return problem(error, location);
+        return version->toInt();
     }
 
     Outcome openRegister(const QString& name, const QString& location) const override {
@@ -1121,6 +1128,9 @@ private:
 
 Result<std::unique_ptr<RegisterFill>> SqliteEngine::beginFill(const QString& location, FillTarget target) const {
     using Started = Result<std::unique_ptr<RegisterFill>>;
+    // A build that a killed copy or import left beside the target goes first, whatever is at the target now; one
+    // going on stays.
+    removeAbandonedBuilds({location});
     const LocationCheck found = check(location);
     if (found.kind == Location::Register && target == FillTarget::EmptyRegister) {
         const QString name = newConnectionName("fill");
@@ -1139,9 +1149,6 @@ Result<std::unique_ptr<RegisterFill>> SqliteEngine::beginFill(const QString& loc
     if (found.kind != Location::Missing)
         return Started::failure(found.message);
 
-    // A build that a killed copy or import left beside the target goes first; one going on stays.
-    const QFileInfo info(location);
-    removeAbandonedBuilds(info.absolutePath(), info.completeBaseName());
     Result<std::unique_ptr<BuildFile>> build = BuildFile::create(location);
     if (!build.ok())
         return Started::failure(tr("Cannot make a new register at %1: %2.").arg(location, build.problem().text));

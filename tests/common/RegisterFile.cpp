@@ -16,6 +16,53 @@ QString serverLine() {
     return qEnvironmentVariable("CORVANE_TEST_POSTGRES");
 }
 
+// The statements of a register of schema version 1 as that version made it, frozen here: the tables of both
+// engines and the marks that tell a register of that version.
+QStringList version1Schema() {
+    const auto slotColumns = [](const char* type, const char* dateType) {
+        QStringList columns;
+        for (const char* stem : {"GaugeNo", "Loc", "CalDate", "Use", "ClockNo"}) {
+            for (int n = 1; n <= 6; ++n) {
+                const QString name = QLatin1String(stem) + QString::number(n);
+                if (qstrcmp(stem, "CalDate") == 0)
+                    columns << QString::fromLatin1(dateType).arg(name);
+                else if (qstrcmp(stem, "Use") == 0)
+                    columns << name + QLatin1Char(' ') + QLatin1String(type);
+                else
+                    columns << name + (onServer() ? QStringLiteral(" text") : QStringLiteral(" TEXT"));
+            }
+        }
+        return columns.join(QStringLiteral(", "));
+    };
+    if (onServer()) {
+        return {
+            QStringLiteral("CREATE TABLE Gauges (RowKey bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, GaugeID text, "
+                           "%1, Lock text)")
+                .arg(slotColumns("double precision", "%1 text CHECK (%1 ~ '^[0-9]{4}-[0-1][0-9]-[0-3][0-9]$')")),
+            QStringLiteral("CREATE TABLE Jigs (RowKey bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, JigID text, "
+                           "Location text, Description text, PartNumber text, Comments text, Lock text)"),
+            QStringLiteral("CREATE UNIQUE INDEX GaugeID ON Gauges (lower(GaugeID COLLATE \"C\"))"),
+            QStringLiteral("CREATE INDEX GaugesOrder ON Gauges (lower(GaugeID COLLATE \"C\") NULLS FIRST, RowKey)"),
+            QStringLiteral("CREATE UNIQUE INDEX JigID ON Jigs (lower(JigID COLLATE \"C\"))"),
+            QStringLiteral("CREATE INDEX JigsOrder ON Jigs (lower(JigID COLLATE \"C\") NULLS FIRST, RowKey)"),
+            QStringLiteral("CREATE TABLE CorvaneSchema (Version integer NOT NULL)"),
+            QStringLiteral("INSERT INTO CorvaneSchema (Version) VALUES (1)"),
+        };
+    }
+    return {
+        QStringLiteral("CREATE TABLE Gauges (RowKey INTEGER PRIMARY KEY AUTOINCREMENT, GaugeID TEXT COLLATE NOCASE, "
+                       "%1, Lock TEXT)")
+            .arg(slotColumns("REAL", "%1 DATE CHECK (%1 IS NULL OR (typeof(%1) = 'text' AND "
+                                     "%1 GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]'))")),
+        QStringLiteral("CREATE UNIQUE INDEX GaugeID ON Gauges (GaugeID COLLATE NOCASE)"),
+        QStringLiteral("CREATE TABLE Jigs (RowKey INTEGER PRIMARY KEY AUTOINCREMENT, JigID TEXT COLLATE NOCASE, "
+                       "Location TEXT, Description TEXT, PartNumber TEXT, Comments TEXT, Lock TEXT)"),
+        QStringLiteral("CREATE UNIQUE INDEX JigID ON Jigs (JigID COLLATE NOCASE)"),
+        QStringLiteral("PRAGMA application_id = 1131377270"), // 0x436F7276, "Corv"
+        QStringLiteral("PRAGMA user_version = 1"),
+    };
+}
+
 } // namespace
 
 bool onServer() {
@@ -43,6 +90,24 @@ QString newRegister(const TestHome& home) {
     if (!created.ok())
         qFatal("cannot create a register: %s", qPrintable(created.error));
     return path;
+}
+
+QStringList olderSchema(int version) {
+    QStringList statements = version1Schema();
+    if (version == 1)
+        return statements;
+    // Version 2 added the calibration plan after Lock; its mark replaces version 1's, which comes last.
+    statements.removeLast();
+    for (const char* stem : {"IntervalMonths", "IntervalUses", "UseAtCal"}) {
+        for (int n = 1; n <= 6; ++n)
+            statements << QStringLiteral("ALTER TABLE Gauges ADD COLUMN %1%2 %3")
+                              .arg(QLatin1String(stem))
+                              .arg(n)
+                              .arg(onServer() ? QStringLiteral("double precision") : QStringLiteral("REAL"));
+    }
+    statements << (onServer() ? QStringLiteral("INSERT INTO CorvaneSchema (Version) VALUES (2)")
+                              : QStringLiteral("PRAGMA user_version = 2"));
+    return statements;
 }
 
 QByteArray fileBytes(const QString& path) {

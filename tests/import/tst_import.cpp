@@ -6,6 +6,7 @@
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
 #include "import/RegisterImport.h"
+#include "platform/BuildFile.h"
 #include "platform/TextFile.h"
 
 #include <QDateTime>
@@ -121,6 +122,7 @@ private slots:
     void import_failureOnTheWay_leavesNoRegisterAndNoFile();
     void import_sourceWithoutTableOrTargetTaken_refused();
     void import_setAsideFileOfThatNameThere_neverReplacedNorRemoved();
+    void import_setAsideBuildsOfAKilledImport_removed();
     void jetFileAtRegisterLocation_refusalTellsImportCommandForShell();
     void jetFileAtRegisterLocation_withoutRegister_toldWhatIsMissingNotTheCommand_data();
     void jetFileAtRegisterLocation_withoutRegister_toldWhatIsMissingNotTheCommand();
@@ -478,6 +480,31 @@ void ImportTest::import_setAsideFileOfThatNameThere_neverReplacedNorRemoved() {
     QCOMPARE(fileBytes(late), anothers);
     QCOMPARE(fileBytes(lateFirst), someones);
     QCOMPARE(filesIn(m_home->path()), before);
+}
+
+void ImportTest::import_setAsideBuildsOfAKilledImport_removed() {
+    // What imports killed while they wrote their files of rows set aside left (nobody holds them), one that another
+    // import is writing at this moment (it holds its lock), and a file of the user's named alike.
+    const QString to = newLocation(*m_home);
+    const QString gaugesFile = setAsideFile(to, gaugesTable().table);
+    const QString jigsFile = setAsideFile(to, jigsTable().table);
+    QVERIFY(textfile::writeBytes(gaugesFile + QStringLiteral(".corvane-new-0badf00d"), "half a file").ok());
+    QVERIFY(textfile::writeBytes(jigsFile + QStringLiteral(".corvane-new-00c0ffee"), "half a file").ok());
+    const Result<std::unique_ptr<BuildFile>> going = BuildFile::create(gaugesFile);
+    QVERIFY2(going.ok(), qPrintable(going.problem().text));
+    const QString users = gaugesFile + QStringLiteral(".corvane-new-mine");
+    QVERIFY(textfile::writeBytes(users, "the user's").ok());
+
+    MemorySource source;
+    source.held = {{QStringLiteral("Gauges"), kGaugeCases, {{QStringLiteral("G-1"), 1, QVariant(), QVariant()}}},
+                   {QStringLiteral("Jigs"), kJigCases, {}}};
+    const Outcome out = importRegister(source, to);
+    QVERIFY2(out.ok(), qPrintable(out.error));
+    const QDir folder = QFileInfo(gaugesFile).absoluteDir();
+    QStringList left = folder.entryList({QStringLiteral("*.corvane-new-*")}, QDir::Files | QDir::Hidden);
+    QStringList expected{QFileInfo((*going)->path()).fileName(), QFileInfo(users).fileName()};
+    expected.sort();
+    QCOMPARE(left, expected);
 }
 
 void ImportTest::jetFileAtRegisterLocation_refusalTellsImportCommandForShell() {

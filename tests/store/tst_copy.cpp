@@ -13,7 +13,6 @@
 #include <QTest>
 
 #include <sys/stat.h>
-#include <utime.h>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -25,12 +24,15 @@ private slots:
     void copy_intoRegisterWithRows_refusedAndTargetUnchanged();
     void copy_rowsAddedToTargetMeanwhile_waitedForAndRefused();
     void copy_readOnlySource_readNotWritten();
+    void copy_olderSource_readAsItIsNeverUpgraded_data();
+    void copy_olderSource_readAsItIsNeverUpgraded();
     void copy_valueNoRegisterTakes_refusedNamingRowAndColumn_data();
     void copy_valueNoRegisterTakes_refusedNamingRowAndColumn();
     void copy_targetNotARegularFile_refusedAtOnce();
     void copy_longTargetName_data();
     void copy_longTargetName();
     void copy_fileAppearsAtNewTargetMeanwhile_neitherReplacedNorRemoved();
+    void copy_buildsLeftBeside_onlyAbandonedOnesRemoved_data();
     void copy_buildsLeftBeside_onlyAbandonedOnesRemoved();
 };
 
@@ -49,15 +51,25 @@ QString fileRegister(const TestHome& home, int count) {
     return path;
 }
 
-// What a location holds, for telling that a refused copy left it as it was: the file's bytes, or a server schema's
-// tables.
+// What a location holds, for telling that a copy left it as it was: the file's bytes, or a server schema's columns
+// and the version it records.
 QString stateOf(const QString& location) {
     if (!onServer() || !location.startsWith(QLatin1String("postgresql:")))
         return QString::fromLatin1(fileBytes(location).toBase64());
-    return RawDb(location)
-        .column(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
-                               "ORDER BY 1"))
-        .join(u',');
+    RawDb raw(location);
+    QStringList state = raw.column(
+        QStringLiteral("SELECT table_name || '.' || column_name || ' ' || data_type FROM information_schema.columns "
+                       "WHERE table_schema = current_schema() ORDER BY table_name, ordinal_position"));
+    if (state.contains(QStringLiteral("corvaneschema.version integer")))
+        state << raw.column(QStringLiteral("SELECT Version FROM CorvaneSchema"));
+    return state.join(u',');
+}
+
+// The schema version a register records.
+int versionOf(const QString& location) {
+    if (onServer() && location.startsWith(QLatin1String("postgresql:")))
+        return RawDb(location).scalar(QStringLiteral("SELECT max(Version) FROM CorvaneSchema")).toInt();
+    return RawDb(location).scalar(QStringLiteral("PRAGMA user_version")).toInt();
 }
 
 } // namespace
@@ -215,46 +227,154 @@ void CopyTest::copy_readOnlySource_readNotWritten() {
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Source.mdb")});
 }
 
+void CopyTest::copy_olderSource_readAsItIsNeverUpgraded_data() {
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("readOnly"); // a file only: the source file and its folder
+    QTest::newRow("version 1, a read-only file") << 1 << true;
+    QTest::newRow("version 2, a read-only file") << 2 << true;
+    QTest::newRow("version 2, a writable file") << 2 << false;
+}
+
+void CopyTest::copy_olderSource_readAsItIsNeverUpgraded() {
+    QFETCH(int, version);
+    QFETCH(bool, readOnly);
+    if (onServer() && !readOnly)
+        QSKIP("a file's write permission; the source of this run is on the test server");
+    TestHome home;
+    const QString from = newLocation(home);
+    {
+        RegisterFile gauges(from);
+        for (const QString& statement : olderSchema(version))
+            gauges.exec(statement);
+        gauges.addRow({{"GaugeID", "G-2"},
+                       {"GaugeNo1", "R-9"},
+                       {"CalDate1", "2024-02-29"},
+                       {"Use1", 12.5},
+                       {"ClockNo1", "*47"},
+                       {"Lock", "B"}});
+        gauges.addRow({{"GaugeID", "g-1"}, {"Loc3", "Store"}});
+        if (version >= 2)
+            gauges.exec(QStringLiteral("UPDATE Gauges SET IntervalMonths1 = 12, UseAtCal1 = 10 WHERE GaugeID = 'G-2'"));
+        RegisterFile(from, jigsTable()).addRow({{"JigID", "J-1"}, {"Comments", "line 1\nline 2"}, {"Lock", "A"}});
+    }
+    QCOMPARE(versionOf(from), version);
+    const QString folder = home.path();
+    if (readOnly && !onServer()) {
+        // As on a read-only share: neither the file nor a journal beside it can be written.
+        QVERIFY(QFile::setPermissions(from, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    const QString before = stateOf(from);
+    const QStringList filesBefore = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+    TestHome other;
+    const QString to = newLocation(other);
+    const Outcome out = copyRegister(from, to);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY2(out.ok(), qPrintable(out.error));
+    // The source as it was, byte for byte (or its schema, on a server), and nothing written beside it.
+    QCOMPARE(stateOf(from), before);
+    QCOMPARE(versionOf(from), version);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), filesBefore);
+
+    // The target is a register of this version with the source's rows; what the source's version lacked is empty.
+    QCOMPARE(versionOf(to), registerVersion());
+    RegisterFile copied(to);
+    QCOMPARE(copied.identities(), (QStringList{QStringLiteral("G-2"), QStringLiteral("g-1")}));
+    QCOMPARE(copied.value(QStringLiteral("G-2"), QStringLiteral("Use1")).toDouble(), 12.5);
+    QCOMPARE(copied.value(QStringLiteral("G-2"), QStringLiteral("CalDate1")).toString(), QStringLiteral("2024-02-29"));
+    QCOMPARE(copied.value(QStringLiteral("G-2"), QStringLiteral("ClockNo1")).toString(), QStringLiteral("*47"));
+    QCOMPARE(copied.value(QStringLiteral("g-1"), QStringLiteral("Loc3")).toString(), QStringLiteral("Store"));
+    QCOMPARE(copied.lockOf(QStringLiteral("G-2")), QString());
+    QCOMPARE(copied.isNull(QStringLiteral("G-2"), QStringLiteral("IntervalMonths1")), version < 2);
+    QCOMPARE(copied.isNull(QStringLiteral("G-2"), QStringLiteral("UseAtCal1")), version < 2);
+    QVERIFY(copied.isNull(QStringLiteral("G-2"), QStringLiteral("IntervalUses1")));
+    QCOMPARE(RegisterFile(to, jigsTable()).value(QStringLiteral("J-1"), QStringLiteral("Comments")).toString(),
+             QStringLiteral("line 1\nline 2"));
+    QCOMPARE(copied.scalar(QStringLiteral("SELECT count(*) FROM History")).toInt(), 0);
+}
+
 void CopyTest::copy_valueNoRegisterTakes_refusedNamingRowAndColumn_data() {
+    QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
-    QTest::addColumn<QString>("value"); // an SQL expression, stored into G-2 as the file holds it
+    QTest::addColumn<QString>("value"); // an SQL expression, stored into G-2's row (or its history entry) as is
     QTest::addColumn<QString>("told");
-    QTest::newRow("binary data in a text") << "GaugeNo1"
+    const QString gauges = QStringLiteral("Gauges");
+    const QString history = QStringLiteral("History");
+    // What no register can hold as text, number or date.
+    QTest::newRow("binary data in a text") << gauges << "GaugeNo1"
                                            << "X'00FF10'"
                                            << "bytes that are not valid text";
-    QTest::newRow("invalid UTF-8 in a text") << "Loc2"
+    QTest::newRow("invalid UTF-8 in a text") << gauges << "Loc2"
                                              << "CAST(X'4265C328' AS TEXT)"
                                              << "bytes that are not valid text";
-    QTest::newRow("NUL in a text") << "ClockNo3"
+    QTest::newRow("a lone surrogate in a text") << history << "NewValue"
+                                                << "CAST(X'41EDA080' AS TEXT)"
+                                                << "bytes that are not valid text";
+    QTest::newRow("NUL in a text") << gauges << "ClockNo3"
                                    << "'A' || char(0) || 'B'"
                                    << "a NUL character";
-    QTest::newRow("text in a number") << "Use4"
+    QTest::newRow("text in a number") << gauges << "Use4"
                                       << "'eleven'"
                                       << "the text \"eleven\", not a number";
-    QTest::newRow("binary data in a number") << "Use1"
+    QTest::newRow("binary data in a number") << gauges << "Use1"
                                              << "X'01'"
                                              << "binary data, not a number";
-    QTest::newRow("text in a plan column") << "IntervalMonths5"
+    QTest::newRow("text in a plan column") << gauges << "IntervalMonths5"
                                            << "'every year'"
                                            << "the text \"every year\", not a number";
+    // Dates that are no days, though in the date's form: both engines' checks let them by.
+    QTest::newRow("31 February") << gauges << "CalDate1"
+                                 << "'2026-02-31'"
+                                 << "\"2026-02-31\", which is no day of the calendar";
+    QTest::newRow("the zero date") << gauges << "CalDate6"
+                                   << "'0000-00-00'"
+                                   << "\"0000-00-00\", which is no day of the calendar";
+    QTest::newRow("month 13") << gauges << "CalDate2"
+                              << "'2026-13-01'"
+                              << "\"2026-13-01\", which is no day of the calendar";
+    // The history's time is kept in one form, which sorts as time does.
+    QTest::newRow("a number for a history time") << history << "At"
+                                                 << "1765708436"
+                                                 << "\"1765708436\", not a time as the history keeps it";
+    QTest::newRow("a history time in another form") << history << "At"
+                                                    << "'2026-12-14 10:33:56'"
+                                                    << "not a time as the history keeps it";
+    QTest::newRow("a history time of no day") << history << "At"
+                                              << "'2026-02-30T10:33:56.123Z'"
+                                              << "not a time as the history keeps it";
+    // A server keeps a use's slot in an integer column: it refuses what is past 32 bits and rounds what is no whole
+    // number.
+    QTest::newRow("a slot past 32 bits") << history << "Slot"
+                                         << "4294967297"
+                                         << "the number 4294967297, not a whole number from -2147483648 to 2147483647";
+    QTest::newRow("a slot that is no whole number") << history << "Slot"
+                                                    << "2.5"
+                                                    << "the number 2.5, not a whole number";
 }
 
 void CopyTest::copy_valueNoRegisterTakes_refusedNamingRowAndColumn() {
     // Only a file holds such values (SQLite keeps what it is given); the copy goes to the run's kind of register.
+    QFETCH(QString, table);
     QFETCH(QString, column);
     QFETCH(QString, value);
     QFETCH(QString, told);
     TestHome home;
     const QString from = fileRegister(home, 3);
-    RawDb(from).exec(QStringLiteral("UPDATE Gauges SET %1 = %2 WHERE GaugeID = 'G-2'").arg(column, value));
+    RawDb raw(from);
+    raw.exec(QStringLiteral("INSERT INTO History (Identity, At, Station, Login, TableName, Action, Field, OldValue, "
+                            "NewValue, ClockNo, Slot, GaugeRef) VALUES ('G-2', '2026-12-14T10:33:56.123Z', 'A', "
+                            "'anna', 'Gauges', 'Use', 'Use1', '1', '2', '47', 1, 'R-1')"));
+    const QString identity = table == QLatin1String("History") ? QStringLiteral("Identity") : QStringLiteral("GaugeID");
+    raw.exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = 'G-2'").arg(table, column, value, identity));
     TestHome other;
     const QString to = newLocation(other);
     const QString before = stateOf(to);
 
     const Outcome out = copyRegister(from, to);
     QVERIFY(!out.ok());
-    for (const QString& part : {QStringLiteral("GaugeID \"G-2\""), QStringLiteral("column %1").arg(column), told,
-                                QStringLiteral("Nothing was copied")})
+    for (const QString& part : {QStringLiteral("%1 \"G-2\"").arg(identity), QStringLiteral("table %1,").arg(table),
+                                QStringLiteral("column %1:").arg(column), told, QStringLiteral("Nothing was copied")})
         QVERIFY2(out.error.contains(part), qPrintable(out.error));
     QCOMPARE(stateOf(to), before);
     // Nothing made for the copy is left beside the target either.
@@ -332,39 +452,52 @@ void CopyTest::copy_fileAppearsAtNewTargetMeanwhile_neitherReplacedNorRemoved() 
              QStringList{QStringLiteral("Target.mdb")});
 }
 
+void CopyTest::copy_buildsLeftBeside_onlyAbandonedOnesRemoved_data() {
+    QTest::addColumn<int>("rowsAtTarget"); // -1: no file at the target
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("no file at the target") << -1 << true;
+    QTest::newRow("an empty register at the target") << 0 << true;
+    QTest::newRow("a register with rows at the target (refused)") << 1 << false;
+}
+
 void CopyTest::copy_buildsLeftBeside_onlyAbandonedOnesRemoved() {
     CORVANE_FILE_ONLY();
+    QFETCH(int, rowsAtTarget);
+    QFETCH(bool, copied);
     TestHome home;
     const QString from = fileRegister(home, 1);
     TestHome other;
     const QString to = other.filePath(QStringLiteral("Target.mdb"));
-    const auto backdate = [](const QString& path) {
-        const time_t longAgo = time(nullptr) - 3600;
-        const struct utimbuf times { longAgo, longAgo };
-        QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
-    };
-    // What a killed copy leaves: a build and its journal, an hour old, nobody holding it.
+    if (rowsAtTarget >= 0) {
+        QVERIFY(createRegister(to).ok());
+        RegisterFile(to, jigsTable()).addRows(QStringList(rowsAtTarget, QStringLiteral("J-1")));
+    }
+    // What killed copies leave: a build with its journal, just made (no process holds it: a kill ends its lock), and
+    // a journal whose build is gone.
     const QString abandoned = to + QStringLiteral(".corvane-new-0badf00d");
     other.write(QFileInfo(abandoned).fileName(), "half a register");
     other.write(QFileInfo(abandoned).fileName() + QStringLiteral("-journal"), "its journal");
-    backdate(abandoned);
-    // A build another copy is making at this moment (held, though it has not changed for as long), a file of the
-    // user's that looks alike, and a build for another target's name.
+    other.write(QStringLiteral("Target.mdb.corvane-new-0000beef-journal"), "a journal alone");
+    // A build another copy is making at this moment (it holds its lock), a file of the user's that looks alike, and
+    // builds for other targets, one of whose names begins with this target's.
     const Result<std::unique_ptr<BuildFile>> going = BuildFile::create(to);
     QVERIFY2(going.ok(), qPrintable(going.problem().text));
-    backdate((*going)->path());
-    other.write(QStringLiteral("Target.mdb.corvane-new-notmine"), "the user's");
-    other.write(QStringLiteral("Elsewhere.mdb.corvane-new-0badf00d"), "another target's");
-    backdate(other.filePath(QStringLiteral("Elsewhere.mdb.corvane-new-0badf00d")));
+    const QStringList kept{QFileInfo((*going)->path()).fileName(), QStringLiteral("Target.mdb.corvane-new-notmine"),
+                           QStringLiteral("Elsewhere.mdb.corvane-new-0badf00d"),
+                           QStringLiteral("Target.mdb-2.corvane-new-0badf00d"),
+                           QStringLiteral("Target.corvane-new-0badf00d")};
+    for (const QString& name : kept.mid(1))
+        other.write(name, "not this target's build");
 
     const Outcome out = copyRegister(from, to);
-    QVERIFY2(out.ok(), qPrintable(out.error));
+    QVERIFY2(out.ok() == copied, qPrintable(out.error));
     QStringList left = QDir(other.path()).entryList(QDir::Files | QDir::Hidden);
-    QStringList expected{QStringLiteral("Elsewhere.mdb.corvane-new-0badf00d"), QFileInfo((*going)->path()).fileName(),
-                         QStringLiteral("Target.mdb"), QStringLiteral("Target.mdb.corvane-new-notmine")};
-    expected.sort();
     left.removeAll(QStringLiteral("CorvanePos.ini"));
+    QStringList expected = kept;
+    expected << QStringLiteral("Target.mdb");
+    expected.sort();
     QCOMPARE(left, expected);
+    QCOMPARE(RegisterFile(to).count(), copied ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(CopyTest)

@@ -14,7 +14,6 @@
 #include <QTest>
 
 #include <memory>
-#include <utime.h>
 #include <vector>
 
 using namespace corvane;
@@ -58,12 +57,6 @@ void fillSource(const QString& path, int gauges, int jigs) {
 // What a command makes on the way and must never leave: builds of a register or of a file of rows set aside.
 QStringList buildsIn(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.corvane-new-*")}, QDir::Files | QDir::Hidden);
-}
-
-void backdate(const QString& path) {
-    const time_t longAgo = time(nullptr) - 3600;
-    const struct utimbuf times { longAgo, longAgo };
-    QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
 }
 
 // A target of the run's kind that holds nothing yet: a file that does not exist, or a new, empty schema.
@@ -170,10 +163,7 @@ void RaceTest::killedCopy_targetAsItWasNextCommandClearsItsBuild() {
     } else {
         QVERIFY(!QFileInfo::exists(to));
         // Only its own build is left, which nothing opens.
-        const QStringList left = buildsIn(home.path());
-        QVERIFY2(!left.isEmpty(), "the killed copy left no build: it was killed too late to tell");
-        for (const QString& name : left)
-            backdate(home.filePath(name));
+        QVERIFY2(!buildsIn(home.path()).isEmpty(), "the killed copy left no build: it was killed too late to tell");
     }
 
     // The next command into that target makes its register and takes the abandoned build away.
