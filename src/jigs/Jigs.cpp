@@ -80,6 +80,8 @@ Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent)
     auto* identityRow = new QHBoxLayout;
     identityRow->addWidget(identityPlace(txtJigID->fontMetrics().averageCharWidth() * (identityLength() + 4)));
     identityRow->addWidget(plainLabel(tr("<<<< Click For List"), this));
+    identityRow->addSpacing(12);
+    identityRow->addWidget(lblHeldBy);
     identityRow->addStretch();
     grid->addLayout(identityRow, 0, 1);
     const QList<QPair<QString, QWidget*>> rows = {{tr("Location"), txtLocation},
