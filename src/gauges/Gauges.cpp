@@ -58,8 +58,6 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
     identityRow->addWidget(plainLabel(tr("Gauge Identity"), this));
     identityRow->addWidget(identityPlace(220));
     identityRow->addWidget(plainLabel(tr("<<<< Click For List"), this));
-    identityRow->addSpacing(12);
-    identityRow->addWidget(lblHeldBy);
     identityRow->addStretch();
     identityRow->addWidget(cmdUpdateList);
 
@@ -90,6 +88,9 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
 
     auto* commands = new QHBoxLayout;
     commands->addWidget(lblHelp);
+    // In the room the command row has to spare, so that the window keeps its size when the label shows.
+    commands->addSpacing(12);
+    commands->addWidget(lblHeldBy);
     commands->addStretch();
     for (QPushButton* b : {cmdAddFind, cmdDelete, cmdClose, cmdOutputToFile})
         commands->addWidget(b);

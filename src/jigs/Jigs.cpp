@@ -80,8 +80,6 @@ Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent)
     auto* identityRow = new QHBoxLayout;
     identityRow->addWidget(identityPlace(txtJigID->fontMetrics().averageCharWidth() * (identityLength() + 4)));
     identityRow->addWidget(plainLabel(tr("<<<< Click For List"), this));
-    identityRow->addSpacing(12);
-    identityRow->addWidget(lblHeldBy);
     identityRow->addStretch();
     grid->addLayout(identityRow, 0, 1);
     const QList<QPair<QString, QWidget*>> rows = {{tr("Location"), txtLocation},
@@ -114,6 +112,9 @@ Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent)
 
     auto* commands = new QHBoxLayout;
     commands->addWidget(lblHelp);
+    // In the room the command row has to spare, so that the window keeps its size when the label shows.
+    commands->addSpacing(12);
+    commands->addWidget(lblHeldBy);
     commands->addStretch();
     for (QPushButton* b : {cmdAddFind, cmdDelete, cmdOutputToFile, cmdClose, cmdRefreshList})
         commands->addWidget(b);
