@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <cmath>
+#include <cstdint>
 
 using namespace corvane;
 
@@ -20,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CORVANE_FUZZ_CHECK(!shown.contains(u'e') && !shown.contains(u'E'), "a number shows without exponent");
             const std::optional<double> again = localetext::parseNumber(shown);
             CORVANE_FUZZ_CHECK(again && *again == *number, "a shown number reads back as itself");
+        }
+        constexpr std::int64_t largest = std::int64_t{1} << 53;
+        if (const std::optional<std::int64_t> count = localetext::parseCount(text, largest)) {
+            CORVANE_FUZZ_CHECK(*count >= 0 && *count <= largest, "a count is within its bounds");
+            CORVANE_FUZZ_CHECK(localetext::parseCount(QString::number(*count), largest) == count,
+                               "a count's digits read back as itself");
         }
         if (const std::optional<QDate> date = localetext::parseDate(text)) {
             CORVANE_FUZZ_CHECK(date->isValid(), "a date is valid");

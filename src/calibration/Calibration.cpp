@@ -114,7 +114,7 @@ Calibration::Calibration(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePri
     datDueBefore = new QDateEdit(QDate::currentDate().addDays(kDueWindowDays), this);
     datDueBefore->setObjectName(QStringLiteral("datDueBefore"));
     datDueBefore->setCalendarPopup(true);
-    datDueBefore->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+    datDueBefore->setDisplayFormat(localetext::shortDateFormat());
     lblCount = plainLabel(QString(), this);
     lblCount->setObjectName(QStringLiteral("lblCount"));
     cmdRefresh = commandButton(this, tr("Refresh"), QStringLiteral("cmdRefresh"), tr("Read the list again"));

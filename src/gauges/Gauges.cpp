@@ -14,15 +14,25 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace corvane {
 
 namespace {
 
-// A use count beyond this is not a count: doubles stop holding every whole number exactly not far above it.
-constexpr double kLargestUse = 1e15;
+// The most a use count can be: both engines keep counts as doubles (REAL, double precision), which hold every
+// whole number up to 2^53 and not every one beyond it; one more use than this could not be stored as counted.
+constexpr std::int64_t kLargestUse = std::int64_t{1} << 53;
+
+// A use count typed into a use field: empty is none (null), anything else a count or nothing.
+std::optional<QVariant> typedUse(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return QVariant();
+    if (const auto count = localetext::parseCount(text, kLargestUse))
+        return QVariant(static_cast<double>(*count));
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -73,13 +83,14 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
         onClick(txtCalibrationDate[i], [this, i] { txtCalibrationDate_Click(i); });
         onFocusOut(txtCalibrationDate[i], [this, i] { txtCalibrationDate_Validate(i); });
         onFocusOut(txtUse[i], [this, i] { txtUse_Validate(i); });
-        // A calibration date the user types is a calibration: the use count it was made at goes with it.
-        connect(txtCalibrationDate[i], &QLineEdit::textEdited, this, [this, i] { recordUseAtCalibration(i); });
         connect(cmdIncrement[i], &QPushButton::clicked, this, [this, i] { cmdIncrement_Click(i); });
     }
 
     auto* commands = new QHBoxLayout;
     commands->addWidget(lblHelp);
+    // In the room the command row has to spare, so that the window keeps its size when the label shows.
+    commands->addSpacing(12);
+    commands->addWidget(lblHeldBy);
     commands->addStretch();
     for (QPushButton* b : {cmdAddFind, cmdDelete, cmdClose, cmdOutputToFile})
         commands->addWidget(b);
@@ -106,7 +117,7 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
         fields->bind(txtGaugeNo[i], gaugeSlotColumn("GaugeNo", i));
         fields->bind(txtLocation[i], gaugeSlotColumn("Loc", i));
         fields->bind(txtCalibrationDate[i], gaugeSlotColumn("CalDate", i));
-        fields->bind(txtUse[i], gaugeSlotColumn("Use", i));
+        fields->bind(txtUse[i], gaugeSlotColumn("Use", i), typedUse);
         fields->bind(txtClockNo[i], gaugeSlotColumn("ClockNo", i));
     }
 
@@ -135,6 +146,7 @@ void Gauges::zeroUses() {
 }
 
 void Gauges::validateFocusedField() {
+    RegisterWindow::validateFocusedField();
     QWidget* focused = focusWidget();
     for (int i = 0; i < kSlots; ++i) {
         if (focused == txtUse[i])
@@ -158,11 +170,14 @@ void Gauges::transferData() {
 }
 
 void Gauges::txtClockNo_Click(int i) {
+    // A set another workstation holds takes no change, the program's own included.
+    if (heldElsewhere())
+        return;
     txtClockNo[i]->clear();
 }
 
 void Gauges::txtCalibrationDate_Click(int i) {
-    if (txtGaugeNo[i]->text().isEmpty())
+    if (txtGaugeNo[i]->text().isEmpty() || heldElsewhere())
         return;
     txtCalibrationDate[i]->setText(localetext::formatDate(QDate::currentDate()));
     recordUseAtCalibration(i);
@@ -178,15 +193,35 @@ void Gauges::recordUseAtCalibration(int i) {
 
 void Gauges::txtCalibrationDate_Validate(int i) {
     QLineEdit* date = txtCalibrationDate[i];
-    const std::optional<QDate> typed = localetext::parseDate(date->text());
-    if (typed) {
-        // The date as it will be stored, in the short form: "1/2/25" shows as the day it was read as.
-        const QString shown = localetext::formatDate(*typed);
-        if (shown != date->text())
-            date->setText(shown);
+    // Only what the user typed is checked: a date shown or stamped is one already.
+    if (!fields->isEditing(date))
+        return;
+    const QString text = date->text();
+    if (text.trimmed().isEmpty()) {
+        clearCalibrationDate(i);
         return;
     }
-    date->setText(QString());
+    if (const std::optional<QDate> typed = localetext::parseDate(text)) {
+        // The date as it will be stored, in the short form: "1/2/25" shows as the day it was read as.
+        const QString shown = localetext::formatDate(*typed);
+        if (shown != text)
+            date->setText(shown);
+        fields->endEdit(date);
+        // A calibration date the user types is a calibration: the use count it was made at goes with it.
+        recordUseAtCalibration(i);
+        return;
+    }
+    // A mistyped date erases nothing: the field shows what it held, and so does the row (and the count recorded
+    // with a stamp shown before stays with it).
+    fields->revert(date);
+    m_dialogs.tell(tr("%1 is not a date. Type a date such as %2, or empty the field to clear the calibration date.")
+                       .arg(text.trimmed(), localetext::formatDate(QDate::currentDate())),
+                   tr("Calibration Date"));
+}
+
+void Gauges::clearCalibrationDate(int i) {
+    QLineEdit* date = txtCalibrationDate[i];
+    fields->endEdit(date);
     // A cleared date is stored at once, as null; its empty text is never written into the date field. No
     // calibration was made, so the use count recorded for one is not stored either.
     fields->setChanged(date, false);
@@ -202,32 +237,59 @@ void Gauges::txtCalibrationDate_Validate(int i) {
 
 void Gauges::txtUse_Validate(int i) {
     QLineEdit* use = txtUse[i];
-    const auto value = localetext::parseNumber(use->text());
-    if (!value || std::fabs(*value) > kLargestUse) {
+    if (!fields->isEditing(use))
+        return;
+    const QString text = use->text();
+    // An emptied count is no uses, as the zero-uses step shows an empty one.
+    if (text.trimmed().isEmpty()) {
         use->setText(QStringLiteral("0"));
         return;
     }
-    // Show the number as it will be stored, so the field never says more than the row holds.
-    const QString shown = localetext::formatNumber(*value);
-    if (shown != use->text())
-        use->setText(shown);
+    if (const auto count = localetext::parseCount(text, kLargestUse)) {
+        // Shown as it will be stored, so the field never says more than the row holds.
+        const QString shown = localetext::formatNumber(static_cast<double>(*count));
+        if (shown != text)
+            use->setText(shown);
+        fields->endEdit(use);
+        return;
+    }
+    // Counts drive the calibration plan by uses: a count that is not one is told, never taken as 0 or rounded.
+    fields->revert(use);
+    m_dialogs.tell(tr("%1 is not a use count: a use count is a whole number from 0 to %2.")
+                       .arg(text.trimmed(), localetext::formatNumber(static_cast<double>(kLargestUse))),
+                   tr("Gauge Use"));
 }
 
 void Gauges::cmdIncrement_Click(int i) {
     validateFocusedField();
+    if (heldElsewhere())
+        return;
     const QString clock = txtClockNo[i]->text();
     if (clock.isEmpty() || clock.contains(u'*'))
         return;
     // An empty use field (a set shown without the zero-uses step) counts from 0.
     const double use = localetext::parseNumber(txtUse[i]->text()).value_or(0.0);
+    if (use >= static_cast<double>(kLargestUse)) {
+        m_dialogs.tell(tr("The use count of gauge %1 is %2, the most a use count can hold: this use was not counted.")
+                           .arg(gaugeReference(i), localetext::formatNumber(use)),
+                       tr("Gauge Use"));
+        return;
+    }
     if (!useOverdueGauge(i, use))
         return;
     // The use is kept in the history, with the clock number, by the save that stores the new count.
-    if (!datGauges->eof() || datGauges->adding())
+    const bool row = !datGauges->eof() || datGauges->adding();
+    if (row)
         datGauges->countUse(i, clock);
-    // The largest count is as far as a count goes: one more would not be a count, and would read back as 0.
-    txtUse[i]->setText(localetext::formatNumber(std::min(use + 1, kLargestUse)));
+    txtUse[i]->setText(localetext::formatNumber(use + 1));
+    // The field takes only whole counts as typed; a count another program stored with a fraction goes on from it.
+    if (row)
+        datGauges->setPending(gaugesTable().columnIndex(gaugeSlotColumn("Use", i)), use + 1);
     txtClockNo[i]->setText(QLatin1Char('*') + clock);
+}
+
+QString Gauges::gaugeReference(int i) const {
+    return txtGaugeNo[i]->text().isEmpty() ? txtGaugeID->text() : txtGaugeNo[i]->text();
 }
 
 bool Gauges::useOverdueGauge(int i, double use) {
@@ -248,10 +310,10 @@ bool Gauges::useOverdueGauge(int i, double use) {
     else
         why = tr("%1 uses since its calibration, the plan allows %2")
                   .arg(localetext::formatNumber(due.usesSince), localetext::formatNumber(*plan.uses));
-    const QString reference = txtGaugeNo[i]->text().isEmpty() ? txtGaugeID->text() : txtGaugeNo[i]->text();
-    return m_dialogs.message(Message{
-               tr("Gauge %1 is overdue for calibration: %2.\n\nCount this use all the same?").arg(reference, why),
-               Buttons::YesNo, Icon::Exclamation, Answer::No, tr("Calibration Overdue")}) == Answer::Yes;
+    return m_dialogs.message(Message{tr("Gauge %1 is overdue for calibration: %2.\n\nCount this use all the same?")
+                                         .arg(gaugeReference(i), why),
+                                     Buttons::YesNo, Icon::Exclamation, Answer::No, tr("Calibration Overdue")}) ==
+           Answer::Yes;
 }
 
 } // namespace corvane

@@ -61,6 +61,10 @@ protected:
 
 private:
     void zeroUses();
+    // The date is cleared: stored at once as null.
+    void clearCalibrationDate(int i);
+    // The slot's gauge reference, or the set's identity when the slot has none.
+    QString gaugeReference(int i) const;
     // A calibration stamped or typed in the slot: the use count it was made at is stored with the row.
     void recordUseAtCalibration(int i);
     // Whether a use of the slot's gauge, its count now use, may be counted: a gauge overdue for calibration (by

@@ -82,7 +82,7 @@ QDateEdit* dateField(QWidget* parent, const QString& name, const QDate& date) {
     auto* field = new QDateEdit(date, parent);
     field->setObjectName(name);
     field->setCalendarPopup(true);
-    field->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+    field->setDisplayFormat(localetext::shortDateFormat());
     field->setEnabled(false);
     return field;
 }

@@ -112,6 +112,9 @@ Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent)
 
     auto* commands = new QHBoxLayout;
     commands->addWidget(lblHelp);
+    // In the room the command row has to spare, so that the window keeps its size when the label shows.
+    commands->addSpacing(12);
+    commands->addWidget(lblHeldBy);
     commands->addStretch();
     for (QPushButton* b : {cmdAddFind, cmdDelete, cmdOutputToFile, cmdClose, cmdRefreshList})
         commands->addWidget(b);

@@ -3,6 +3,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace corvane::localetext {
@@ -33,6 +34,25 @@ QString formatNumber(double value) {
     if (std::trunc(value) == value && std::fabs(value) < 1e15)
         return locale.toString(static_cast<qlonglong>(value));
     return locale.toString(value, 'f', QLocale::FloatingPointShortest);
+}
+
+std::optional<std::int64_t> parseCount(const QString& text, std::int64_t largest) {
+    QStringView digits = QStringView(text).trimmed();
+    if (digits.startsWith(u'+'))
+        digits = digits.mid(1);
+    if (digits.isEmpty())
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (const QChar c : digits) {
+        // Decimal digits of any script, as the keyboard types them; nothing else, so "2,5" and "1e3" are no counts.
+        if (c.category() != QChar::Number_DecimalDigit)
+            return std::nullopt;
+        const int digit = c.digitValue();
+        if (value > (largest - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
 }
 
 namespace {
@@ -135,8 +155,21 @@ std::optional<QDate> parseDate(const QString& text) {
     return std::nullopt;
 }
 
+QString shortDateFormat() {
+    // Two-digit years read back in 1930-2029: 2030 shown as "30" would come back as 1930.
+    static const QString form = [] {
+        QStringList formatPieces = pieces(QLocale::system().dateFormat(QLocale::ShortFormat));
+        for (QString& piece : formatPieces) {
+            if (piece == QLatin1String("yy"))
+                piece = QStringLiteral("yyyy");
+        }
+        return formatPieces.join(QString());
+    }();
+    return form;
+}
+
 QString formatDate(const QDate& date) {
-    return QLocale::system().toString(date, QLocale::ShortFormat);
+    return QLocale::system().toString(date, shortDateFormat());
 }
 
 QString formatDateTime(const QDateTime& moment) {
@@ -152,6 +185,31 @@ QString formatDateTime(const QDateTime& moment) {
     }();
     const QDateTime local = moment.toLocalTime();
     return formatDate(local.date()) + u' ' + QLocale::system().toString(local.time(), timeForm);
+}
+
+QString oneLine(const QString& text) {
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar& c : line) {
+        if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == u'\u0085')
+            c = u' ';
+    }
+    return line;
+}
+
+bool hasControlCharacters(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+QString showingControlCodes(const QString& text) {
+    QString shown;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("<U+%1>").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 } // namespace corvane::localetext

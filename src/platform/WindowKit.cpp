@@ -61,7 +61,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == m_type) {
-            if (m_type != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            const bool leftClick =
+                m_type != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+            // A popup (the field's own context menu, with its "Paste") opened over the field is no leaving of it.
+            const bool leaving =
+                m_type != QEvent::FocusOut || static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason;
+            if (leftClick && leaving)
                 m_action();
         }
         return QObject::eventFilter(watched, event);

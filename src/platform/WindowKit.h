@@ -33,7 +33,8 @@ QLabel* plainLabel(const QString& text, QWidget* parent);
 
 // Calls action when the user clicks the widget (text fields have no click signal of their own).
 void onClick(QWidget* widget, std::function<void()> action);
-// Calls action when keyboard focus leaves the widget: the field's validation.
+// Calls action when keyboard focus leaves the widget: the field's validation. A popup opened over the widget (its
+// context menu) is no leaving.
 void onFocusOut(QWidget* widget, std::function<void()> action);
 // Ends the onClick and onFocusOut actions of window's widgets. A window whose actions call its own members does this
 // first thing in its destructor: QWidget's destructor closes the window, which takes the focus out of its field after

@@ -30,7 +30,7 @@ RegisterViews::RegisterViews(const TableInfo& table, QLineEdit* displayIdField, 
     for (RecordView* view : {display, finder, lock})
         view->setProblemHandler(tell);
     displayFields = new FieldBinding(*display, this);
-    displayFields->bind(displayIdField, table.idField);
+    displayFields->bind(displayIdField, table.idField, &FieldBinding::identityValue);
     txtLock = invisibleField(owner, "txtLock");
     txtLockedRecordID = invisibleField(owner, "txtLockedRecordID");
     txtThisLock = invisibleField(owner, "txtThisLock");

@@ -2,11 +2,13 @@
 #include "registers/RegisterWindow.h"
 
 #include "platform/Dialogs.h"
+#include "platform/LocaleText.h"
 #include "registers/RegisterPrompt.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -66,8 +68,15 @@ RegisterWindow::RegisterWindow(Shell& shell, Dialogs& dialogs, RegisterSetup set
     txtLock = m_views->txtLock;
     txtLockedRecordID = m_views->txtLockedRecordID;
     txtThisLock = m_views->txtThisLock;
+    lblHeldBy = plainLabel(QString(), this);
+    lblHeldBy->setObjectName(QStringLiteral("lblHeldBy"));
+    lblHeldBy->hide();
+    // Every way the shown row changes (activation, a choice, Add Find, Delete, a refused opening, a move of the
+    // display view by the window) ends in rowShown.
+    connect(display, &RecordView::rowShown, this, &RegisterWindow::showHolder);
 
     onClick(identityField, [this] { identityField_Click(); });
+    onFocusOut(identityField, [this] { identityField_Validate(); });
     connect(identityList, &QComboBox::activated, this, &RegisterWindow::identityList_Click);
     connect(cmdAddFind, &QPushButton::clicked, this, &RegisterWindow::cmdAddFind_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &RegisterWindow::cmdDelete_Click);
@@ -77,7 +86,9 @@ RegisterWindow::RegisterWindow(Shell& shell, Dialogs& dialogs, RegisterSetup set
     onActivation(this, [this] { activate(); });
 }
 
-RegisterWindow::~RegisterWindow() = default;
+RegisterWindow::~RegisterWindow() {
+    dropWidgetActions(this);
+}
 
 QWidget* RegisterWindow::identityPlace(int width) {
     return sharedPlace(identityField, identityList, width, this);
@@ -86,8 +97,45 @@ QWidget* RegisterWindow::identityPlace(int width) {
 void RegisterWindow::activate() {
     // An unusable register (told by the views) leaves the window without rows: the lists come out empty.
     m_views->activate(m_home, m_dialogs);
+    // The lock reference may be another now.
+    showHolder();
     fillLists();
     afterActivation();
+}
+
+bool RegisterWindow::heldElsewhere() const {
+    if (display->eof() || display->adding())
+        return false;
+    const QString lock = display->value(kLockField).toString();
+    return !lock.isEmpty() && lock != display->thisLock();
+}
+
+void RegisterWindow::showHolder() {
+    const bool held = heldElsewhere();
+    // What was typed into the fields of the row before is shown afresh with the row, so none of it is lost here.
+    fields->setReadOnly(held);
+    lblHeldBy->setText(held ? tr("Held by %1").arg(display->value(kLockField).toString()) : QString());
+    lblHeldBy->setVisible(held);
+}
+
+void RegisterWindow::validateFocusedField() {
+    if (focusWidget() == identityField)
+        identityField_Validate();
+}
+
+void RegisterWindow::identityField_Validate() {
+    if (!fields->isEditing(identityField))
+        return;
+    const QString typed = identityField->text();
+    if (!localetext::hasControlCharacters(typed)) {
+        fields->endEdit(identityField);
+        return;
+    }
+    fields->revert(identityField);
+    m_dialogs.tell(tr("The identity %1 holds control characters (shown by their codes), which nobody could see or "
+                      "type to find it; it was not taken.")
+                       .arg(localetext::showingControlCodes(typed)),
+                   tr("Record Identity"));
 }
 
 void RegisterWindow::fillIdentityList(const QStringList& moreColumns,
@@ -158,7 +206,16 @@ void RegisterWindow::cmdAddFind_Click() {
         return;
     // Blanks typed around an identity are no part of it: kept, they would make a row of their own that the list
     // shows like the one the user meant. Rows stored with them stay reachable through the list.
-    const QString answer = m_dialogs.input(m_setup.addFindPrompt, m_setup.addFindTitle, QString()).trimmed();
+    // A pasted line break is a blank, as in every one-line field.
+    const QString answer =
+        localetext::oneLine(m_dialogs.input(m_setup.addFindPrompt, m_setup.addFindTitle, QString())).trimmed();
+    if (localetext::hasControlCharacters(answer)) {
+        m_dialogs.tell(tr("The identity %1 holds control characters (shown by their codes), which nobody could see "
+                          "or type to find it. Nothing was added or opened.")
+                           .arg(localetext::showingControlCodes(answer)),
+                       m_setup.addFindTitle);
+        return;
+    }
     if (const QString refused = refusedIdentity(answer); !refused.isEmpty()) {
         m_dialogs.tell(refused, m_setup.addFindTitle);
     } else {

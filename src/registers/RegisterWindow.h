@@ -10,6 +10,7 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStringListModel;
@@ -65,6 +66,12 @@ public:
     QLineEdit* txtLock = nullptr;
     QLineEdit* txtLockedRecordID = nullptr;
     QLineEdit* txtThisLock = nullptr;
+    // Says which workstation holds the shown row, while another one does; hidden otherwise.
+    QLabel* lblHeldBy = nullptr;
+
+    // The shown row's Lock, as last read, names another workstation: its fields take no input, and nothing the
+    // window would change in it is done.
+    bool heldElsewhere() const;
 
     RecordLocks& locks() { return m_views->locks(); }
     // The main menu title that stands for this window being open.
@@ -89,8 +96,11 @@ protected:
     void addToIdentityList(const QString& identity);
     void showIdentityField();
 
-    // Hooks. A command first validates the field that holds the focus.
-    virtual void validateFocusedField() {}
+    // Hooks. A command first validates the field that holds the focus; a window's own checks come after the
+    // identity field's.
+    virtual void validateFocusedField();
+    // The identity field left: an identity typed with a control character is told and the field shows what it held.
+    void identityField_Validate();
     // A chosen entry: by default the row with that identity is opened under the lock, then afterOpening.
     virtual void openChosen(const QString& entry);
     // After a row was opened by a choice from the list or by "Add Find".
@@ -120,6 +130,8 @@ protected:
 private:
     // Stores the shown row, releases this workstation's stamp and enables the menu title; once.
     void leave();
+    // The fields and lblHeldBy follow the shown row's Lock.
+    void showHolder();
 
     RegisterSetup m_setup;
     QStringListModel* m_identities = nullptr;

@@ -83,6 +83,7 @@ private slots:
     void addFind_blanksAroundTheIdentityAreDropped();
     void updateList_showsFirstSetWithoutZeros();
     void unheldShownSet_neverOverwritesNewerValuesOfAnotherWorkstation();
+    void heldElsewhere_fieldsTakeNoInputAndSayByWhom();
     void delete_cancelMovesToFirstFreeSet();
     void delete_okRemovesShownSetAndShowsNextFreeOneWithoutZeros();
     void delete_refusedWhenAnotherWorkstationHoldsIt();
@@ -90,11 +91,14 @@ private slots:
     void increment_data();
     void increment();
     void increment_validatesUseFieldFirst();
-    void useField_notANumberBecomesZero_data();
-    void useField_notANumberBecomesZero();
+    void increment_atTheLargestCountIsToldAndCountsNothing();
+    void useField_notACountIsToldAndTheFieldKeepsItsValue_data();
+    void useField_notACountIsToldAndTheFieldKeepsItsValue();
     void clockField_clickEmptiesIt();
     void dateField_clickStampsTodayOnlyWithReference();
-    void dateField_invalidOrEmptiedIsStoredAsNullAtOnce();
+    void dateField_emptiedIsStoredAsNullAtOnce();
+    void dateField_unreadableIsToldAndTheFieldKeepsItsValue_data();
+    void dateField_unreadableIsToldAndTheFieldKeepsItsValue();
     void checkedFields_windowGoesAwayWithFocusInOne_data();
     void checkedFields_windowGoesAwayWithFocusInOne();
     void dateField_validDateIsStoredWithRow_data();
@@ -451,6 +455,67 @@ void TestGauges::unheldShownSet_neverOverwritesNewerValuesOfAnotherWorkstation()
     CORVANE_VERIFY_DIALOGS(b.dialogs);
 }
 
+void TestGauges::heldElsewhere_fieldsTakeNoInputAndSayByWhom() {
+    RegisterFile db(m_db);
+    db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"), 7, QStringLiteral("4711"));
+    db.addGaugeSet(QStringLiteral("G-2"), QStringLiteral("M12"));
+    db.exec(QStringLiteral("UPDATE Gauges SET CalDate1 = '2020-01-31'"));
+    Station a(QStringLiteral("A"), m_db);
+    Station b(QStringLiteral("B"), m_db);
+    b.open();
+    b.choose(QStringLiteral("G-1"));
+    // A's activation shows G-1, the first set, which B holds.
+    a.open();
+    Gauges& w = *a.window;
+    const auto* heldBy = w.findChild<QLabel*>(QStringLiteral("lblHeldBy"));
+    QVERIFY(heldBy);
+    const auto heldShown = [&](bool held) {
+        QCOMPARE(heldBy->isVisible(), held);
+        if (held)
+            QCOMPARE(heldBy->text(), QStringLiteral("Held by B"));
+        QCOMPARE(w.txtGaugeID->isReadOnly(), held);
+        for (int i = 0; i < Gauges::kSlots; ++i) {
+            for (QLineEdit* field :
+                 {w.txtGaugeNo[i], w.txtLocation[i], w.txtCalibrationDate[i], w.txtUse[i], w.txtClockNo[i]})
+                QVERIFY2(field->isReadOnly() == held, qPrintable(field->objectName()));
+        }
+    };
+    heldShown(true);
+    // Typing, the date and clock number clicks and "Increment use" change nothing there.
+    a.type(w.txtLocation[0], QStringLiteral("Bay 9"));
+    QTest::mouseClick(w.txtCalibrationDate[0], Qt::LeftButton);
+    QTest::mouseClick(w.txtClockNo[0], Qt::LeftButton);
+    QTest::mouseClick(w.cmdIncrement[0], Qt::LeftButton);
+    QCOMPARE(w.txtLocation[0]->text(), QStringLiteral("Bay 1"));
+    QCOMPARE(w.txtCalibrationDate[0]->text(), localetext::formatDate(QDate(2020, 1, 31)));
+    QCOMPARE(w.txtClockNo[0]->text(), QStringLiteral("4711"));
+    QCOMPARE(w.txtUse[0]->text(), QStringLiteral("7"));
+    QVERIFY(!w.datGauges->hasPendingChanges());
+
+    // It follows the shown set: a set opened here, a refused opening (the set shown stays), "Update List".
+    a.choose(QStringLiteral("G-2"));
+    heldShown(false);
+    a.dialogs.answerOk();
+    a.choose(QStringLiteral("G-1"));
+    QCOMPARE(a.dialogs.lastMessage().title, QStringLiteral("Record Lock"));
+    QCOMPARE(w.txtGaugeID->text(), QStringLiteral("G-2"));
+    heldShown(false);
+    w.cmdUpdateList->click();
+    QCOMPARE(w.txtGaugeID->text(), QStringLiteral("G-1"));
+    heldShown(true);
+    // B lets it go: A's next activation reads it free.
+    QApplication::setActiveWindow(b.window.get());
+    b.window->cmdClose->click();
+    QApplication::setActiveWindow(a.window.get());
+    QCOMPARE(w.txtGaugeID->text(), QStringLiteral("G-1"));
+    heldShown(false);
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 1"));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("ClockNo1")).toString(), QStringLiteral("4711"));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Use1")).toDouble(), 7.0);
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    CORVANE_VERIFY_DIALOGS(b.dialogs);
+}
+
 void TestGauges::delete_cancelMovesToFirstFreeSet() {
     RegisterFile db(m_db);
     db.addGaugeSet(QStringLiteral("G-1"));
@@ -580,34 +645,75 @@ void TestGauges::increment_validatesUseFieldFirst() {
     a.open();
     Gauges& w = *a.window;
     a.type(w.txtUse[0], QStringLiteral("abc"));
-    // The button is clicked while the focus is still in the use field.
+    // The button is clicked while the focus is still in the use field: the count is told and back at 3 first.
+    a.dialogs.answerOk();
     w.cmdIncrement[0]->click();
-    QCOMPARE(w.txtUse[0]->text(), QStringLiteral("1"));
+    QCOMPARE(a.dialogs.lastMessage().title, QStringLiteral("Gauge Use"));
+    QCOMPARE(w.txtUse[0]->text(), QStringLiteral("4"));
     QCOMPARE(w.txtClockNo[0]->text(), QStringLiteral("*12"));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
-void TestGauges::useField_notANumberBecomesZero_data() {
+void TestGauges::increment_atTheLargestCountIsToldAndCountsNothing() {
+    RegisterFile db(m_db);
+    db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"), 9007199254740991.0, QStringLiteral("12"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("G-1"));
+    Gauges& w = *a.window;
+    // One below the largest: counted.
+    w.cmdIncrement[0]->click();
+    QCOMPARE(w.txtUse[0]->text(), QStringLiteral("9007199254740992"));
+    // At the largest: told, and nothing changes (one more would be stored as the same count).
+    QTest::mouseClick(w.txtClockNo[0], Qt::LeftButton);
+    QTest::keyClicks(w.txtClockNo[0], QStringLiteral("13"));
+    a.dialogs.answerOk();
+    w.cmdIncrement[0]->click();
+    QCOMPARE(a.dialogs.lastMessage().title, QStringLiteral("Gauge Use"));
+    QVERIFY(a.dialogs.lastMessage().text.contains(QStringLiteral("9007199254740992")));
+    QCOMPARE(w.txtUse[0]->text(), QStringLiteral("9007199254740992"));
+    QCOMPARE(w.txtClockNo[0]->text(), QStringLiteral("13"));
+    QVERIFY(w.datGauges->settle());
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Use1")).toDouble(), 9007199254740992.0);
+    QCOMPARE(corvane::test::historyEntries(m_db, QStringLiteral("Action = 'Use'")).size(), 1);
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::useField_notACountIsToldAndTheFieldKeepsItsValue_data() {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("shown"); // and stored
+    QTest::addColumn<bool>("told");
     // clang-format off
-    QTest::newRow("letters") << "abc" << "0";
-    QTest::newRow("empty") << "" << "0";
-    QTest::newRow("too large for a count") << "99999999999999999999" << "0";
-    QTest::newRow("blanks and sign kept as the number") << " +12 " << "12";
-    QTest::newRow("decimal") << "7.5" << "7.5";
+    QTest::newRow("letters")                   << "abc"                  << "3"  << true;
+    QTest::newRow("beyond any count")          << "99999999999999999999" << "3"  << true;
+    QTest::newRow("one more than the largest") << "9007199254740993"     << "3"  << true;
+    QTest::newRow("negative")                  << "-2"                   << "3"  << true;
+    QTest::newRow("decimal point")             << "2.5"                  << "3"  << true;
+    QTest::newRow("decimal comma")             << "2,5"                  << "3"  << true;
+    QTest::newRow("the largest")               << "9007199254740992"     << "9007199254740992" << false;
+    QTest::newRow("blanks and plus sign")      << " +12 "                << "12" << false;
+    QTest::newRow("emptied: no uses")          << ""                     << "0"  << false;
     // clang-format on
 }
 
-void TestGauges::useField_notANumberBecomesZero() {
+void TestGauges::useField_notACountIsToldAndTheFieldKeepsItsValue() {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
+    QFETCH(bool, told);
     RegisterFile db(m_db);
     db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3);
     Station a(QStringLiteral("A"), m_db);
     a.open();
+    if (told)
+        a.dialogs.answerOk();
     a.type(a.window->txtUse[0], typed);
     a.leave(a.window->txtUse[0]);
+    if (told) {
+        const Message message = a.dialogs.lastMessage();
+        QCOMPARE(message.title, QStringLiteral("Gauge Use"));
+        QCOMPARE(message.text, typed + QStringLiteral(" is not a use count: a use count is a whole number from 0 to "
+                                                      "9007199254740992."));
+    }
     QCOMPARE(a.window->txtUse[0]->text(), shown);
     QVERIFY(a.window->datGauges->settle());
     QCOMPARE(localetext::formatNumber(db.value(QStringLiteral("G-1"), QStringLiteral("Use1")).toDouble()), shown);
@@ -645,14 +751,13 @@ void TestGauges::dateField_clickStampsTodayOnlyWithReference() {
              QDate::currentDate().toString(Qt::ISODate));
 }
 
-void TestGauges::dateField_invalidOrEmptiedIsStoredAsNullAtOnce() {
+void TestGauges::dateField_emptiedIsStoredAsNullAtOnce() {
     RegisterFile db(m_db);
     db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"));
     db.exec(QStringLiteral("UPDATE Gauges SET CalDate1 = '2020-01-31', CalDate2 = '2020-01-31'"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     Gauges& w = *a.window;
-    a.type(w.txtCalibrationDate[0], QStringLiteral("next week"));
     a.type(w.txtLocation[0], QStringLiteral("Bay 7")); // a pending change of another field
     a.type(w.txtCalibrationDate[1], QString());
     QVERIFY(!db.isNull(QStringLiteral("G-1"), QStringLiteral("CalDate2")));
@@ -660,9 +765,49 @@ void TestGauges::dateField_invalidOrEmptiedIsStoredAsNullAtOnce() {
     QVERIFY(db.isNull(QStringLiteral("G-1"), QStringLiteral("CalDate2")));
     // The other pending changes were stored with it.
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 7"));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate1")).toString(), QStringLiteral("2020-01-31"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::dateField_unreadableIsToldAndTheFieldKeepsItsValue_data() {
+    QTest::addColumn<bool>("stampedFirst"); // false: the field shows the stored date when the typing begins
+    QTest::addColumn<QString>("typed");
+    const bool dayFirst = QLocale::system().dateFormat(QLocale::ShortFormat).startsWith(u'd');
+    const QString noSuchDay = dayFirst ? QStringLiteral("31/02/2026") : QStringLiteral("2/31/2026");
+    QTest::newRow("no such day") << false << noSuchDay;
+    QTest::newRow("31 November") << false << (dayFirst ? QStringLiteral("31/11/2026") : QStringLiteral("11/31/2026"));
+    QTest::newRow("another form") << false << QStringLiteral("2026.02.01");
+    QTest::newRow("words") << false << QStringLiteral("next week");
+    QTest::newRow("over a date stamped by a click") << true << noSuchDay;
+}
+
+void TestGauges::dateField_unreadableIsToldAndTheFieldKeepsItsValue() {
+    QFETCH(bool, stampedFirst);
+    QFETCH(QString, typed);
+    RegisterFile db(m_db);
+    addPlannedSet(db, {{QStringLiteral("CalDate1"), QStringLiteral("2020-01-31")}});
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("G-1"));
+    Gauges& w = *a.window;
+    if (stampedFirst)
+        QTest::mouseClick(w.txtCalibrationDate[0], Qt::LeftButton);
+    const QDate held = stampedFirst ? QDate::currentDate() : QDate(2020, 1, 31);
+    a.type(w.txtCalibrationDate[0], typed);
+    a.dialogs.answerOk();
     a.leave(w.txtCalibrationDate[0]);
-    QCOMPARE(w.txtCalibrationDate[0]->text(), QString());
-    QVERIFY(db.isNull(QStringLiteral("G-1"), QStringLiteral("CalDate1")));
+    const Message told = a.dialogs.lastMessage();
+    QCOMPARE(told.title, QStringLiteral("Calibration Date"));
+    QVERIFY2(told.text.startsWith(typed + QStringLiteral(" is not a date.")), qPrintable(told.text));
+    // The field shows what it held, and the row keeps it: the stored date, or the stamp with the count it recorded.
+    QCOMPARE(w.txtCalibrationDate[0]->text(), localetext::formatDate(held));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate1")).toString(), QStringLiteral("2020-01-31"));
+    a.choose(QStringLiteral("G-1"));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate1")).toString(), iso(held));
+    if (stampedFirst)
+        QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("UseAtCal1")).toDouble(), 7.0);
+    else
+        QVERIFY(db.isNull(QStringLiteral("G-1"), QStringLiteral("UseAtCal1")));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
@@ -763,7 +908,7 @@ void TestGauges::calibration_dateClearedRecordsNoUseCount_data() {
     QTest::addColumn<bool>("stamped"); // false: a date typed first
     QTest::addColumn<QString>("replaced");
     QTest::newRow("typed, then emptied") << false << QString();
-    QTest::newRow("stamped, then no date typed over it") << true << QStringLiteral("next week");
+    QTest::newRow("stamped, then emptied") << true << QString();
 }
 
 void TestGauges::calibration_dateClearedRecordsNoUseCount() {

@@ -9,6 +9,7 @@
 #include "store/Register.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QLabel>
@@ -86,7 +87,8 @@ private slots:
     void usageClick_showsJigWithoutTouchingStamps();
     void usageClick_missingJigLeavesNoRowAndStoresNothing_data();
     void usageClick_missingJigLeavesNoRowAndStoresNothing();
-    void usageClick_editOfJigHeldElsewhereWritesNothing();
+    void usageClick_jigHeldElsewhereTakesNoInput_saveStaysGuarded();
+    void identity_lineBreakIsABlank_controlCharacterIsRefused();
     void usageLine_lineBreakInPartsShowsAsMarkAndTheLineOpensItsJig();
     void refreshList_rebuildsBothListsAndShowsFirstJig();
     void refreshList_rebuildsBothListsWhereverTheFormStood_data();
@@ -460,20 +462,79 @@ void TestJigs::usageClick_missingJigLeavesNoRowAndStoresNothing() {
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
-void TestJigs::usageClick_editOfJigHeldElsewhereWritesNothing() {
+void TestJigs::usageClick_jigHeldElsewhereTakesNoInput_saveStaysGuarded() {
     JigsFile db(m_db);
     db.add(QStringLiteral("J-1"), QStringLiteral("P1"));
     db.add(QStringLiteral("J-2"), QStringLiteral("P2"), QStringLiteral("B"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
+    Jigs& w = *a.window;
+    const auto* heldBy = w.findChild<QLabel*>(QStringLiteral("lblHeldBy"));
+    QVERIFY(heldBy && !heldBy->isVisible());
     a.clickUsage(usage(QStringLiteral("P2"), QStringLiteral("J-2")));
-    a.type(a.window->txtDescription, QStringLiteral("Changed at A"));
-    a.dialogs.answerOk();
+    QVERIFY(heldBy->isVisible());
+    QCOMPARE(heldBy->text(), QStringLiteral("Held by B"));
+    for (QLineEdit* field : {w.txtJigID, w.txtLocation, w.txtDescription, w.txtComments})
+        QVERIFY2(field->isReadOnly(), qPrintable(field->objectName()));
+    QVERIFY(w.txtParts->isReadOnly());
+    a.type(w.txtDescription, QStringLiteral("Changed at A"));
+    QCOMPARE(w.txtDescription->text(), QString());
     a.clickUsage(usage(QStringLiteral("P1"), QStringLiteral("J-1")));
+    QVERIFY(!heldBy->isVisible());
+    QVERIFY(!w.txtDescription->isReadOnly());
+
+    // Taken by B after it was shown here free: the save is refused all the same.
+    db.setLock(QStringLiteral("J-1"), QStringLiteral("B"));
+    a.type(w.txtDescription, QStringLiteral("Changed at A"));
+    a.dialogs.answerOk();
+    a.clickUsage(usage(QStringLiteral("P2"), QStringLiteral("J-2")));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
     QCOMPARE(a.dialogs.lastMessage().text, QStringLiteral("Record In Use by B Please try Later "));
+    QVERIFY(db.value(QStringLiteral("J-1"), QStringLiteral("Description")).isNull());
     QVERIFY(db.value(QStringLiteral("J-2"), QStringLiteral("Description")).isNull());
     QCOMPARE(corvane::test::historyEntries(m_db), QStringList());
+}
+
+void TestJigs::identity_lineBreakIsABlank_controlCharacterIsRefused() {
+    JigsFile db(m_db);
+    db.add(QStringLiteral("J-1"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    Jigs& w = *a.window;
+    // "Add Find" with a cell copied from a spreadsheet, which brings its line break along: a blank, then dropped.
+    a.dialogs.answerInput(QStringLiteral("J-2\r\n"));
+    w.cmdAddFind->click();
+    QCOMPARE(db.identities(), (QStringList{"J-1", "J-2"}));
+    // A control character is refused and named by its code: nothing is added, opened or listed.
+    a.dialogs.answerInput(QStringLiteral("J\t3")).answerOk();
+    w.cmdAddFind->click();
+    Message told = a.dialogs.lastMessage();
+    QCOMPARE(told.title, QStringLiteral("Jig ID Reference Add/Find"));
+    QVERIFY2(told.text.contains(QStringLiteral("J<U+0009>3")), qPrintable(told.text));
+    QCOMPARE(db.count(), 2);
+    QVERIFY(!a.listed().contains(QStringLiteral("J\t3")));
+
+    // Pasted into the identity field: told when the field is left, which shows the identity again.
+    a.choose(QStringLiteral("J-1"));
+    QApplication::clipboard()->setText(QStringLiteral("J\u001b9"));
+    w.txtJigID->setFocus();
+    w.txtJigID->selectAll();
+    QTest::keyClick(w.txtJigID, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.txtJigID->text(), QStringLiteral("J\u001b9"));
+    a.dialogs.answerOk();
+    QTest::keyClick(w.txtJigID, Qt::Key_Tab);
+    told = a.dialogs.lastMessage();
+    QCOMPARE(told.title, QStringLiteral("Record Identity"));
+    QVERIFY2(told.text.contains(QStringLiteral("J<U+001B>9")), qPrintable(told.text));
+    QCOMPARE(w.txtJigID->text(), QStringLiteral("J-1"));
+    // A line break pasted there is a blank like anywhere else, and stored as one.
+    QApplication::clipboard()->setText(QStringLiteral("J\n1"));
+    w.txtJigID->setFocus();
+    w.txtJigID->selectAll();
+    QTest::keyClick(w.txtJigID, Qt::Key_V, Qt::ControlModifier);
+    w.cmdRefreshList->click();
+    QCOMPARE(db.identities(), (QStringList{"J 1", "J-2"}));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
 void TestJigs::usageLine_lineBreakInPartsShowsAsMarkAndTheLineOpensItsJig() {

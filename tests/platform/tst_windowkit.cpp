@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -114,6 +115,11 @@ private slots:
         QCOMPARE(clicks, 1);
         first->setFocus();
         second->setFocus();
+        QCOMPARE(focusOuts, 1);
+        // The field's context menu (its "Paste") takes the focus for a moment: the field is not left.
+        first->setFocus();
+        QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+        QApplication::sendEvent(first, &popup);
         QCOMPARE(focusOuts, 1);
     }
 };

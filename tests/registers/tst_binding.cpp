@@ -7,6 +7,8 @@
 #include "registers/FieldBinding.h"
 #include "registers/RegisterPrompt.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
@@ -65,6 +67,7 @@ private slots:
     void marks_fillDoesNotMark_setTextMarks_clearedMarkNotWritten();
     void directStore_betweenEditAndUpdate_nullAllowed();
     void multiLineField_boundLikeLineField();
+    void pastedLineBreaks_blanksInOneLineFields_keptInMultiLineField();
     void guardedSave_rowHeldByOther_writesNothingAndTells();
     void saveIntoDeletedRow_toldNotLost();
     void delete_removesRowUnlessHeldByOther();
@@ -270,7 +273,8 @@ void RecordViewTest::save_convertsFieldTextToStoredValue_data() {
     QTest::newRow("date, short form") << "CalDate1" << "13/12/2026" << QVariant(QStringLiteral("2026-12-13"));
     QTest::newRow("date, two-digit year") << "CalDate1" << "13/12/29" << QVariant(QStringLiteral("2029-12-13"));
     QTest::newRow("date, cleared") << "CalDate1" << "" << QVariant();
-    QTest::newRow("date, not a date") << "CalDate1" << "soon" << QVariant();
+    QTest::newRow("date, not a date: what is stored stays") << "CalDate1" << "soon" << QVariant(QStringLiteral("2020-02-02"));
+    QTest::newRow("number, not a number: what is stored stays") << "Use1" << "abc" << QVariant(1.0);
     QTest::newRow("number, decimal") << "Use1" << "7.5" << QVariant(7.5);
     QTest::newRow("number, whole") << "Use1" << "12" << QVariant(12.0);
     QTest::newRow("number, cleared") << "Use1" << "" << QVariant();
@@ -375,6 +379,45 @@ void RecordViewTest::multiLineField_boundLikeLineField() {
     QCOMPARE(txtParts->toPlainText(), QString());
     QCOMPARE(RawDb(path).scalar(QStringLiteral("SELECT PartNumber FROM Jigs WHERE JigID = 'J-1'")).toString(),
              QStringLiteral("P-100 P-200\nP-300"));
+    CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void RecordViewTest::pastedLineBreaks_blanksInOneLineFields_keptInMultiLineField() {
+    TestHome home;
+    const QString path = newRegister(home);
+    RegisterFile(path, jigsTable()).addRows({QStringLiteral("J-1")});
+    ScriptedDialogs dialogs;
+    QWidget window;
+    auto* txtLocation = new QLineEdit(&window);
+    auto* txtComments = new QLineEdit(&window);
+    auto* txtParts = new QPlainTextEdit(&window);
+    RecordView view(jigsTable());
+    FieldBinding fields(view);
+    fields.bind(txtLocation, QStringLiteral("Location"));
+    fields.bind(txtComments, QStringLiteral("Comments"));
+    fields.bind(txtParts, QStringLiteral("PartNumber"));
+    view.setProblemHandler(problemTeller(dialogs));
+    view.setDatabaseName(path);
+    QVERIFY(view.Refresh());
+    window.show();
+    const auto paste = [](QWidget* field, const QString& text) {
+        QApplication::clipboard()->setText(text);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    };
+    // Copied from a spreadsheet's cells, or from another program's lines.
+    paste(txtLocation, QStringLiteral("Bay 1\r\nShelf 2\n"));
+    QCOMPARE(txtLocation->text(), QStringLiteral("Bay 1 Shelf 2 "));
+    QCOMPARE(txtLocation->cursorPosition(), txtLocation->text().size());
+    paste(txtComments, QStringLiteral("first\rsecond"));
+    QTest::keyClicks(txtComments, QStringLiteral("!"));
+    QCOMPARE(txtComments->text(), QStringLiteral("first second!"));
+    paste(txtParts, QStringLiteral("P-1\r\nP-2"));
+    QVERIFY(view.settle());
+    RawDb raw(path);
+    QCOMPARE(raw.scalar(QStringLiteral("SELECT Location FROM Jigs")).toString(), QStringLiteral("Bay 1 Shelf 2 "));
+    QCOMPARE(raw.scalar(QStringLiteral("SELECT Comments FROM Jigs")).toString(), QStringLiteral("first second!"));
+    QCOMPARE(raw.scalar(QStringLiteral("SELECT PartNumber FROM Jigs")).toString(), QStringLiteral("P-1\nP-2"));
     CORVANE_VERIFY_DIALOGS(dialogs);
 }
 

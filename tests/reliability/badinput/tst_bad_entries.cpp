@@ -76,27 +76,30 @@ void TestBadEntries::cleanup() {
 void TestBadEntries::identities_storedAndShownExactly_data() {
     QTest::addColumn<bool>("gauges");
     QTest::addColumn<QString>("identity");
-    QTest::addColumn<bool>("stored"); // false: refused with a message
+    QTest::addColumn<QString>("refused"); // empty: stored; otherwise refused with a message holding this text
     const QString thousand = QString(999, u'L') + QStringLiteral("!");
     for (const bool gauges : {true, false}) {
         const char* in = gauges ? "gauges" : "jigs";
         // A jig identity has at most 20 characters.
-        QTest::addRow("%s: SQL text", in) << gauges << kSql << gauges;
-        QTest::addRow("%s: quotes and semicolons", in) << gauges << QStringLiteral("O'Neil \"7\";") << true;
+        const QString tooLong = gauges ? QString() : QStringLiteral("at most");
+        QTest::addRow("%s: SQL text", in) << gauges << kSql << tooLong;
+        QTest::addRow("%s: quotes and semicolons", in) << gauges << QStringLiteral("O'Neil \"7\";") << QString();
         QTest::addRow("%s: non-ASCII", in) << gauges
                                            << QString::fromUtf8("Pr\xc3\xbc"
                                                                 "f \xc3\x98 \xe6\x97\xa5")
-                                           << true;
-        QTest::addRow("%s: blanks before and after", in) << gauges << QStringLiteral("  G 7  ") << true;
-        QTest::addRow("%s: control characters", in) << gauges << QStringLiteral("G\t7\x01") << true;
-        QTest::addRow("%s: 1,000 characters", in) << gauges << thousand << gauges;
+                                           << QString();
+        QTest::addRow("%s: blanks before and after", in) << gauges << QStringLiteral("  G 7  ") << QString();
+        QTest::addRow("%s: control characters", in)
+            << gauges << QStringLiteral("G\t7\x01") << QStringLiteral("G<U+0009>7<U+0001>");
+        QTest::addRow("%s: 1,000 characters", in) << gauges << thousand << tooLong;
     }
 }
 
 void TestBadEntries::identities_storedAndShownExactly() {
     QFETCH(bool, gauges);
     QFETCH(QString, identity);
-    QFETCH(bool, stored);
+    QFETCH(QString, refused);
+    const bool stored = refused.isEmpty();
     RegisterFile db(m_db, gauges ? gaugesTable() : jigsTable());
     db.addRows({QStringLiteral("R-1"), QStringLiteral("R-2")}, {QString(), QStringLiteral("B")});
     std::unique_ptr<RegisterStation<RegisterWindow>> a = std::make_unique<RegisterStation<RegisterWindow>>(
@@ -112,7 +115,7 @@ void TestBadEntries::identities_storedAndShownExactly() {
     a->window->cmdAddFind->click();
     CORVANE_VERIFY_DIALOGS(a->dialogs);
     if (!stored) {
-        QVERIFY(a->dialogs.lastMessage().text.contains(QStringLiteral("at most")));
+        QVERIFY(a->dialogs.lastMessage().text.contains(refused));
         QCOMPARE(rowsOf(db), (QStringList{"R-1|", "R-2|B"}));
         return;
     }
@@ -169,38 +172,30 @@ void TestBadEntries::useCounts_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");     // after leaving the field
     QTest::addColumn<QString>("increment"); // after Increment use
-    QTest::newRow("minus zero") << "-0"
-                                << "0"
-                                << "1";
-    QTest::newRow("blanks around") << " 12 "
-                                   << "12"
-                                   << "13";
-    QTest::newRow("infinite") << "1e400"
-                              << "0"
-                              << "1";
-    QTest::newRow("exponent") << "1e3"
-                              << "1000"
-                              << "1001";
-    QTest::newRow("group separator") << "1,000"
-                                     << "1000"
-                                     << "1001";
-    QTest::newRow("hexadecimal") << "0x10"
-                                 << "0"
-                                 << "1";
-    QTest::newRow("largest count") << "1000000000000000"
-                                   << "1000000000000000"
-                                   << "1000000000000000";
+    QTest::addColumn<int>("told");          // messages: a count that is none, a use beyond the largest count
+    // clang-format off
+    QTest::newRow("minus zero")      << "-0"    << "5"  << "6"    << 1;
+    QTest::newRow("blanks around")   << " 12 "  << "12" << "13"   << 0;
+    QTest::newRow("infinite")        << "1e400" << "5"  << "6"    << 1;
+    QTest::newRow("exponent")        << "1e3"   << "5"  << "6"    << 1;
+    QTest::newRow("group separator") << "1,000" << "5"  << "6"    << 1;
+    QTest::newRow("hexadecimal")     << "0x10"  << "5"  << "6"    << 1;
+    QTest::newRow("largest count")   << "9007199254740992" << "9007199254740992" << "9007199254740992" << 1;
+    // clang-format on
 }
 
 void TestBadEntries::useCounts() {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QFETCH(QString, increment);
+    QFETCH(int, told);
     RegisterFile db(m_db);
     db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("N1"), 5.0, QStringLiteral("4711"));
     db.addGaugeSet(QStringLiteral("G-2"), QStringLiteral("N2"), 9.0);
     RegisterStation<Gauges> a(QStringLiteral("A"), m_db);
     a.open();
+    if (told > 0)
+        a.dialogs.answerOk(told);
     a.type(a.window->txtUse[0], typed);
     leave(a, a.window->txtUse[0]);
     QCOMPARE(a.window->txtUse[0]->text(), shown);
@@ -214,7 +209,7 @@ void TestBadEntries::useCounts() {
 
 void TestBadEntries::dates_data() {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QDate>("stored"); // invalid: stored as null, the field emptied
+    QTest::addColumn<QDate>("stored"); // invalid: told, and the field and the row keep the date they held
     QTest::newRow("29 February of a common year") << "29/02/2023" << QDate();
     QTest::newRow("a year before 1") << "1/2/-2025" << QDate();
     QTest::newRow("year 0") << "1/2/0000" << QDate();
@@ -233,14 +228,16 @@ void TestBadEntries::dates() {
     db.exec(QStringLiteral("UPDATE Gauges SET CalDate1 = '2020-01-01'"));
     RegisterStation<Gauges> a(QStringLiteral("A"), m_db);
     a.open();
+    if (!stored.isValid())
+        a.dialogs.answerOk();
     a.type(a.window->txtCalibrationDate[0], typed);
     leave(a, a.window->txtCalibrationDate[0]);
+    if (!stored.isValid())
+        QCOMPARE(a.window->txtCalibrationDate[0]->text(), QStringLiteral("01/01/2020"));
     a.window->cmdClose->click();
     CORVANE_VERIFY_DIALOGS(a.dialogs);
-    if (stored.isValid())
-        QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate1")).toString(), stored.toString(Qt::ISODate));
-    else
-        QVERIFY(db.isNull(QStringLiteral("G-1"), QStringLiteral("CalDate1")));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate1")).toString(),
+             stored.isValid() ? stored.toString(Qt::ISODate) : QStringLiteral("2020-01-01"));
     QCOMPARE(rowsOf(db), QStringList{"G-1|"});
 }
 
