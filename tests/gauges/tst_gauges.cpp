@@ -348,8 +348,12 @@ void TestGauges::addFind_newIdentityIsAddedAndStamped() {
     QCOMPARE(asked.defaultText, QString());
     QCOMPARE(db.count(), 2);
     QCOMPARE(db.value(QStringLiteral("G-9"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
-    // The window shows the table's first set; the new one is listed only after "Update List".
-    QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-1"));
+    // The window shows the set added, which it holds; it is listed only after "Update List".
+    QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-9"));
+    a.type(a.window->txtLocation[0], QStringLiteral("Bay 9"));
+    a.window->display->settle();
+    QCOMPARE(db.value(QStringLiteral("G-9"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 9"));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 1"));
     QCOMPARE(a.listed(), QStringList{"G-1"});
     QTest::mouseClick(a.window->cmdUpdateList, Qt::LeftButton);
     QCOMPARE(a.listed(), (QStringList{"G-1", "G-9"}));
@@ -1170,14 +1174,14 @@ void TestGauges::history_keepsEachChangeTheWindowStores() {
     a.dialogs.answerInput(QStringLiteral("G-9"));
     QTest::mouseClick(w.cmdAddFind, Qt::LeftButton);
     expected << QStringLiteral("Add|Gauges|G-9|GaugeID|~|G-9|~|~|~");
+    // Shown, it gets its zeros; it goes with them.
+    for (int n = 1; n <= 6; ++n)
+        expected << QStringLiteral("Change|Gauges|G-9|Use%1|~|0|~|~|~").arg(n);
     QCOMPARE(entries(), expected);
     QTest::mouseClick(w.cmdUpdateList, Qt::LeftButton);
     a.choose(QStringLiteral("G-9"));
     a.dialogs.answer(Answer::Ok);
     w.cmdDelete->click();
-    // Shown, it got its zeros; it goes with them.
-    for (int n = 1; n <= 6; ++n)
-        expected << QStringLiteral("Change|Gauges|G-9|Use%1|~|0|~|~|~").arg(n);
     expected << QStringLiteral("Delete|Gauges|G-9|GaugeID|G-9|~|~|~|~");
     for (int n = 1; n <= 6; ++n)
         expected << QStringLiteral("Delete|Gauges|G-9|Use%1|0|~|~|~|~").arg(n);

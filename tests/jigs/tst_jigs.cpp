@@ -284,6 +284,9 @@ void TestJigs::addFind_listsEveryAnswerWhateverHappens() {
         a.window->cmdAddFind->click();
     };
     addFind(QStringLiteral("J-3")); // new: added and listed at once
+    // Shown and held: what is typed next goes into it.
+    QCOMPARE(a.window->txtJigID->text(), QStringLiteral("J-3"));
+    a.type(a.window->txtLocation, QStringLiteral("Shelf 3"));
     addFind(QStringLiteral("J-1")); // existing: listed a second time
     a.dialogs.answerInput(QStringLiteral("J-5")).answerOk();
     a.window->cmdAddFind->click(); // held by B: refused, listed all the same
@@ -293,6 +296,8 @@ void TestJigs::addFind_listsEveryAnswerWhateverHappens() {
     QCOMPARE(a.listed(), (QStringList{"", "J-1", "J-1", "J-3", "J-5", "J-5"}));
     QCOMPARE(db.count(), 3);
     QCOMPARE(db.value(QStringLiteral("J-3"), QStringLiteral("Lock")).toString(), QString());
+    QCOMPARE(db.value(QStringLiteral("J-3"), QStringLiteral("Location")).toString(), QStringLiteral("Shelf 3"));
+    QVERIFY(db.value(QStringLiteral("J-1"), QStringLiteral("Location")).toString() != QLatin1String("Shelf 3"));
     QCOMPARE(db.value(QStringLiteral("J-1"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
     // Until the list is next filled.
     a.window->cmdRefreshList->click();

@@ -60,7 +60,7 @@ private slots:
     void initTestCase_data();
     void openFreeRow_showsAndStampsIt();
     void openHeldRow_refusedPreviousRowShownAndStampedAgain();
-    void openNewIdentity_addedAndStamped_displayOnFirstRow();
+    void openNewIdentity_addedStampedAndShown();
     void openEmptyIdentity_changesNothing();
     void reopenHeldIdentity_keepsItWithoutMessage();
     void ownStampNotTracked_refusedLikeAnyOther();
@@ -125,18 +125,20 @@ void LocksTest::openHeldRow_refusedPreviousRowShownAndStampedAgain() {
     QCOMPARE(file.lockOf(QStringLiteral("G-2")), QStringLiteral("7"));
 }
 
-void LocksTest::openNewIdentity_addedAndStamped_displayOnFirstRow() {
+void LocksTest::openNewIdentity_addedStampedAndShown() {
     TestHome home;
     const QString path = newRegister(home);
     RegisterFile file(path, tableUnderTest());
     file.addRows({QStringLiteral("G-1")});
     Station one(QStringLiteral("1"), path);
     one.locks().OpenWithLock(QStringLiteral("G-0"));
-    // New identity: the display view was refreshed, so it is on the first row and back in stored order.
+    // New identity: the display view stands on the row added and held, back in stored order (G-0 after G-1).
+    QCOMPARE(one.shown(), QStringLiteral("G-0"));
+    QCOMPARE(file.lockOf(QStringLiteral("G-0")), QStringLiteral("1"));
+    one.views.display->MoveFirst();
     QCOMPARE(one.shown(), QStringLiteral("G-1"));
     one.views.display->MoveNext();
     QCOMPARE(one.shown(), QStringLiteral("G-0"));
-    QCOMPARE(file.lockOf(QStringLiteral("G-0")), QStringLiteral("1"));
     QCOMPARE(file.lockOf(QStringLiteral("G-1")), QString());
     QCOMPARE(file.count(), 2);
 

@@ -42,6 +42,8 @@ private slots:
     void pending_storedByTheNextMoveAndSignalled();
     void fillNulls_leavesPendingChangesPending();
     void addNew_pendingIdentityInsertedAndShown();
+    void renamedElsewhere_changeRefusedAndStoredShown_data();
+    void renamedElsewhere_changeRefusedAndStoredShown();
 };
 
 void RecordViewTest::values_storedKindsComeBackAsValues_data() {
@@ -128,6 +130,55 @@ void RecordViewTest::addNew_pendingIdentityInsertedAndShown() {
     QCOMPARE(c.view.value(QStringLiteral("GaugeID")), QVariant(QStringLiteral("G-2")));
     QCOMPARE(shown.count(), 2);
     QCOMPARE(c.file.identities(), QStringList({QStringLiteral("G-1"), QStringLiteral("G-2")}));
+    QVERIFY(c.told.isEmpty());
+}
+
+// Shown as G-1 without being held, the set is renamed RENAMED elsewhere and a new G-1 is added: what the user does
+// to "G-1" must reach neither set, and the view then shows the row as stored.
+void RecordViewTest::renamedElsewhere_changeRefusedAndStoredShown_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("renamed"); // the column another workstation changes meanwhile
+    QTest::newRow("save after a rename") << "save" << "GaugeID";
+    QTest::newRow("delete after a rename") << "delete" << "GaugeID";
+    QTest::newRow("use counted after its gauge was renamed") << "use" << "GaugeNo1";
+}
+
+void RecordViewTest::renamedElsewhere_changeRefusedAndStoredShown() {
+    QFETCH(QString, action);
+    QFETCH(QString, renamed);
+    Cursor c;
+    c.file.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M-1"), 4.0);
+    QVERIFY(c.view.Refresh());
+    const QString historyBefore = historyEntries(c.path).join(QLatin1Char('\n'));
+
+    c.file.exec(QStringLiteral("UPDATE Gauges SET %1 = 'RENAMED'").arg(renamed));
+    if (renamed == QLatin1String("GaugeID"))
+        c.file.addGaugeSet(QStringLiteral("G-1"));
+    if (action == QLatin1String("delete")) {
+        QVERIFY(!c.view.Delete());
+    } else {
+        if (action == QLatin1String("use"))
+            c.view.countUse(0, QStringLiteral("42"));
+        c.view.setField(QStringLiteral("Use1"), 5.0);
+        QVERIFY(!c.view.settle());
+    }
+    QCOMPARE(c.told.size(), 1);
+    QCOMPARE(c.told.first().kind, StoreProblem::Kind::Changed);
+    QVERIFY2(c.told.first().text.contains(QLatin1String("G-1")), qPrintable(c.told.first().text));
+    // Nothing stored anywhere, and the view shows the renamed row as it is.
+    QCOMPARE(historyEntries(c.path).join(QLatin1Char('\n')), historyBefore);
+    const QString stillThere = renamed == QLatin1String("GaugeID") ? QStringLiteral("RENAMED") : QStringLiteral("G-1");
+    QCOMPARE(c.file.value(stillThere, QStringLiteral("Use1")).toDouble(), 4.0);
+    QCOMPARE(c.view.value(renamed), QVariant(QStringLiteral("RENAMED")));
+    QVERIFY(!c.view.hasPendingChanges());
+
+    // Seen as it is now, the same change goes through, and the history names the identity the row holds.
+    c.told.clear();
+    c.view.setField(QStringLiteral("Use1"), 6.0);
+    QVERIFY(c.view.settle());
+    QCOMPARE(c.file.value(stillThere, QStringLiteral("Use1")).toDouble(), 6.0);
+    QCOMPARE(historyEntries(c.path, QStringLiteral("Field = 'Use1'")),
+             QStringList{QStringLiteral("Change|Gauges|%1|Use1|4|6|~|~|~").arg(stillThere)});
     QVERIFY(c.told.isEmpty());
 }
 
