@@ -422,7 +422,7 @@ bool RecordView::inTransaction(const std::function<bool()>& work) {
 
 bool RecordView::keep(const QString& identity, const QList<history::Entry>& entries) {
     if (const auto failed = history::write(connection(), m_thisLock, m_table.table, identity, entries)) {
-        tellEngine(*failed);
+        tell(historyProblem(*failed, m_path, identity));
         return false;
     }
     return true;

@@ -213,6 +213,7 @@ enum SqliteCode {
     Full = 13,
     CantOpen = 14,
     Constraint = 19,
+    Auth = 23,
     NotADb = 26
 };
 
@@ -902,12 +903,17 @@ public:
         case Busy:
         case Locked:
             return {StoreProblem::Kind::Engine, lockedText(location), title};
-        case Constraint:
-            return {StoreProblem::Kind::Engine,
-                    tr("The change was not stored in the register database %1: another record has the same "
-                       "identity (%2).")
-                        .arg(location, error.databaseText()),
-                    title};
+        case Constraint: {
+            // SQLite says which rule in the message's first words.
+            const QString detail = error.databaseText();
+            const ConstraintKind kind =
+                detail.startsWith(QLatin1String("UNIQUE constraint")) ? ConstraintKind::Unique
+                : detail.startsWith(QLatin1String("CHECK constraint")) ||
+                        detail.startsWith(QLatin1String("NOT NULL constraint"))
+                    ? ConstraintKind::Value
+                    : ConstraintKind::Other;
+            return constraintProblem(kind, location, detail);
+        }
         case ReadOnly:
             return {StoreProblem::Kind::Engine,
                     tr("The register database %1 cannot be written: it is read-only.").arg(location), title};
@@ -932,6 +938,11 @@ public:
             return {StoreProblem::Kind::Engine,
                     tr("The register database %1 reported an error: %2").arg(location, error.text()), title};
         }
+    }
+
+    bool refusedByRule(const QSqlError& error) const override {
+        const int code = primaryCode(error);
+        return code == Constraint || code == Auth;
     }
 
     RepairReport repair(const QString& location) const override {

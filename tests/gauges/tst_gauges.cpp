@@ -79,6 +79,7 @@ private slots:
     void choosing_opensAndStampsTheSet();
     void choosing_setHeldByOtherKeepsShownSet();
     void addFind_newIdentityIsAddedAndStamped();
+    void newerRegister_toldOnceInItsOwnWords();
     void addFind_cancelOpensNothing();
     void addFind_blanksAroundTheIdentityAreDropped();
     void updateList_showsFirstSetWithoutZeros();
@@ -333,6 +334,27 @@ void TestGauges::choosing_setHeldByOtherKeepsShownSet() {
     QCOMPARE(db.value(QStringLiteral("G-2"), QStringLiteral("Lock")).toString(), QStringLiteral("B"));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
     CORVANE_VERIFY_DIALOGS(b.dialogs);
+}
+
+// A register this version cannot open is told as that, at activation and by each command that would read it; never
+// as a register without a location.
+void TestGauges::newerRegister_toldOnceInItsOwnWords() {
+    CORVANE_FILE_ONLY();
+    RegisterFile db(m_db);
+    db.addGaugeSet(QStringLiteral("G-1"));
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(registerVersion() + 1));
+    Station a(QStringLiteral("A"), m_db);
+    a.dialogs.answerOk();
+    a.open();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    a.window->cmdUpdateList->click();
+    a.dialogs.answerOk();
+    a.window->cmdAddFind->click();
+    a.window->cmdClose->click();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    QCOMPARE(a.dialogs.shown().size(), 2);
+    for (const auto& told : a.dialogs.shown())
+        QVERIFY2(told.message.text.contains(QLatin1String("newer version")), qPrintable(told.message.text));
 }
 
 void TestGauges::addFind_newIdentityIsAddedAndStamped() {

@@ -67,6 +67,7 @@ class TestJigs : public QObject {
 private slots:
     void init();
     void cleanup();
+    void newerRegister_toldOnceInItsOwnWords();
 
     void window_hasItsControlsCaptionsAndTips();
     void usageLines_data();
@@ -108,6 +109,28 @@ void TestJigs::init() {
 void TestJigs::cleanup() {
     QApplication::closeAllWindows();
     m_shared.reset();
+}
+
+// A register this version cannot open is told as that, at activation and by each command that would read it; never
+// as a register without a location.
+void TestJigs::newerRegister_toldOnceInItsOwnWords() {
+    CORVANE_FILE_ONLY();
+    JigsFile db(m_db);
+    db.add(QStringLiteral("J-1"));
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(registerVersion() + 1));
+    Station a(QStringLiteral("A"), m_db);
+    a.dialogs.answerOk();
+    a.open();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    a.dialogs.answerOk();
+    a.window->cmdRefreshList->click();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    a.dialogs.answerOk();
+    a.window->cmdAddFind->click();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    QCOMPARE(a.dialogs.shown().size(), 3);
+    for (const auto& told : a.dialogs.shown())
+        QVERIFY2(told.message.text.contains(QLatin1String("newer version")), qPrintable(told.message.text));
 }
 
 void TestJigs::window_hasItsControlsCaptionsAndTips() {

@@ -4,10 +4,12 @@
 
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
+#include "store/Engine.h"
 #include "store/RecordView.h"
 
 #include <QDate>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace corvane;
@@ -44,6 +46,10 @@ private slots:
     void addNew_pendingIdentityInsertedAndShown();
     void renamedElsewhere_changeRefusedAndStoredShown_data();
     void renamedElsewhere_changeRefusedAndStoredShown();
+    void engineRefusal_toldAsWhatHappened_data();
+    void engineRefusal_toldAsWhatHappened();
+    void historyRefused_changeNotStoredAndSaidWhy_data();
+    void historyRefused_changeNotStoredAndSaidWhy();
 };
 
 void RecordViewTest::values_storedKindsComeBackAsValues_data() {
@@ -180,6 +186,68 @@ void RecordViewTest::renamedElsewhere_changeRefusedAndStoredShown() {
     QCOMPARE(historyEntries(c.path, QStringLiteral("Field = 'Use1'")),
              QStringList{QStringLiteral("Change|Gauges|%1|Use1|4|6|~|~|~").arg(stillThere)});
     QVERIFY(c.told.isEmpty());
+}
+
+// Each refusal is told as what it was; "the same identity" only where another row has it.
+void RecordViewTest::engineRefusal_toldAsWhatHappened_data() {
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("identity taken") << "INSERT INTO Gauges (GaugeID) VALUES ('g-1')"
+                                    << "another record has the same identity";
+    QTest::newRow("not a date") << "UPDATE Gauges SET CalDate1 = '13/12/2026'"
+                                << "the value for CalDate1 is not one the register can keep";
+    QTest::newRow("no such table") << "SELECT * FROM Nowhere" << "reported an error";
+}
+
+void RecordViewTest::engineRefusal_toldAsWhatHappened() {
+    QFETCH(QString, statement);
+    QFETCH(QString, told);
+    Cursor c;
+    c.file.addRows({QStringLiteral("G-1")});
+    QSqlQuery query(c.file.db());
+    QVERIFY(!query.exec(statement));
+    const StoreProblem problem = engineFor(c.path).problem(query.lastError(), c.path);
+    QVERIFY2(problem.text.contains(told), qPrintable(problem.text));
+    if (!told.contains(QLatin1String("identity")))
+        QVERIFY2(!problem.text.contains(QLatin1String("identity")), qPrintable(problem.text));
+    // A server's error code is no words for a user.
+    if (onServer())
+        QVERIFY2(!problem.text.contains(query.lastError().nativeErrorCode()), qPrintable(problem.text));
+}
+
+// A change whose history entry the register refuses is not stored, and the user is told that, not something else.
+void RecordViewTest::historyRefused_changeNotStoredAndSaidWhy_data() {
+    QTest::addColumn<QStringList>("refusal"); // SQL that makes the register refuse history entries
+    if (onServer()) {
+        QTest::newRow("trigger") << QStringList{
+            QStringLiteral("CREATE FUNCTION refuse_history() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$BEGIN RAISE EXCEPTION 'history is closed'; END$$"),
+            QStringLiteral("CREATE TRIGGER refuse_history BEFORE INSERT ON History FOR EACH ROW "
+                           "EXECUTE FUNCTION refuse_history()")};
+        QTest::newRow("no permission") << QStringList{QStringLiteral("REVOKE INSERT ON History FROM CURRENT_USER")};
+    } else {
+        QTest::newRow("trigger") << QStringList{
+            QStringLiteral("CREATE TRIGGER refuse_history BEFORE INSERT ON History "
+                           "BEGIN SELECT RAISE(ABORT, 'history is closed'); END")};
+    }
+}
+
+void RecordViewTest::historyRefused_changeNotStoredAndSaidWhy() {
+    QFETCH(QStringList, refusal);
+    Cursor c;
+    c.file.addRows({QStringLiteral("G-1")});
+    for (const QString& statement : refusal)
+        c.file.exec(statement);
+    QVERIFY(c.view.Refresh());
+    c.view.setField(QStringLiteral("Loc1"), QStringLiteral("Bay 2"));
+    QVERIFY(!c.view.settle());
+    QCOMPARE(c.told.size(), 1);
+    const QString& text = c.told.first().text;
+    QVERIFY2(text.contains(QLatin1String("The change to G-1 was not stored")) &&
+                 text.contains(QLatin1String("its history entry could not be kept")) &&
+                 !text.contains(QLatin1String("identity")),
+             qPrintable(text));
+    QVERIFY(c.file.isNull(QStringLiteral("G-1"), QStringLiteral("Loc1")));
 }
 
 QTEST_GUILESS_MAIN(RecordViewTest)
