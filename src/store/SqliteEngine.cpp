@@ -796,6 +796,10 @@ public:
             failed = tr("Cannot open the register database %1: %2").arg(location, failure->databaseText());
         } else {
             QSqlDatabase db = QSqlDatabase::database(name, false);
+            // Errors carry SQLite's extended codes, which tell a register replaced under the connection (a repair
+            // at another workstation) from a read-only file.
+            if (sqlite3* handle = handleOf(db))
+                sqlite3_extended_result_codes(handle, 1);
             // Nothing is written before the file is known to be a register.
             const Probe found = probe(db, location);
             if (found.problem)
@@ -915,6 +919,13 @@ public:
             return constraintProblem(kind, location, detail);
         }
         case ReadOnly:
+            if (error.nativeErrorCode().toInt() == SQLITE_READONLY_DBMOVED)
+                return {StoreProblem::Kind::Engine,
+                        tr("The register database %1 was replaced at another workstation (a repair) while this "
+                           "window had it open: nothing was stored. Close the window and open it again to work on "
+                           "the register now in place.")
+                            .arg(location),
+                        title};
             return {StoreProblem::Kind::Engine,
                     tr("The register database %1 cannot be written: it is read-only.").arg(location), title};
         case Full:

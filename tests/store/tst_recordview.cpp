@@ -8,9 +8,11 @@
 #include "store/RecordView.h"
 
 #include <QDate>
+#include <QFile>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
+#include <cstdio>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -50,6 +52,7 @@ private slots:
     void engineRefusal_toldAsWhatHappened();
     void historyRefused_changeNotStoredAndSaidWhy_data();
     void historyRefused_changeNotStoredAndSaidWhy();
+    void registerReplacedElsewhere_saveToldSo();
 };
 
 void RecordViewTest::values_storedKindsComeBackAsValues_data() {
@@ -248,6 +251,34 @@ void RecordViewTest::historyRefused_changeNotStoredAndSaidWhy() {
                  !text.contains(QLatin1String("identity")),
              qPrintable(text));
     QVERIFY(c.file.isNull(QStringLiteral("G-1"), QStringLiteral("Loc1")));
+}
+
+// A repair at another workstation puts a rebuilt file in the register's place while this view has the old one open:
+// a save is then told that, not that the register is read-only.
+void RecordViewTest::registerReplacedElsewhere_saveToldSo() {
+    CORVANE_FILE_ONLY();
+    Cursor c;
+    c.file.addRows({QStringLiteral("G-1")});
+    QVERIFY(c.view.Refresh());
+    const QString rebuilt = c.path + QStringLiteral(".rebuilt");
+    QVERIFY(QFile::copy(c.path, rebuilt));
+    QVERIFY(std::rename(qPrintable(rebuilt), qPrintable(c.path)) == 0);
+
+    c.view.setField(QStringLiteral("Loc1"), QStringLiteral("Bay 2"));
+    QVERIFY(!c.view.settle());
+    QCOMPARE(c.told.size(), 1);
+    const QString& text = c.told.first().text;
+    QVERIFY2(text.contains(QLatin1String("replaced")) && text.contains(QLatin1String("open it again")) &&
+                 !text.contains(QLatin1String("read-only")),
+             qPrintable(text));
+    // Opened again, the view works on the register now in place.
+    c.told.clear();
+    QVERIFY(c.view.Refresh());
+    c.view.setField(QStringLiteral("Loc1"), QStringLiteral("Bay 2"));
+    QVERIFY(c.view.settle());
+    QCOMPARE(RegisterFile(c.path).value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(),
+             QStringLiteral("Bay 2"));
+    QVERIFY(c.told.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(RecordViewTest)
