@@ -260,7 +260,8 @@ StoreProblem refusedValueProblem(const QString& shown, const QString& column, co
 }
 
 StoreProblem refusedChangeProblem(const QString& shown, const QString& detail) {
-    return refused(engineText("The change was not stored: the register database %1 refused it (%2).").arg(shown, detail));
+    return refused(
+        engineText("The change was not stored: the register database %1 refused it (%2).").arg(shown, detail));
 }
 
 StoreProblem constraintProblem(ConstraintKind kind, const QString& shown, const QString& detail) {

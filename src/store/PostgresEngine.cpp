@@ -31,7 +31,6 @@ QString title() {
     return tr("Register Database");
 }
 
-
 // What a connection line says, taken apart for Qt's driver; a refusal when it cannot be used.
 struct ServerLine {
     QString host;

@@ -910,12 +910,11 @@ public:
         case Constraint: {
             // SQLite says which rule in the message's first words.
             const QString detail = error.databaseText();
-            const ConstraintKind kind =
-                detail.startsWith(QLatin1String("UNIQUE constraint")) ? ConstraintKind::Unique
-                : detail.startsWith(QLatin1String("CHECK constraint")) ||
-                        detail.startsWith(QLatin1String("NOT NULL constraint"))
-                    ? ConstraintKind::Value
-                    : ConstraintKind::Other;
+            const ConstraintKind kind = detail.startsWith(QLatin1String("UNIQUE constraint")) ? ConstraintKind::Unique
+                                        : detail.startsWith(QLatin1String("CHECK constraint")) ||
+                                                detail.startsWith(QLatin1String("NOT NULL constraint"))
+                                            ? ConstraintKind::Value
+                                            : ConstraintKind::Other;
             return constraintProblem(kind, location, detail);
         }
         case ReadOnly:

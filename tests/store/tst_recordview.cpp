@@ -147,9 +147,12 @@ void RecordViewTest::addNew_pendingIdentityInsertedAndShown() {
 void RecordViewTest::renamedElsewhere_changeRefusedAndStoredShown_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("renamed"); // the column another workstation changes meanwhile
-    QTest::newRow("save after a rename") << "save" << "GaugeID";
-    QTest::newRow("delete after a rename") << "delete" << "GaugeID";
-    QTest::newRow("use counted after its gauge was renamed") << "use" << "GaugeNo1";
+    QTest::newRow("save after a rename") << "save"
+                                         << "GaugeID";
+    QTest::newRow("delete after a rename") << "delete"
+                                           << "GaugeID";
+    QTest::newRow("use counted after its gauge was renamed") << "use"
+                                                             << "GaugeNo1";
 }
 
 void RecordViewTest::renamedElsewhere_changeRefusedAndStoredShown() {
@@ -199,7 +202,8 @@ void RecordViewTest::engineRefusal_toldAsWhatHappened_data() {
                                     << "another record has the same identity";
     QTest::newRow("not a date") << "UPDATE Gauges SET CalDate1 = '13/12/2026'"
                                 << "the value for CalDate1 is not one the register can keep";
-    QTest::newRow("no such table") << "SELECT * FROM Nowhere" << "reported an error";
+    QTest::newRow("no such table") << "SELECT * FROM Nowhere"
+                                   << "reported an error";
 }
 
 void RecordViewTest::engineRefusal_toldAsWhatHappened() {
@@ -229,9 +233,8 @@ void RecordViewTest::historyRefused_changeNotStoredAndSaidWhy_data() {
                            "EXECUTE FUNCTION refuse_history()")};
         QTest::newRow("no permission") << QStringList{QStringLiteral("REVOKE INSERT ON History FROM CURRENT_USER")};
     } else {
-        QTest::newRow("trigger") << QStringList{
-            QStringLiteral("CREATE TRIGGER refuse_history BEFORE INSERT ON History "
-                           "BEGIN SELECT RAISE(ABORT, 'history is closed'); END")};
+        QTest::newRow("trigger") << QStringList{QStringLiteral("CREATE TRIGGER refuse_history BEFORE INSERT ON History "
+                                                               "BEGIN SELECT RAISE(ABORT, 'history is closed'); END")};
     }
 }
 

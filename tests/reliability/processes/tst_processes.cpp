@@ -668,8 +668,8 @@ void ProcessesTest::renamedElsewhere_saveOrDeleteRefused() {
     QCOMPARE(one.txtId->text(), QStringLiteral("X-1"));
 
     Workstation other(QStringLiteral("2"), path);
-    auto worker = startWorker({QStringLiteral("op"), QStringLiteral("rename-") + table, other.home.path(),
-                               QStringLiteral("once")});
+    auto worker = startWorker(
+        {QStringLiteral("op"), QStringLiteral("rename-") + table, other.home.path(), QStringLiteral("once")});
     QVERIFY(worker->waitForFinished(60000));
     const QString output = QString::fromLocal8Bit(worker->readAll());
     QVERIFY2(worker->exitCode() == 0 && troubleTold(output).isEmpty(), qPrintable(output));
