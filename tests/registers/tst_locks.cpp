@@ -366,6 +366,7 @@ void LocksTest::sameNewIdentityAtOnce_oneRowAndSecondRefused() {
     file.addRows({QStringLiteral("G-1")});
     Station one(QStringLiteral("1"), path);
     Station two(QStringLiteral("2"), path);
+    two.locks().OpenWithLock(QStringLiteral("G-1"));
     // Workstation 2 has found that "G-7" does not exist and is filling in its new row when workstation 1 adds
     // and stamps the same identity.
     bool raced = false;
@@ -384,7 +385,10 @@ void LocksTest::sameNewIdentityAtOnce_oneRowAndSecondRefused() {
     QCOMPARE(two.dialogs.lastMessage().title, QStringLiteral("Record Lock"));
     QCOMPARE(file.identities(), QStringList({QStringLiteral("G-1"), QStringLiteral("G-7")}));
     QCOMPARE(file.lockOf(QStringLiteral("G-7")), QStringLiteral("1"));
-    QVERIFY(!two.locks().stampedRow());
+    QCOMPARE(one.shown(), QStringLiteral("G-7"));
+    // Refused as any held row: workstation 2 shows and holds the row it held before.
+    QCOMPARE(two.shown(), QStringLiteral("G-1"));
+    QCOMPARE(file.lockOf(QStringLiteral("G-1")), QStringLiteral("2"));
     CORVANE_VERIFY_DIALOGS(one.dialogs);
 }
 
