@@ -352,6 +352,14 @@ QList<int> RecordView::guardedColumns(const QMap<int, QVariant>& changes,
     // A use is kept in the history under the slot's gauge reference: the gauge the user counted it on.
     for (const history::PendingUse& use : uses)
         guard(m_table.columnIndex(gaugeSlotColumn("GaugeNo", use.slot)));
+    // A calibration is of the gauge shown in its slot, at the use count shown.
+    for (int slot = 0; slot < kGaugeSlots; ++slot) {
+        if (const int date = m_table.columnIndex(gaugeSlotColumn("CalDate", slot)); date >= 0 && changes.contains(date))
+            guard(m_table.columnIndex(gaugeSlotColumn("GaugeNo", slot)));
+        if (const int atCal = m_table.columnIndex(gaugeSlotColumn("UseAtCal", slot));
+            atCal >= 0 && changes.contains(atCal))
+            guard(m_table.columnIndex(gaugeSlotColumn("Use", slot)));
+    }
     return columns;
 }
 

@@ -48,6 +48,8 @@ private slots:
     void addNew_pendingIdentityInsertedAndShown();
     void renamedElsewhere_changeRefusedAndStoredShown_data();
     void renamedElsewhere_changeRefusedAndStoredShown();
+    void calibrationAfterChangesElsewhere_refused_data();
+    void calibrationAfterChangesElsewhere_refused();
     void engineRefusal_toldAsWhatHappened_data();
     void engineRefusal_toldAsWhatHappened();
     void historyRefused_changeNotStoredAndSaidWhy_data();
@@ -192,6 +194,29 @@ void RecordViewTest::renamedElsewhere_changeRefusedAndStoredShown() {
     QCOMPARE(historyEntries(c.path, QStringLiteral("Field = 'Use1'")),
              QStringList{QStringLiteral("Change|Gauges|%1|Use1|4|6|~|~|~").arg(stillThere)});
     QVERIFY(c.told.isEmpty());
+}
+
+// A calibration stamped on the gauge shown in a slot, at the count shown: another gauge put in the slot, or uses
+// counted, at another workstation meanwhile make it another calibration.
+void RecordViewTest::calibrationAfterChangesElsewhere_refused_data() {
+    QTest::addColumn<QString>("elsewhere");
+    QTest::newRow("another gauge in the slot") << "UPDATE Gauges SET GaugeNo1 = 'M-2'";
+    QTest::newRow("uses counted") << "UPDATE Gauges SET Use1 = 9";
+}
+
+void RecordViewTest::calibrationAfterChangesElsewhere_refused() {
+    QFETCH(QString, elsewhere);
+    Cursor c;
+    c.file.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M-1"), 4.0);
+    QVERIFY(c.view.Refresh());
+    c.file.exec(elsewhere);
+    c.view.setField(QStringLiteral("CalDate1"), QDate(2026, 12, 14));
+    c.view.setField(QStringLiteral("UseAtCal1"), 4.0);
+    QVERIFY(!c.view.settle());
+    QCOMPARE(c.told.size(), 1);
+    QCOMPARE(c.told.first().kind, StoreProblem::Kind::Changed);
+    QVERIFY(c.file.isNull(QStringLiteral("G-1"), QStringLiteral("CalDate1")));
+    QVERIFY(c.file.isNull(QStringLiteral("G-1"), QStringLiteral("UseAtCal1")));
 }
 
 // Each refusal is told as what it was; "the same identity" only where another row has it.
