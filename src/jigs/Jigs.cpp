@@ -193,6 +193,10 @@ void Jigs::transferData() {
 
 void Jigs::cmdRefreshList_Click() {
     validateFocusedField();
+    // Without a usable register the reason is told again, as the activation found it: the view has no location
+    // to read from then, and would tell that instead.
+    if (!m_views->ensureAvailable(m_dialogs))
+        return;
     // The view is refreshed before the lists are read: it may stand on no row (a usage line whose jig is gone, a
     // transfer that ended refused), and lists read from there would come out empty. The read leaves the view on
     // the first jig in stored order.

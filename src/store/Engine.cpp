@@ -7,6 +7,8 @@
 #include "platform/HomeFiles.h"
 #include "store/Statement.h"
 
+#include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -217,6 +219,94 @@ bool inWriteTransaction(const QSqlDatabase& db, const Engine& engine, const std:
         return false;
     }
     return true;
+}
+
+StoreProblem historyProblem(const QSqlError& error, const QString& location, const QString& identity) {
+    const Engine& engine = engineFor(location);
+    StoreProblem problem = engine.problem(error, location);
+    if (!engine.refusedByRule(error))
+        return problem;
+    const QString detail = engineMessage(error.databaseText());
+    problem.text = QCoreApplication::translate("corvane::Engine",
+                                               "The change to %1 was not stored in the register database %2: its "
+                                               "history entry could not be kept (%3).")
+                       .arg(identity, engine.shown(location), detail);
+    return problem;
+}
+
+namespace {
+QString engineText(const char* text) {
+    return QCoreApplication::translate("corvane::Engine", text);
+}
+StoreProblem refused(const QString& text) {
+    return {StoreProblem::Kind::Engine, text, engineText("Register Database")};
+}
+} // namespace
+
+StoreProblem sameIdentityProblem(const QString& shown, const QString& detail) {
+    return refused(engineText("The change was not stored in the register database %1: another record has the same "
+                              "identity (%2).")
+                       .arg(shown, detail));
+}
+
+StoreProblem refusedValueProblem(const QString& shown, const QString& column, const QString& detail) {
+    if (column.isEmpty())
+        return refused(engineText("The change was not stored in the register database %1: it holds a value the "
+                                  "register cannot keep (%2).")
+                           .arg(shown, detail));
+    return refused(engineText("The change was not stored in the register database %1: the value for %2 is not one "
+                              "the register can keep (%3).")
+                       .arg(shown, column, detail));
+}
+
+StoreProblem refusedChangeProblem(const QString& shown, const QString& detail) {
+    return refused(
+        engineText("The change was not stored: the register database %1 refused it (%2).").arg(shown, detail));
+}
+
+StoreProblem constraintProblem(ConstraintKind kind, const QString& shown, const QString& detail) {
+    const QString column = columnNamedIn(detail);
+    switch (kind) {
+    case ConstraintKind::Unique:
+        // Only the identity indexes are unique among the register's own; any other unique failure is told as what
+        // it is.
+        if (column == gaugesTable().idField || column == jigsTable().idField)
+            return sameIdentityProblem(shown, detail);
+        return refusedChangeProblem(shown, detail);
+    case ConstraintKind::Value:
+        return refusedValueProblem(shown, column, detail);
+    case ConstraintKind::Other:
+        break;
+    }
+    return refusedChangeProblem(shown, detail);
+}
+
+QString engineMessage(const QString& text) {
+    static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC):\\s*"));
+    static const QRegularExpression code(QStringLiteral("\\s*\\([0-9A-Z]{5}\\)$"));
+    QString line = text.trimmed().section(u'\n', 0, 0).trimmed();
+    line.remove(severity);
+    line.remove(code);
+    return line;
+}
+
+QString columnNamedIn(const QString& message) {
+    // The name standing first in the message: an expression names its own column before any other. A name is a
+    // whole word, where "_" parts words as a server's constraint names are built ("gauges_caldate1_check").
+    qsizetype first = -1;
+    QString found;
+    for (const TableInfo* table : {&gaugesTable(), &jigsTable(), &historyTable()}) {
+        for (const Column& column : table->columns) {
+            const QRegularExpression word(QStringLiteral("(?<![A-Za-z0-9])%1(?![A-Za-z0-9])").arg(column.name),
+                                          QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpressionMatch match = word.match(message);
+            if (match.hasMatch() && (first < 0 || match.capturedStart() < first)) {
+                first = match.capturedStart();
+                found = column.name;
+            }
+        }
+    }
+    return found;
 }
 
 // The location functions of Register.h: each is the engine's for the location.

@@ -219,6 +219,9 @@ public:
 
     // The engine's error as the user is told it, naming the location.
     virtual StoreProblem problem(const QSqlError& error, const QString& location) const = 0;
+    // True when a rule of the register refused the statement (a constraint, a trigger, a missing permission), as
+    // opposed to the register being out of reach, busy or damaged.
+    virtual bool refusedByRule(const QSqlError& error) const = 0;
 
     // The engine's own repair, keeping the register as it was in a backup copy beside it. A sound register is
     // re-indexed and compacted in place; a damaged one is rebuilt from every row that can still be read.
@@ -226,6 +229,30 @@ public:
 };
 
 const Engine& engineFor(const QString& location);
+
+// The failure of a change's history entries to be kept (the change is then rolled back), as the user is told it:
+// a refusal by a rule of the register says that the change was not stored because its history entry could not be
+// kept; anything else is told as the engine tells it.
+StoreProblem historyProblem(const QSqlError& error, const QString& location, const QString& identity);
+
+// The engines' words for a statement a rule of the register refused, naming the location as shown: the identity
+// index's unique failure (another record has the same identity), a value a column cannot hold (a CHECK, NOT NULL
+// or a server's data exception; column empty when the message names none), and any other refusal (a trigger, a
+// constraint of another kind). detail is the engine's own message.
+StoreProblem sameIdentityProblem(const QString& shown, const QString& detail);
+StoreProblem refusedValueProblem(const QString& shown, const QString& column, const QString& detail);
+StoreProblem refusedChangeProblem(const QString& shown, const QString& detail);
+// Which of those a constraint failure is, from the engine's message, when kind is the failure's kind.
+enum class ConstraintKind { Unique, Value, Other };
+StoreProblem constraintProblem(ConstraintKind kind, const QString& shown, const QString& detail);
+
+// An engine's message as a user reads it: its first line, without a severity before it or an error code after it
+// (a server's "ERROR:  relation ... does not exist\nLINE 1: ...\n(42P01)" as "relation ... does not exist").
+QString engineMessage(const QString& text);
+
+// The column of a register table that a constraint's message names (as "Gauges.CalDate1", "gauges_caldate1_check"
+// or the expression of a CHECK), ignoring case; empty when it names none.
+QString columnNamedIn(const QString& message);
 
 // Each engine's one instance, defined in the engine's own file; everything else reaches them through engineFor().
 const Engine& sqliteEngine();

@@ -532,7 +532,7 @@ public:
     StoreProblem problem(const QSqlError& error, const QString& location) const override {
         const QString shown = shownLine(location);
         const QString code = error.nativeErrorCode();
-        const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        const QString text = engineMessage(error.databaseText().isEmpty() ? error.text() : error.databaseText());
         const auto engine = [&](const QString& message) {
             return StoreProblem{StoreProblem::Kind::Engine, message, title()};
         };
@@ -542,10 +542,13 @@ public:
             return engine(tr("The register database %1 did not finish a statement within %2 seconds; nothing of it "
                              "was stored. Please try again later.")
                               .arg(shown, seconds(std::max<qint64>(busyTimeout().count() * 3, 30000))));
+        // The rules of the register: integrity constraints (23...) and values a column's type cannot hold (22...).
         if (code == QLatin1String("23505"))
-            return engine(tr("The change was not stored in the register database %1: another record has the same "
-                             "identity (%2).")
-                              .arg(shown, text));
+            return constraintProblem(ConstraintKind::Unique, shown, text.trimmed());
+        if (code == QLatin1String("23514") || code == QLatin1String("23502") || code.startsWith(QLatin1String("22")))
+            return constraintProblem(ConstraintKind::Value, shown, text.trimmed());
+        if (code.startsWith(QLatin1String("23")) || code == QLatin1String("P0001"))
+            return constraintProblem(ConstraintKind::Other, shown, text.trimmed());
         if (code.startsWith(QLatin1String("28")) || isPasswordProblem(text))
             return engine(tr("The server of the register database %1 refused the login (%2). Check the user name "
                              "in the line and the password in the PostgreSQL password file (~/.pgpass or "
@@ -563,7 +566,14 @@ public:
                              "Nothing half-written was stored. Check that the server is running and can be reached, "
                              "then try again.")
                               .arg(shown, text.trimmed()));
-        return engine(tr("The register database %1 reported an error: %2").arg(shown, error.text()));
+        // Words, not the server's code: its message says what happened.
+        return engine(tr("The register database %1 reported an error: %2").arg(shown, text.trimmed()));
+    }
+
+    bool refusedByRule(const QSqlError& error) const override {
+        const QString code = error.nativeErrorCode();
+        return code.startsWith(QLatin1String("23")) || code.startsWith(QLatin1String("22")) ||
+               code == QLatin1String("42501") || code == QLatin1String("P0001");
     }
 
     RepairReport repair(const QString& location) const override {

@@ -101,8 +101,9 @@ void RecordLocks::openRow(const QString& identity) {
                 m_lock.setIndex(indexName);
                 m_lock.Seek(m_display.value(m_display.tableInfo().idField).toString());
                 if (!m_lock.eof() && stampCurrent().result == Result::Written) {
-                    // The row shown was not always held (after an add the display stands on the first row), so it
-                    // may have been changed elsewhere since it was read: now held, it shows what is stored.
+                    // The row shown was not always held (after an activation the display stands on the first
+                    // row), so it may have been changed elsewhere since it was read: now held, it shows what is
+                    // stored.
                     if (const std::optional<qint64> shown = m_display.currentKey(); shown && shown == m_stamped)
                         m_display.seekKey(*shown);
                 }
@@ -114,7 +115,8 @@ void RecordLocks::openRow(const QString& identity) {
         }
     }
 
-    // A new identity: stored as a new row; the display view then stands on the table's first row.
+    // A new identity: stored as a new row, which the display view then stands on (in stored order), so that what
+    // the user types next goes into the row this workstation holds.
     if (!m_display.Refresh())
         return;
     m_display.AddNew();
@@ -122,16 +124,27 @@ void RecordLocks::openRow(const QString& identity) {
     const int length = table.columns.at(table.columnIndex(table.idField)).length;
     const QString stored = length > 0 ? identity.left(length) : identity;
     m_display.setField(table.idField, stored);
-    m_display.Refresh();
+    m_display.Update();
 
     m_lock.setIndex(indexName);
     m_lock.Seek(stored);
     if (m_lock.eof())
         return;
     const LockWrite taken = stampCurrent();
-    // Another workstation added the same identity at the same moment and holds it.
-    if (taken.result == Result::Held)
-        m_tell(heldByOther(taken.holder));
+    if (taken.result == Result::Written) {
+        // Shown as stored and held now, even when another workstation added it a moment before.
+        m_display.seekKey(*m_stamped);
+        return;
+    }
+    if (taken.result != Result::Held)
+        return;
+    // Another workstation added the same identity at the same moment and holds it: as for any held row, the row
+    // held so far is shown again and stays held.
+    m_tell(heldByOther(taken.holder));
+    if (m_stamped && m_stampedIn == m_display.databaseName() && m_display.seekKey(*m_stamped)) {
+        m_lock.seekKey(*m_stamped);
+        m_releaseDue = false;
+    }
 }
 
 FreeRow RecordLocks::OpenFirstFreeRow() {

@@ -33,9 +33,9 @@ public:
     // reference, stamps the lock view's current row if nobody else holds it.
     void StampLock(const QString& value);
     // Opens the row with this identity for the user (display view on it, stamped), or adds it when it does not
-    // exist; a row held by another workstation is refused with the "Record Lock" message and the row shown before
-    // is stamped again. An empty identity changes nothing. A new identity is stored as its column takes it: one
-    // longer than the column's length keeps its first characters.
+    // exist (display view on the row added, in stored order, stamped); a row held by another workstation is refused
+    // with the "Record Lock" message and the row shown before is stamped again. An empty identity changes nothing. A
+    // new identity is stored as its column takes it: one longer than the column's length keeps its first characters.
     void OpenWithLock(const QString& identity);
     // Opens the first row, in the lock view's order, that nobody holds (this workstation's own counts as held).
     FreeRow OpenFirstFreeRow();

@@ -292,14 +292,15 @@ bool RecordView::save() {
     QStringList unchanged;
     QVariantList values = changes.values();
     values << m_row->key << nonNullText(m_thisLock);
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        const QString& name = m_table.columns.at(it.key()).name;
-        assignments << name + QStringLiteral(" = ?");
-        unchanged << engine.nullSafeEqual(name);
-        values << m_row->values.at(it.key());
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        assignments << m_table.columns.at(it.key()).name + QStringLiteral(" = ?");
+    for (int column : guardedColumns(changes, uses)) {
+        unchanged << engine.nullSafeEqual(m_table.columns.at(column).name);
+        values << m_row->values.at(column);
     }
-    // The guards are part of the statement that writes: no other workstation can stamp the row in between, and a
-    // field another workstation has changed since it was read here is never written over with older news.
+    // The guards are part of the statement that writes: no other workstation can stamp the row in between, a
+    // field another workstation has changed since it was read here is never written over with older news, and a
+    // change goes only into the set the user sees (renamed elsewhere, it is another set by what the user sees).
     // The change and its history are one transaction: both are stored, or neither.
     bool written = false;
     const bool stored = inTransaction([&] {
@@ -332,8 +333,34 @@ bool RecordView::save() {
     const Fetched now = fetchKey(m_row->key);
     if (!now.ok)
         return false;
-    tell(whyRefused(now.row));
+    const StoreProblem why = whyRefused(now.row);
+    tell(why);
+    // The user goes on from what is stored, never from what was refused.
+    if (why.kind == StoreProblem::Kind::Changed)
+        standOn(now.row);
     return false;
+}
+
+QList<int> RecordView::guardedColumns(const QMap<int, QVariant>& changes,
+                                      const QList<history::PendingUse>& uses) const {
+    QList<int> columns = changes.keys();
+    const auto guard = [&columns](int column) {
+        if (column >= 0 && !columns.contains(column))
+            columns << column;
+    };
+    guard(m_table.columnIndex(m_table.idField));
+    // A use is kept in the history under the slot's gauge reference: the gauge the user counted it on.
+    for (const history::PendingUse& use : uses)
+        guard(m_table.columnIndex(gaugeSlotColumn("GaugeNo", use.slot)));
+    // A calibration is of the gauge shown in its slot, at the use count shown.
+    for (int slot = 0; slot < kGaugeSlots; ++slot) {
+        if (const int date = m_table.columnIndex(gaugeSlotColumn("CalDate", slot)); date >= 0 && changes.contains(date))
+            guard(m_table.columnIndex(gaugeSlotColumn("GaugeNo", slot)));
+        if (const int atCal = m_table.columnIndex(gaugeSlotColumn("UseAtCal", slot));
+            atCal >= 0 && changes.contains(atCal))
+            guard(m_table.columnIndex(gaugeSlotColumn("Use", slot)));
+    }
+    return columns;
 }
 
 bool RecordView::fillNulls(const QStringList& columns, const QVariant& value) {
@@ -403,7 +430,7 @@ bool RecordView::inTransaction(const std::function<bool()>& work) {
 
 bool RecordView::keep(const QString& identity, const QList<history::Entry>& entries) {
     if (const auto failed = history::write(connection(), m_thisLock, m_table.table, identity, entries)) {
-        tellEngine(*failed);
+        tell(historyProblem(*failed, m_path, identity));
         return false;
     }
     return true;
@@ -415,7 +442,8 @@ StoreProblem RecordView::whyRefused(const std::optional<Row>& now) const {
     const QString holder = now->values.at(m_table.columnIndex(kLockField)).toString();
     if (!holder.isEmpty() && holder != m_thisLock)
         return heldByOther(holder);
-    return changedElsewhere(identityOf(*now));
+    // Named as the user saw it: a set renamed elsewhere is told by the identity it was shown with.
+    return changedElsewhere(identityOf(*m_row));
 }
 
 QMap<int, QVariant> RecordView::takePendingChanges() {
@@ -617,6 +645,7 @@ bool RecordView::Delete() {
     if (!m_row || !m_open)
         return false;
     bool deleted = false;
+    bool renamed = false;
     const Engine& engine = engineFor(m_path);
     const bool stored = inTransaction([&] {
         // The row as it is at the moment it goes, held until the commit: the history keeps all of it.
@@ -624,6 +653,10 @@ bool RecordView::Delete() {
         if (!gone.ok)
             return false;
         if (!gone.row)
+            return true;
+        // The user confirmed deleting the set shown by its identity: renamed elsewhere since, it is another set.
+        renamed = identityOf(*gone.row) != identityOf(*m_row);
+        if (renamed)
             return true;
         {
             const std::optional<QSqlQuery> query =
@@ -639,6 +672,15 @@ bool RecordView::Delete() {
     });
     if (!stored)
         return false;
+    if (renamed) {
+        const Fetched now = fetchKey(m_row->key);
+        if (!now.ok)
+            return false;
+        const StoreProblem why = whyRefused(now.row);
+        tell(why.kind == StoreProblem::Kind::Changed ? changedBeforeDelete(identityOf(*m_row)) : why);
+        standOn(now.row);
+        return false;
+    }
     if (!deleted) {
         const Fetched now = fetchKey(m_row->key);
         if (!now.ok)

@@ -197,6 +197,10 @@ private:
     // Keeps the entries about the row with this identity in the history, inside the transaction of the change;
     // false (the problem told) when they could not be kept, and the change is then rolled back.
     bool keep(const QString& identity, const QList<history::Entry>& entries);
+    // The columns a save's guard compares with what was shown: those it changes, the identity (a change goes to the
+    // set the user sees), the gauge reference of each slot whose use it counts or calibration date it changes, and
+    // the use count a calibration records.
+    QList<int> guardedColumns(const QMap<int, QVariant>& changes, const QList<history::PendingUse>& uses) const;
     // Why a guarded write into the current row found nothing to write, from the row as it is now.
     StoreProblem whyRefused(const std::optional<Row>& now) const;
 

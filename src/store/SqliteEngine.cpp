@@ -213,6 +213,7 @@ enum SqliteCode {
     Full = 13,
     CantOpen = 14,
     Constraint = 19,
+    Auth = 23,
     NotADb = 26
 };
 
@@ -802,6 +803,10 @@ public:
             failed = tr("Cannot open the register database %1: %2").arg(location, failure->databaseText());
         } else {
             QSqlDatabase db = QSqlDatabase::database(name, false);
+            // Errors carry SQLite's extended codes, which tell a register replaced under the connection (a repair
+            // at another workstation) from a read-only file.
+            if (sqlite3* handle = handleOf(db))
+                sqlite3_extended_result_codes(handle, 1);
             // Nothing is written before the file is known to be a register.
             const Probe found = probe(db, location);
             if (found.problem)
@@ -909,13 +914,24 @@ public:
         case Busy:
         case Locked:
             return {StoreProblem::Kind::Engine, lockedText(location), title};
-        case Constraint:
-            return {StoreProblem::Kind::Engine,
-                    tr("The change was not stored in the register database %1: another record has the same "
-                       "identity (%2).")
-                        .arg(location, error.databaseText()),
-                    title};
+        case Constraint: {
+            // SQLite says which rule in the message's first words.
+            const QString detail = error.databaseText();
+            const ConstraintKind kind = detail.startsWith(QLatin1String("UNIQUE constraint")) ? ConstraintKind::Unique
+                                        : detail.startsWith(QLatin1String("CHECK constraint")) ||
+                                                detail.startsWith(QLatin1String("NOT NULL constraint"))
+                                            ? ConstraintKind::Value
+                                            : ConstraintKind::Other;
+            return constraintProblem(kind, location, detail);
+        }
         case ReadOnly:
+            if (error.nativeErrorCode().toInt() == SQLITE_READONLY_DBMOVED)
+                return {StoreProblem::Kind::Engine,
+                        tr("The register database %1 was replaced at another workstation (a repair) while this "
+                           "window had it open: nothing was stored. Close the window and open it again to work on "
+                           "the register now in place.")
+                            .arg(location),
+                        title};
             return {StoreProblem::Kind::Engine,
                     tr("The register database %1 cannot be written: it is read-only.").arg(location), title};
         case Full:
@@ -939,6 +955,11 @@ public:
             return {StoreProblem::Kind::Engine,
                     tr("The register database %1 reported an error: %2").arg(location, error.text()), title};
         }
+    }
+
+    bool refusedByRule(const QSqlError& error) const override {
+        const int code = primaryCode(error);
+        return code == Constraint || code == Auth;
     }
 
     RepairReport repair(const QString& location) const override {

@@ -32,6 +32,15 @@ StoreProblem changedElsewhere(const QString& identity) {
             QCoreApplication::translate("corvane::RecordView", "Record Changed")};
 }
 
+StoreProblem changedBeforeDelete(const QString& identity) {
+    return {StoreProblem::Kind::Changed,
+            QCoreApplication::translate("corvane::RecordView",
+                                        "The record %1 was changed at another workstation since it was shown here, "
+                                        "so it was not deleted; it now shows what is stored.")
+                .arg(identity),
+            QCoreApplication::translate("corvane::RecordView", "Record Changed")};
+}
+
 StoreProblem emptyIdentity(const QString& kept) {
     return {StoreProblem::Kind::NoIdentity,
             QCoreApplication::translate("corvane::RecordView",

@@ -17,6 +17,8 @@ QString recordInUseText(const QString& reference);
 StoreProblem heldByOther(const QString& reference);
 StoreProblem rowGone(const QString& identity);
 StoreProblem changedElsewhere(const QString& identity);
+// A delete refused because the row shown as identity is another set by now (renamed at another workstation).
+StoreProblem changedBeforeDelete(const QString& identity);
 StoreProblem emptyIdentity(const QString& kept);
 
 } // namespace corvane

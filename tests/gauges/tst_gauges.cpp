@@ -79,6 +79,7 @@ private slots:
     void choosing_opensAndStampsTheSet();
     void choosing_setHeldByOtherKeepsShownSet();
     void addFind_newIdentityIsAddedAndStamped();
+    void newerRegister_toldOnceInItsOwnWords();
     void addFind_cancelOpensNothing();
     void addFind_blanksAroundTheIdentityAreDropped();
     void updateList_showsFirstSetWithoutZeros();
@@ -339,6 +340,27 @@ void TestGauges::choosing_setHeldByOtherKeepsShownSet() {
     CORVANE_VERIFY_DIALOGS(b.dialogs);
 }
 
+// A register this version cannot open is told as that, at activation and by each command that would read it; never
+// as a register without a location.
+void TestGauges::newerRegister_toldOnceInItsOwnWords() {
+    CORVANE_FILE_ONLY();
+    RegisterFile db(m_db);
+    db.addGaugeSet(QStringLiteral("G-1"));
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(registerVersion() + 1));
+    Station a(QStringLiteral("A"), m_db);
+    a.dialogs.answerOk();
+    a.open();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    a.window->cmdUpdateList->click();
+    a.dialogs.answerOk();
+    a.window->cmdAddFind->click();
+    a.window->cmdClose->click();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    QCOMPARE(a.dialogs.shown().size(), 2);
+    for (const auto& told : a.dialogs.shown())
+        QVERIFY2(told.message.text.contains(QLatin1String("newer version")), qPrintable(told.message.text));
+}
+
 void TestGauges::addFind_newIdentityIsAddedAndStamped() {
     RegisterFile db(m_db);
     db.addGaugeSet(QStringLiteral("G-1"));
@@ -352,8 +374,12 @@ void TestGauges::addFind_newIdentityIsAddedAndStamped() {
     QCOMPARE(asked.defaultText, QString());
     QCOMPARE(db.count(), 2);
     QCOMPARE(db.value(QStringLiteral("G-9"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
-    // The window shows the table's first set; the new one is listed only after "Update List".
-    QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-1"));
+    // The window shows the set added, which it holds; it is listed only after "Update List".
+    QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-9"));
+    a.type(a.window->txtLocation[0], QStringLiteral("Bay 9"));
+    a.window->display->settle();
+    QCOMPARE(db.value(QStringLiteral("G-9"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 9"));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 1"));
     QCOMPARE(a.listed(), QStringList{"G-1"});
     QTest::mouseClick(a.window->cmdUpdateList, Qt::LeftButton);
     QCOMPARE(a.listed(), (QStringList{"G-1", "G-9"}));
@@ -1315,14 +1341,14 @@ void TestGauges::history_keepsEachChangeTheWindowStores() {
     a.dialogs.answerInput(QStringLiteral("G-9"));
     QTest::mouseClick(w.cmdAddFind, Qt::LeftButton);
     expected << QStringLiteral("Add|Gauges|G-9|GaugeID|~|G-9|~|~|~");
+    // Shown, it gets its zeros; it goes with them.
+    for (int n = 1; n <= 6; ++n)
+        expected << QStringLiteral("Change|Gauges|G-9|Use%1|~|0|~|~|~").arg(n);
     QCOMPARE(entries(), expected);
     QTest::mouseClick(w.cmdUpdateList, Qt::LeftButton);
     a.choose(QStringLiteral("G-9"));
     a.dialogs.answer(Answer::Ok);
     w.cmdDelete->click();
-    // Shown, it got its zeros; it goes with them.
-    for (int n = 1; n <= 6; ++n)
-        expected << QStringLiteral("Change|Gauges|G-9|Use%1|~|0|~|~|~").arg(n);
     expected << QStringLiteral("Delete|Gauges|G-9|GaugeID|G-9|~|~|~|~");
     for (int n = 1; n <= 6; ++n)
         expected << QStringLiteral("Delete|Gauges|G-9|Use%1|0|~|~|~|~").arg(n);

@@ -68,6 +68,7 @@ class TestJigs : public QObject {
 private slots:
     void init();
     void cleanup();
+    void newerRegister_toldOnceInItsOwnWords();
 
     void window_hasItsControlsCaptionsAndTips();
     void usageLines_data();
@@ -110,6 +111,28 @@ void TestJigs::init() {
 void TestJigs::cleanup() {
     QApplication::closeAllWindows();
     m_shared.reset();
+}
+
+// A register this version cannot open is told as that, at activation and by each command that would read it; never
+// as a register without a location.
+void TestJigs::newerRegister_toldOnceInItsOwnWords() {
+    CORVANE_FILE_ONLY();
+    JigsFile db(m_db);
+    db.add(QStringLiteral("J-1"));
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(registerVersion() + 1));
+    Station a(QStringLiteral("A"), m_db);
+    a.dialogs.answerOk();
+    a.open();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    a.dialogs.answerOk();
+    a.window->cmdRefreshList->click();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    a.dialogs.answerOk();
+    a.window->cmdAddFind->click();
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+    QCOMPARE(a.dialogs.shown().size(), 3);
+    for (const auto& told : a.dialogs.shown())
+        QVERIFY2(told.message.text.contains(QLatin1String("newer version")), qPrintable(told.message.text));
 }
 
 void TestJigs::window_hasItsControlsCaptionsAndTips() {
@@ -286,6 +309,9 @@ void TestJigs::addFind_listsEveryAnswerWhateverHappens() {
         a.window->cmdAddFind->click();
     };
     addFind(QStringLiteral("J-3")); // new: added and listed at once
+    // Shown and held: what is typed next goes into it.
+    QCOMPARE(a.window->txtJigID->text(), QStringLiteral("J-3"));
+    a.type(a.window->txtLocation, QStringLiteral("Shelf 3"));
     addFind(QStringLiteral("J-1")); // existing: listed a second time
     a.dialogs.answerInput(QStringLiteral("J-5")).answerOk();
     a.window->cmdAddFind->click(); // held by B: refused, listed all the same
@@ -295,6 +321,8 @@ void TestJigs::addFind_listsEveryAnswerWhateverHappens() {
     QCOMPARE(a.listed(), (QStringList{"", "J-1", "J-1", "J-3", "J-5", "J-5"}));
     QCOMPARE(db.count(), 3);
     QCOMPARE(db.value(QStringLiteral("J-3"), QStringLiteral("Lock")).toString(), QString());
+    QCOMPARE(db.value(QStringLiteral("J-3"), QStringLiteral("Location")).toString(), QStringLiteral("Shelf 3"));
+    QVERIFY(db.value(QStringLiteral("J-1"), QStringLiteral("Location")).toString() != QLatin1String("Shelf 3"));
     QCOMPARE(db.value(QStringLiteral("J-1"), QStringLiteral("Lock")).toString(), QStringLiteral("A"));
     // Until the list is next filled.
     a.window->cmdRefreshList->click();

@@ -60,7 +60,7 @@ private slots:
     void initTestCase_data();
     void openFreeRow_showsAndStampsIt();
     void openHeldRow_refusedPreviousRowShownAndStampedAgain();
-    void openNewIdentity_addedAndStamped_displayOnFirstRow();
+    void openNewIdentity_addedStampedAndShown();
     void openEmptyIdentity_changesNothing();
     void reopenHeldIdentity_keepsItWithoutMessage();
     void ownStampNotTracked_refusedLikeAnyOther();
@@ -125,18 +125,20 @@ void LocksTest::openHeldRow_refusedPreviousRowShownAndStampedAgain() {
     QCOMPARE(file.lockOf(QStringLiteral("G-2")), QStringLiteral("7"));
 }
 
-void LocksTest::openNewIdentity_addedAndStamped_displayOnFirstRow() {
+void LocksTest::openNewIdentity_addedStampedAndShown() {
     TestHome home;
     const QString path = newRegister(home);
     RegisterFile file(path, tableUnderTest());
     file.addRows({QStringLiteral("G-1")});
     Station one(QStringLiteral("1"), path);
     one.locks().OpenWithLock(QStringLiteral("G-0"));
-    // New identity: the display view was refreshed, so it is on the first row and back in stored order.
+    // New identity: the display view stands on the row added and held, back in stored order (G-0 after G-1).
+    QCOMPARE(one.shown(), QStringLiteral("G-0"));
+    QCOMPARE(file.lockOf(QStringLiteral("G-0")), QStringLiteral("1"));
+    one.views.display->MoveFirst();
     QCOMPARE(one.shown(), QStringLiteral("G-1"));
     one.views.display->MoveNext();
     QCOMPARE(one.shown(), QStringLiteral("G-0"));
-    QCOMPARE(file.lockOf(QStringLiteral("G-0")), QStringLiteral("1"));
     QCOMPARE(file.lockOf(QStringLiteral("G-1")), QString());
     QCOMPARE(file.count(), 2);
 
@@ -364,6 +366,7 @@ void LocksTest::sameNewIdentityAtOnce_oneRowAndSecondRefused() {
     file.addRows({QStringLiteral("G-1")});
     Station one(QStringLiteral("1"), path);
     Station two(QStringLiteral("2"), path);
+    two.locks().OpenWithLock(QStringLiteral("G-1"));
     // Workstation 2 has found that "G-7" does not exist and is filling in its new row when workstation 1 adds
     // and stamps the same identity.
     bool raced = false;
@@ -382,7 +385,10 @@ void LocksTest::sameNewIdentityAtOnce_oneRowAndSecondRefused() {
     QCOMPARE(two.dialogs.lastMessage().title, QStringLiteral("Record Lock"));
     QCOMPARE(file.identities(), QStringList({QStringLiteral("G-1"), QStringLiteral("G-7")}));
     QCOMPARE(file.lockOf(QStringLiteral("G-7")), QStringLiteral("1"));
-    QVERIFY(!two.locks().stampedRow());
+    QCOMPARE(one.shown(), QStringLiteral("G-7"));
+    // Refused as any held row: workstation 2 shows and holds the row it held before.
+    QCOMPARE(two.shown(), QStringLiteral("G-1"));
+    QCOMPARE(file.lockOf(QStringLiteral("G-1")), QStringLiteral("2"));
     CORVANE_VERIFY_DIALOGS(one.dialogs);
 }
 

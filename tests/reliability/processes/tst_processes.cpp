@@ -79,6 +79,8 @@ private slots:
     void stress_seededFault_reportedByChecker_data();
     void stress_seededFault_reportedByChecker();
     void refusedOpen_rowShownTakenBack_showsWhatIsStored();
+    void renamedElsewhere_saveOrDeleteRefused_data();
+    void renamedElsewhere_saveOrDeleteRefused();
     void killed_midOperation_data();
     void killed_midOperation();
     void fullDisk_data();
@@ -535,9 +537,10 @@ void ProcessesTest::stress_seededFault_reportedByChecker() {
         QVERIFY2(found.size() == run.anomalies.size(), qPrintable(shown));
 }
 
-// Found by the stress run: after an add the window shows the first row without holding it; when the next opening
-// is refused, the window takes the row shown back, and it must then show that row as stored, not as it was read
-// before another workstation changed it, or the user's next save is refused as a change made elsewhere.
+// Found by the stress run: a window shows a row without holding it (after an activation, or formerly after an add);
+// when the next opening is refused, the window takes the row shown back, and it must then show that row as stored,
+// not as it was read before another workstation changed it, or the user's next save is refused as a change made
+// elsewhere.
 void ProcessesTest::refusedOpen_rowShownTakenBack_showsWhatIsStored() {
     TestHome home;
     const QString path = newRegister(home);
@@ -548,8 +551,7 @@ void ProcessesTest::refusedOpen_rowShownTakenBack_showsWhatIsStored() {
     WindowViews two(jigsTable(), path, QStringLiteral("2"), dialogs);
     one.activate();
     two.activate();
-    one.locks->OpenWithLock(QStringLiteral("J-9")); // added and held; the display shows J-1
-    QCOMPARE(one.txtId->text(), QStringLiteral("J-1"));
+    QCOMPARE(one.txtId->text(), QStringLiteral("J-1")); // shown, not held
     two.locks->OpenWithLock(QStringLiteral("J-1"));
     QVERIFY(two.display->Edit());
     two.display->setField(QStringLiteral("Location"), QStringLiteral("Shelf 2"));
@@ -638,6 +640,58 @@ QStringList troubleTold(const QString& output) {
 }
 
 } // namespace
+
+void ProcessesTest::renamedElsewhere_saveOrDeleteRefused_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("action");
+    for (const char* table : {"gauges", "jigs"}) {
+        for (const char* action : {"save", "delete"})
+            QTest::addRow("%s %s", table, action) << QString::fromLatin1(table) << QString::fromLatin1(action);
+    }
+}
+
+// A window shows the first row without holding it (as after an activation); another workstation, a process of its
+// own, renames that row RENAMED and adds a new row under the old identity. What the window then stores or deletes
+// under the identity it shows must reach neither row.
+void ProcessesTest::renamedElsewhere_saveOrDeleteRefused() {
+    QFETCH(QString, table);
+    QFETCH(QString, action);
+    const TableInfo& info = table == QLatin1String("jigs") ? jigsTable() : gaugesTable();
+    const QString column = table == QLatin1String("jigs") ? QStringLiteral("Location") : QStringLiteral("Loc1");
+    TestHome home;
+    const QString path = newRegister(home);
+    RegisterFile file(path, info);
+    file.addRow({{info.idField, QStringLiteral("X-1")}, {column, QStringLiteral("Bay 1")}});
+    ScriptedDialogs dialogs;
+    WindowViews one(info, path, QStringLiteral("1"), dialogs);
+    one.activate();
+    QCOMPARE(one.txtId->text(), QStringLiteral("X-1"));
+
+    Workstation other(QStringLiteral("2"), path);
+    auto worker = startWorker(
+        {QStringLiteral("op"), QStringLiteral("rename-") + table, other.home.path(), QStringLiteral("once")});
+    QVERIFY(worker->waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(worker->readAll());
+    QVERIFY2(worker->exitCode() == 0 && troubleTold(output).isEmpty(), qPrintable(output));
+    QCOMPARE(file.identities(), (QStringList{QStringLiteral("RENAMED"), QStringLiteral("X-1")}));
+
+    dialogs.answerOk();
+    if (action == QLatin1String("delete")) {
+        QVERIFY(!one.display->Delete());
+    } else {
+        one.display->setField(column, QStringLiteral("Bay 9"));
+        QVERIFY(!one.display->settle());
+    }
+    CORVANE_VERIFY_DIALOGS(dialogs);
+    QCOMPARE(dialogs.lastMessage().title, QStringLiteral("Record Changed"));
+    QVERIFY2(dialogs.lastMessage().text.contains(QLatin1String("X-1")), qPrintable(dialogs.lastMessage().text));
+    QCOMPARE(file.identities(), (QStringList{QStringLiteral("RENAMED"), QStringLiteral("X-1")}));
+    QCOMPARE(file.value(QStringLiteral("RENAMED"), column).toString(), QStringLiteral("Bay 1"));
+    QVERIFY(file.isNull(QStringLiteral("X-1"), column));
+    QCOMPARE(historyEntries(path, QStringLiteral("Action = 'Delete' OR NewValue = 'Bay 9'")), QStringList());
+    // The window shows the row as it is stored now.
+    QCOMPARE(one.txtId->text(), QStringLiteral("RENAMED"));
+}
 
 void ProcessesTest::setUp(Setup& setup, const QString& op) {
     setup.path = newRegister(setup.home);

@@ -14,6 +14,7 @@
 //   processes_worker op <operation> <home> loop|once [file size limit]
 //       One of the operations below, over and over until killed ("loop", after printing "ready"), or once
 //       ("once", then "done"); a file size limit applies to everything the process writes from the operation on.
+//       rename-gauges and rename-jigs rename the table's first row and add a new row under its old identity.
 
 #include "common/RawDb.h"
 #include "common/TestHome.h"
@@ -191,7 +192,7 @@ private:
         endHold(desk);
         desk.views.locks->OpenWithLock(identity);
         startHold(desk);
-        // The window shows the first row after an add; the lock view is on the row added.
+        // The window shows the row added, held; so does the lock view.
         if (desk.held && desk.views.txtLockedRecordID->text() == identity)
             m_out << "add " << desk.table.table << ' ' << *desk.held << ' ' << identity << ' ' << now() << '\n';
     }
@@ -306,6 +307,7 @@ int operation(const QString& name, const QString& home, bool loop, std::optional
     std::unique_ptr<CorvaneDatabaseRepair> repair;
     std::unique_ptr<CorvaneControlHelpEdit> help;
     std::unique_ptr<RawDb> raw;
+    std::unique_ptr<WindowViews> views;
     const qint64 pid = QCoreApplication::applicationPid();
 
     if (name == QLatin1String("save")) {
@@ -331,8 +333,7 @@ int operation(const QString& name, const QString& home, bool loop, std::optional
                 const QString id = QStringLiteral("D%1-%2").arg(pid).arg(n);
                 dialogs.inputs << id;
                 gauges->cmdAddFind_Click();
-                // A new set is added and held, but the window shows the first set: it is chosen again to show it.
-                gauges->locks().OpenWithLock(id);
+                // A new set is added, held and shown.
                 for (QLineEdit* field : gauges->txtGaugeNo)
                     field->setText(id);
                 gauges->display->settle();
@@ -340,6 +341,19 @@ int operation(const QString& name, const QString& home, bool loop, std::optional
                 gauges->locks().OpenWithLock(QStringLiteral("S-2"));
             }
             gauges->cmdDelete_Click();
+        };
+    } else if (name == QLatin1String("rename-gauges") || name == QLatin1String("rename-jigs")) {
+        // The table's first row renamed RENAMED, then a new row added under the identity it had.
+        const TableInfo& table = name == QLatin1String("rename-jigs") ? jigsTable() : gaugesTable();
+        views = std::make_unique<WindowViews>(table, files.ResolveDatabasePath(), QStringLiteral("R"), dialogs);
+        step = [&views, &table](int) {
+            views->activate();
+            const QString first = views->display->value(table.idField).toString();
+            views->locks->OpenWithLock(first);
+            views->display->setField(table.idField, QStringLiteral("RENAMED"));
+            views->locks->releaseOnClose();
+            views->locks->OpenWithLock(first);
+            views->locks->releaseOnClose();
         };
     } else if (name == QLatin1String("clearlocks")) {
         // Loop: every row stamped again by a workstation "X" between two runs of Clear Locks.
