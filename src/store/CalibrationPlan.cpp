@@ -423,13 +423,14 @@ Outcome storeInterval(RecordView& view, qint64 set, const QString& identity, int
     std::optional<QSqlError> error;
     const auto failed = [&error](const QSqlError& e) { error = e; };
     std::optional<StoreProblem> refused;
+    bool historyRefused = false;
+    QString storedIdentity;
     // The interval and its history are one transaction; the set is read under the write lock, so what it held
     // before and who holds it cannot change in between.
     const bool stored = inWriteTransaction(
         db, engine,
         [&] {
             QVector<QVariant> before(gauges.columns.size());
-            QString storedIdentity;
             {
                 std::optional<QSqlQuery> now = runStatement(
                     db,
@@ -472,9 +473,12 @@ Outcome storeInterval(RecordView& view, qint64 set, const QString& identity, int
             }
             error = history::write(db, view.thisLock(), gauges.table, storedIdentity,
                                    history::changedFields(gauges, before, {{gauges.columnIndex(column), after}}));
+            historyRefused = error.has_value();
             return !error;
         },
         failed);
+    if (!stored && historyRefused)
+        return historyProblem(*error, view.databaseName(), storedIdentity);
     if (!stored)
         return engineProblem(view, error.value_or(QSqlError()));
     if (refused)
