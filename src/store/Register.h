@@ -77,6 +77,9 @@ const TableInfo& jigsTable();   // {"Jigs", "JigID", "JigID"}
 // The identity index is HistoryIdentity; HistoryTime, HistoryClockNo and HistoryGaugeRef serve the other filters.
 const TableInfo& historyTable(); // {"History", "HistoryIdentity", "Identity"}
 inline constexpr int kHistoryVersion = 3;
+// Schema version 4: on a server the server stamps every History entry's time and login (a file has no server to do
+// it; its version moves with the server's so that one number says what a register holds).
+inline constexpr int kServerStampVersion = 4;
 
 enum class Location {
     Register,     // a register this program can use
