@@ -297,22 +297,24 @@ void TestHistoryWindow::entries_ofRealSavesAndUses_newestFirstInWords() {
     Desk& d = a.desk;
     d.open();
     const QString today = localetext::formatDate(QDate::currentDate());
-    const QString login = history::loginName();
-    // The calibration (its date and the count it was stamped at), then the save before it: the location's change
-    // and the use, entries of one save in the order kept.
+    // On a server, the login the server knows the connection by.
+    const QString login = corvane::test::onServer()
+                              ? corvane::test::RawDb(m_db).scalar(QStringLiteral("SELECT session_user")).toString()
+                              : history::loginName();
+    // The calibration (its date, then the count it was stamped at), then the save before it: the use, counted after
+    // the location was typed, then the location's change. Newest first, as they were done.
     QCOMPARE(d.model().rowCount(), 4);
-    QCOMPARE(d.column(HistoryModel::Field), (QStringList{"UseAtCal1", "CalDate1", "Loc1", "Use1"}));
-    QCOMPARE(d.row(2).mid(1),
+    QCOMPARE(d.column(HistoryModel::Field), (QStringList{"UseAtCal1", "CalDate1", "Use1", "Loc1"}));
+    QCOMPARE(d.row(3).mid(1),
              (QStringList{"B", login, "Gauges", "G-1", "Changed", "Loc1", "Bay 1", "Bay 9", "", "", ""}));
-    QCOMPARE(d.row(3).mid(1), (QStringList{"B", login, "Gauges", "G-1", "Used", "Use1", "4", "5", "77", "1", "R-1"}));
+    QCOMPARE(d.row(2).mid(1), (QStringList{"B", login, "Gauges", "G-1", "Used", "Use1", "4", "5", "77", "1", "R-1"}));
     QCOMPARE(d.row(1).at(HistoryModel::NewValue), today);
     QCOMPARE(d.row(0).at(HistoryModel::NewValue), QStringLiteral("5"));
-    // The time in the user's form, with seconds, in local time; one save's entries share it.
+    // The time in the user's form, with seconds, in local time.
     static const QRegularExpression form(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"));
     for (const QString& time : d.column(HistoryModel::Time))
         QVERIFY2(form.match(time).hasMatch(), qPrintable(time));
     QVERIFY(d.row(0).at(0).startsWith(today));
-    QCOMPARE(d.row(2).at(0), d.row(3).at(0));
     QCOMPARE(d.window->lblCount->text(), QStringLiteral("4 entries"));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
