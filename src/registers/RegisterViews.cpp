@@ -8,8 +8,8 @@
 #include "store/History.h"
 
 #include <QCoreApplication>
-#include <QSet>
 #include <QLineEdit>
+#include <QSet>
 #include <QWidget>
 
 namespace corvane {
@@ -129,13 +129,13 @@ void RegisterViews::tellClockSkew(const QString& location, Dialogs& dialogs) {
                                "History's order does not depend on any clock. Please have this workstation's clock "
                                "set right."))
             : (*ahead > 0 ? tr("This workstation's clock is %1 ahead of the clock of the file server of the register "
-                               "%2.\nThe times this workstation keeps in the History are off by as much; the "
-                               "History's order, and the uses it counts since a calibration, do not depend on them. "
-                               "Please have this workstation's clock set right.")
+                               "%2.\nThe times this workstation keeps in the History are off by as much, but the "
+                               "History's order does not depend on them, nor do the uses it counts since a "
+                               "calibration. Please have this workstation's clock set right.")
                           : tr("This workstation's clock is %1 behind the clock of the file server of the register "
-                               "%2.\nThe times this workstation keeps in the History are off by as much; the "
-                               "History's order, and the uses it counts since a calibration, do not depend on them. "
-                               "Please have this workstation's clock set right."));
+                               "%2.\nThe times this workstation keeps in the History are off by as much, but the "
+                               "History's order does not depend on them, nor do the uses it counts since a "
+                               "calibration. Please have this workstation's clock set right."));
     dialogs.tell(text.arg(howFar, shownLocation(location)), tr("Workstation Clock"), Icon::Exclamation);
 }
 

@@ -462,9 +462,9 @@ bool RecordView::insertNew() {
         for (auto it = row.cbegin(); it != row.cend(); ++it)
             added[it.key()] = it.value();
         return keep(identityOf(Row{0, added}),
-                    history::inOrder(history::withUses(history::wholeRow(history::Action::Added, m_table, added),
-                                                       none, row, uses),
-                                     changedAt));
+                    history::inOrder(
+                        history::withUses(history::wholeRow(history::Action::Added, m_table, added), none, row, uses),
+                        changedAt));
     });
     if (!stored) {
         emit rowShown();

@@ -216,8 +216,8 @@ private:
     std::optional<Row> m_row;
     std::optional<Row> m_deletedFrom; // where MoveNext goes on from after a Delete
     EditMode m_mode = EditMode::None;
-    QMap<int, QVariant> m_pending; // column -> stored value, in column order as a save writes them
-    QList<history::PendingUse> m_uses; // the uses the pending changes count, in the order counted
+    QMap<int, QVariant> m_pending;              // column -> stored value, in column order as a save writes them
+    QList<history::PendingUse> m_uses;          // the uses the pending changes count, in the order counted
     QMap<QString, history::Moment> m_pendingAt; // column name -> when its pending change was made
     const history::Clock* m_clock = &history::systemClock();
 };

@@ -3,6 +3,7 @@
 // its entries, in the same transaction; a change that is refused or fails leaves none.
 
 #include "common/RegisterFile.h"
+#include "common/TestClock.h"
 #include "common/TestHome.h"
 #include "store/CalibrationPlan.h"
 #include "store/History.h"
@@ -38,20 +39,6 @@ struct Station {
 
     RecordView view;
     QList<StoreProblem> told;
-};
-
-// A workstation's clock that moves only when the test says: its time, set off the real one by offset, and its
-// monotonic count.
-class TestClock : public history::Clock {
-public:
-    explicit TestClock(qint64 offsetMs = 0) : m_start(QDateTime::currentDateTimeUtc().addMSecs(offsetMs)) {}
-    QDateTime now() const override { return m_start.addMSecs(m_elapsed); }
-    qint64 monotonicMs() const override { return 1000000 + m_elapsed; }
-    void advance(qint64 ms) { m_elapsed += ms; }
-
-private:
-    QDateTime m_start;
-    qint64 m_elapsed = 0;
 };
 
 // "Action|TableName|Identity|Field|OldValue|NewValue|ClockNo|Slot|GaugeRef", as historyEntries() shows entries.
