@@ -422,14 +422,14 @@ void TestHistoryWindow::sinceLastCalibration_stampedInHistoryOrOnlyInCalibration
     e.use(QStringLiteral("G-2"), calibrated, QStringLiteral("first"), 3, QStringLiteral("R-2"));
     e.use(QStringLiteral("G-3"), now.addDays(-900), QStringLiteral("ever"), 1, QStringLiteral("R-3"));
 
-    // Workstation B calibrates R-1 now, then counts a use by clock 5 in a later save.
+    // In one save, workstation B counts a use by clock 4, calibrates R-1, then counts a use by clock 5.
     RegisterStation<Gauges> b(QStringLiteral("B"), m_db);
     b.open();
     b.choose(QStringLiteral("G-1"));
+    b.type(b.window->txtClockNo[0], QStringLiteral("4"));
+    QTest::mouseClick(b.window->cmdIncrement[0], Qt::LeftButton);
     QTest::mouseClick(b.window->txtCalibrationDate[0], Qt::LeftButton);
-    b.choose(QStringLiteral("G-3"));
-    QTest::qWait(5);
-    b.choose(QStringLiteral("G-1"));
+    QTest::mouseClick(b.window->txtClockNo[0], Qt::LeftButton);
     b.type(b.window->txtClockNo[0], QStringLiteral("5"));
     QTest::mouseClick(b.window->cmdIncrement[0], Qt::LeftButton);
     b.choose(QStringLiteral("G-3"));
@@ -442,10 +442,11 @@ void TestHistoryWindow::sinceLastCalibration_stampedInHistoryOrOnlyInCalibration
     d.open();
     ChangeHistory& w = *d.window;
     d.type(w.txtGaugeRef, QStringLiteral("R-1"));
-    QCOMPARE(d.column(HistoryModel::ClockNo), (QStringList{"5", "before", "old"}));
+    QCOMPARE(d.column(HistoryModel::ClockNo), (QStringList{"5", "4", "before", "old"}));
     QVERIFY(w.chkSinceCalibration->isEnabled());
     d.click(w.chkSinceCalibration);
-    // The calibration stamped a moment ago counts from its moment: the use just before it is not after it.
+    // The calibration counts from where it was done: the use counted just before it, in the same save, is not
+    // after it.
     QCOMPARE(d.column(HistoryModel::ClockNo), QStringList{"5"});
     const QString at = localetext::formatDateTime(QDateTime::fromString(stamped, Qt::ISODateWithMs));
     QCOMPARE(w.lblCount->text(), QStringLiteral("1 entry; uses of R-1 since its calibration of %1").arg(at));
