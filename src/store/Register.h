@@ -65,7 +65,8 @@ const TableInfo& jigsTable();   // {"Jigs", "JigID", "JigID"}
 // The history of stored changes (schema version 3): one row per entry, written in the transaction of the change it
 // describes and never changed or removed by the program. Its columns, in stored order:
 //   Identity  the set's or jig's identity (empty for an entry about a whole table: an import)
-//   At        when the change was stored, UTC, "yyyy-MM-ddTHH:mm:ss.zzzZ" (sorts as time does)
+//   At        when it was done (a use counted, a date stamped), UTC, "yyyy-MM-ddTHH:mm:ss.zzzZ" (sorts as time
+//             does); "before" and "after" are the order stored (RowKey), never these times
 //   Station   the workstation's lock reference
 //   Login     the login name of the user
 //   TableName "Gauges" or "Jigs"
