@@ -5,6 +5,7 @@
 #include "store/Statement.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QSqlQuery>
 #include <algorithm>
@@ -21,8 +22,9 @@ struct ActionName {
     const char* code;
 };
 
-constexpr ActionName kActions[] = {{Action::Added, "Add"}, {Action::Changed, "Change"},  {Action::Deleted, "Delete"},
-                                   {Action::Used, "Use"},  {Action::Imported, "Import"}, {Action::Lost, "Lost"}};
+constexpr ActionName kActions[] = {{Action::Added, "Add"},       {Action::Changed, "Change"},
+                                   {Action::Deleted, "Delete"},  {Action::Used, "Use"},
+                                   {Action::Imported, "Import"}, {Action::Lost, "Lost"}};
 
 std::atomic<quint64> g_sequence{0};
 

@@ -7,7 +7,6 @@
 #include "store/Register.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QSqlDatabase>
@@ -57,12 +56,12 @@ std::optional<Action> actionOf(const QString& code);
 
 struct Entry {
     Action action = Action::Changed;
-    QString field;     // the column, or empty for an entry about a whole table or row
-    QVariant oldValue; // as stored (text, ISO date text, number), null for none
+    QString field;      // the column, or empty for an entry about a whole table or row
+    QVariant oldValue;  // as stored (text, ISO date text, number), null for none
     QVariant newValue;
-    QString clockNo;  // a use's clock number
-    int slot = 0;     // a use's slot, 1 .. kGaugeSlots; 0 for none
-    QString gaugeRef; // a use's gauge reference
+    QString clockNo;    // a use's clock number
+    int slot = 0;       // a use's slot, 1 .. kGaugeSlots; 0 for none
+    QString gaugeRef;   // a use's gauge reference
     // When the user did it (a use counted, a date stamped), when that was before the save; none: at the save.
     std::optional<Moment> happened;
 };
