@@ -4,10 +4,12 @@
 #include "platform/Dialogs.h"
 #include "platform/HomeFiles.h"
 #include "registers/RegisterPrompt.h"
+#include "store/Engine.h"
 #include "store/History.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QSet>
 #include <QWidget>
 
 namespace corvane {
@@ -73,7 +75,68 @@ bool RegisterViews::activate(const HomeFiles& home, Dialogs& dialogs) {
     }
     txtThisLock->setText(**reference);
     reopen(location, **reference);
+    tellClockSkew(location, dialogs);
     return true;
+}
+
+void RegisterViews::setClock(const history::Clock& clock) {
+    m_clock = &clock;
+    for (RecordView* view : {display, finder, lock})
+        view->setClock(clock);
+}
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("corvane::RegisterViews", text);
+}
+
+// "3 hours 2 minutes", "1 hour", "5 minutes": whole minutes, as far as a clock set by hand is right.
+QString hoursAndMinutes(qint64 milliseconds) {
+    const qint64 minutes = (milliseconds + 30000) / 60000;
+    const qint64 hours = minutes / 60;
+    QStringList parts;
+    if (hours > 0)
+        parts << (hours == 1 ? tr("1 hour") : tr("%1 hours").arg(hours));
+    if (minutes % 60 > 0)
+        parts << (minutes % 60 == 1 ? tr("1 minute") : tr("%1 minutes").arg(minutes % 60));
+    return parts.join(u' ');
+}
+
+} // namespace
+
+void RegisterViews::tellClockSkew(const QString& location, Dialogs& dialogs) {
+    // Measured once in a run for each register: a file written beside it, or a question to its server, is no cost
+    // for every activation of every window.
+    static QSet<QString> measured;
+    if (measured.contains(location) || !display->isOpen())
+        return;
+    measured.insert(location);
+    constexpr qint64 kTolerated = 60 * 1000;
+    const std::optional<qint64> ahead =
+        engineFor(location).clockAhead(display->connection(), location, [this] { return m_clock->now(); });
+    if (!ahead || std::abs(*ahead) <= kTolerated)
+        return;
+    const QString howFar = hoursAndMinutes(std::abs(*ahead));
+    const QString text =
+        HomeFiles::isServerConnection(location)
+            ? (*ahead > 0 ? tr("This workstation's clock is %1 ahead of the clock of the database server of the "
+                               "register %2.\nThe server keeps the History's times by its own clock, and the "
+                               "History's order does not depend on any clock. Please have this workstation's clock "
+                               "set right.")
+                          : tr("This workstation's clock is %1 behind the clock of the database server of the "
+                               "register %2.\nThe server keeps the History's times by its own clock, and the "
+                               "History's order does not depend on any clock. Please have this workstation's clock "
+                               "set right."))
+            : (*ahead > 0 ? tr("This workstation's clock is %1 ahead of the clock of the file server of the register "
+                               "%2.\nThe times this workstation keeps in the History are off by as much, but the "
+                               "History's order does not depend on them, nor do the uses it counts since a "
+                               "calibration. Please have this workstation's clock set right.")
+                          : tr("This workstation's clock is %1 behind the clock of the file server of the register "
+                               "%2.\nThe times this workstation keeps in the History are off by as much, but the "
+                               "History's order does not depend on them, nor do the uses it counts since a "
+                               "calibration. Please have this workstation's clock set right."));
+    dialogs.tell(text.arg(howFar, shownLocation(location)), tr("Workstation Clock"), Icon::Exclamation);
 }
 
 bool RegisterViews::ensureAvailable(Dialogs& dialogs) const {

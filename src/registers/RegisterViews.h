@@ -48,6 +48,9 @@ public:
     void reopen(const QString& location, const QString& reference);
     // The location is not usable: no rows. A stamp that could not be let go stays remembered.
     void close();
+    // The clock the views time the History's entries by and the register's clock is compared with (the system's
+    // unless a test hands another; it must outlive the views).
+    void setClock(const history::Clock& clock);
 
     RecordView* display = nullptr;
     RecordView* finder = nullptr;
@@ -59,7 +62,12 @@ public:
     RecordLocks& locks() { return *m_locks; }
 
 private:
+    // Tells, once in a run for each register, when this workstation's clock is more than a minute off the
+    // register's.
+    void tellClockSkew(const QString& location, Dialogs& dialogs);
+
     std::unique_ptr<RecordLocks> m_locks;
+    const history::Clock* m_clock = &history::systemClock();
     // Why the views have no register, as told at the last activation.
     std::optional<StoreProblem> m_unavailable;
 };

@@ -16,7 +16,7 @@
 namespace corvane {
 
 int registerVersion() {
-    return kHistoryVersion;
+    return kServerStampVersion;
 }
 
 const Engine& engineFor(const QString& location) {
@@ -199,6 +199,14 @@ private:
 
 std::unique_ptr<RowAppender> Engine::appender(const QSqlDatabase& db, const TableInfo& table) const {
     return std::make_unique<BatchedInserts>(db, table);
+}
+
+std::optional<QSqlError> Engine::historySavedAt(const QSqlDatabase&, const QString&) const {
+    return std::nullopt;
+}
+
+const Engine& engineOf(const QSqlDatabase& db) {
+    return db.driverName() == QLatin1String("QPSQL") ? postgresEngine() : sqliteEngine();
 }
 
 bool Engine::keepsConnection(QSqlDatabase&) const {

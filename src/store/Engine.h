@@ -10,6 +10,7 @@
 #include "store/Register.h"
 #include "store/StoreProblem.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -217,6 +218,15 @@ public:
     // multi-row INSERTs (few round trips to a server); an engine may store them through its own interface.
     virtual std::unique_ptr<RowAppender> appender(const QSqlDatabase& db, const TableInfo& table) const;
 
+    // Inside the write transaction on db, just before History entries are inserted whose times were counted back
+    // from savedAt (the workstation's clock at the save, kept text): where the server stamps the entries' time
+    // itself, it takes their ages from it. The engine's error when it could not.
+    virtual std::optional<QSqlError> historySavedAt(const QSqlDatabase& db, const QString& savedAt) const;
+    // How far the workstation's clock is ahead of the register's (the server's clock, or the file server's as the
+    // time of a file written beside the register now), in milliseconds; negative when behind. db is open on the
+    // register at location; now reads the workstation's clock. Nothing when it could not be measured.
+    virtual std::optional<qint64> clockAhead(const QSqlDatabase& db, const QString& location,
+                                             const std::function<QDateTime()>& now) const = 0;
     // The engine's error as the user is told it, naming the location.
     virtual StoreProblem problem(const QSqlError& error, const QString& location) const = 0;
     // True when a rule of the register refused the statement (a constraint, a trigger, a missing permission), as
@@ -229,6 +239,8 @@ public:
 };
 
 const Engine& engineFor(const QString& location);
+// The engine a connection is open through.
+const Engine& engineOf(const QSqlDatabase& db);
 
 // The failure of a change's history entries to be kept (the change is then rolled back), as the user is told it:
 // a refusal by a rule of the register says that the change was not stored because its history entry could not be

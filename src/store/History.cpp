@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "store/History.h"
 
+#include "store/Engine.h"
 #include "store/Statement.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QSqlQuery>
+#include <algorithm>
+#include <atomic>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -22,6 +26,8 @@ constexpr ActionName kActions[] = {{Action::Added, "Add"},       {Action::Change
                                    {Action::Deleted, "Delete"},  {Action::Used, "Use"},
                                    {Action::Imported, "Import"}, {Action::Lost, "Lost"}};
 
+std::atomic<quint64> g_sequence{0};
+
 QMutex g_stationLock;
 QString g_station; // guarded by g_stationLock
 
@@ -30,6 +36,28 @@ bool same(const QVariant& a, const QVariant& b) {
 }
 
 } // namespace
+
+QDateTime Clock::now() const {
+    return QDateTime::currentDateTimeUtc();
+}
+
+qint64 Clock::monotonicMs() const {
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
+}
+
+const Clock& systemClock() {
+    static const Clock clock;
+    return clock;
+}
+
+Moment momentNow(const Clock& clock) {
+    return Moment{++g_sequence, clock.monotonicMs()};
+}
 
 QString actionCode(Action action) {
     for (const ActionName& name : kActions) {
@@ -124,6 +152,7 @@ QList<Entry> withUses(QList<Entry> fields, const QVector<QVariant>& before, cons
         entry.clockNo = use.clockNo;
         entry.slot = use.slot + 1;
         entry.gaugeRef = storedOrChanged(gauges.columnIndex(gaugeSlotColumn("GaugeNo", use.slot))).toString();
+        entry.happened = use.counted;
         used << entry;
         counted[use.slot] = from + 1;
         lastClock[use.slot] = use.clockNo;
@@ -147,6 +176,19 @@ QList<Entry> withUses(QList<Entry> fields, const QVector<QVariant>& before, cons
     return used + fields;
 }
 
+QList<Entry> inOrder(QList<Entry> entries, const QMap<QString, Moment>& fieldMoments) {
+    for (Entry& entry : entries) {
+        if (!entry.happened && fieldMoments.contains(entry.field))
+            entry.happened = fieldMoments.value(entry.field);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (!a.happened || !b.happened)
+            return a.happened.has_value() && !b.happened.has_value();
+        return a.happened->sequence < b.happened->sequence;
+    });
+    return entries;
+}
+
 QString loginName() {
     // The account the process runs as, not what the environment claims.
     if (const passwd* user = getpwuid(geteuid()); user && user->pw_name)
@@ -168,14 +210,20 @@ QString keptTime(const QDateTime& moment) {
     return moment.toUTC().toString(Qt::ISODateWithMs);
 }
 
-QList<QVariantList> rows(const QString& station, const QString& table, const QString& identity,
-                         const QList<Entry>& entries) {
+namespace {
+
+QList<QVariantList> rowsSaved(const QString& station, const QString& table, const QString& identity,
+                              const QList<Entry>& entries, const QDateTime& saved, qint64 savedMs) {
     static const QString login = loginName();
-    const QString at = keptTime(QDateTime::currentDateTimeUtc());
+    const QString now = keptTime(saved);
     const QVariant none(QMetaType(QMetaType::QString));
     QList<QVariantList> kept;
     kept.reserve(entries.size());
     for (const Entry& entry : entries) {
+        // The age on the monotonic count: a clock set back or forward between the click and the save moves
+        // nothing. What happened "after" the save (a count from another run) is taken as at the save.
+        const qint64 age = entry.happened ? std::max<qint64>(0, savedMs - entry.happened->monotonicMs) : 0;
+        const QString at = age > 0 ? keptTime(saved.addMSecs(-age)) : now;
         QVariantList values;
         values << nonNullText(identity) << at << nonNullText(station) << nonNullText(login) << table
                << actionCode(entry.action) << (entry.field.isEmpty() ? none : QVariant(entry.field))
@@ -188,14 +236,25 @@ QList<QVariantList> rows(const QString& station, const QString& table, const QSt
     return kept;
 }
 
+} // namespace
+
+QList<QVariantList> rows(const QString& station, const QString& table, const QString& identity,
+                         const QList<Entry>& entries, const Clock& clock) {
+    return rowsSaved(station, table, identity, entries, clock.now(), clock.monotonicMs());
+}
+
 std::optional<QSqlError> write(const QSqlDatabase& db, const QString& station, const QString& table,
-                               const QString& identity, const QList<Entry>& entries) {
+                               const QString& identity, const QList<Entry>& entries, const Clock& clock) {
     if (entries.isEmpty())
         return std::nullopt;
     QVariantList values;
     values.reserve(entries.size() * historyTable().columns.size());
-    for (const QVariantList& row : rows(station, table, identity, entries))
+    const QDateTime saved = clock.now();
+    for (const QVariantList& row : rowsSaved(station, table, identity, entries, saved, clock.monotonicMs()))
         values << row;
+    // A server keeps its own time: it needs the moment the rows' times were counted back from, to take their ages.
+    if (auto failed = engineOf(db).historySavedAt(db, keptTime(saved)))
+        return failed;
     std::optional<QSqlError> error;
     runStatement(db, insertRowsSql(historyTable(), int(entries.size())), values,
                  [&error](const QSqlError& e) { error = e; });

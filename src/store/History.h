@@ -22,6 +22,24 @@ class Engine;
 
 namespace history {
 
+// Where the history reads the time: the workstation's clock and a count of milliseconds that no setting of that
+// clock moves. Tests hand a view their own.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const;      // UTC
+    virtual qint64 monotonicMs() const; // only differences mean anything
+};
+const Clock& systemClock();
+
+// When something happened at this workstation, before the save that stores it: its place among everything the
+// program did (sequence) and the monotonic count then, from which its age at the save follows.
+struct Moment {
+    quint64 sequence = 0;
+    qint64 monotonicMs = 0;
+};
+Moment momentNow(const Clock& clock);
+
 enum class Action {
     Added,    // a new row: one entry for each of its fields that holds a value
     Changed,  // one entry for each changed field, with its old and new value
@@ -44,6 +62,8 @@ struct Entry {
     QString clockNo;    // a use's clock number
     int slot = 0;       // a use's slot, 1 .. kGaugeSlots; 0 for none
     QString gaugeRef;   // a use's gauge reference
+    // When the user did it (a use counted, a date stamped), when that was before the save; none: at the save.
+    std::optional<Moment> happened;
 };
 
 // A value as the history keeps it: a text as it is, a number in its shortest C form ("6", "0.25"), a date as ISO
@@ -61,12 +81,17 @@ QList<Entry> wholeRow(Action action, const TableInfo& table, const QVector<QVari
 struct PendingUse {
     int slot = 0; // 0 .. kGaugeSlots - 1
     QString clockNo;
+    Moment counted;
 };
 // The entries of a gauge set's save that counted uses: each use becomes a Use entry (the count one higher than the
 // one before, from the stored count on); the use field's and the clock number's changes that the uses made are
 // described by them, and leave the field entries. Whatever else changed stays a Change entry.
 QList<Entry> withUses(QList<Entry> fields, const QVector<QVariant>& before, const QMap<int, QVariant>& changes,
                       const QList<PendingUse>& uses);
+
+// The entries of one save in the order things happened: each field entry without a moment of its own takes its
+// field's (when the change was made), and entries with none (made by the save itself) come last.
+QList<Entry> inOrder(QList<Entry> entries, const QMap<QString, Moment>& fieldMoments);
 
 // The user the program runs for: the login name of the process's user (empty when it has none).
 QString loginName();
@@ -78,15 +103,19 @@ QString station();
 // The moment of a change as kept: UTC, "yyyy-MM-ddTHH:mm:ss.zzzZ".
 QString keptTime(const QDateTime& moment);
 
-// The History rows of the entries, each a row's values in historyTable().columns order, kept now.
+// The History rows of the entries, each a row's values in historyTable().columns order, kept now: an entry that
+// happened before the save at the clock's time now less the age the monotonic count measured since (never later
+// than now), the others at now.
 QList<QVariantList> rows(const QString& station, const QString& table, const QString& identity,
-                         const QList<Entry>& entries);
+                         const QList<Entry>& entries, const Clock& clock = systemClock());
 
 // Stores the entries about one row (or one table) in a single INSERT on db, inside the write transaction of the
 // change they describe; the engine's error when they could not be stored (the caller then rolls the change back).
-// Nothing is written for no entries.
+// Nothing is written for no entries. On a server, the server stamps each entry's time and login itself (the ages
+// the workstation measured go with it).
 std::optional<QSqlError> write(const QSqlDatabase& db, const QString& station, const QString& table,
-                               const QString& identity, const QList<Entry>& entries);
+                               const QString& identity, const QList<Entry>& entries,
+                               const Clock& clock = systemClock());
 
 } // namespace history
 } // namespace corvane

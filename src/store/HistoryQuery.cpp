@@ -150,33 +150,46 @@ Result<GaugeCalibration> lastCalibration(RecordView& view, const QString& gaugeR
     for (const Held& slot : std::as_const(held)) {
         const QDate stored = QDate::fromString(slot.calibrated, Qt::ISODate);
         if (!stored.isValid())
-            return GaugeCalibration{GaugeCalibration::Source::NoDate, {}};
-        GaugeCalibration found{GaugeCalibration::Source::CalibrationDate, stored.startOfDay()};
+            return GaugeCalibration{GaugeCalibration::Source::NoDate, {}, {}, {}};
+        GaugeCalibration found{GaugeCalibration::Source::CalibrationDate, stored.startOfDay(), {}, stored.startOfDay()};
         if (!slot.identity.isEmpty()) {
-            // The set's entries newest first through the identity index, to the first that set the date.
+            // The set's last stored change of the date: the key says which is last, not the workstations' clocks.
             const QString sql =
-                QStringLiteral("SELECT At, NewValue FROM %1 WHERE %2 = %3 AND TableName = ? AND Action = ? AND "
-                               "Field = ? AND NewValue IS NOT NULL ORDER BY At DESC, %4 DESC LIMIT 1")
+                QStringLiteral("SELECT %4, At, NewValue FROM %1 WHERE %2 = %3 AND TableName = ? AND Action = ? AND "
+                               "Field = ? AND NewValue IS NOT NULL ORDER BY %4 DESC LIMIT 1")
                     .arg(historyTable().table, engine.identityKey(historyTable().idField), engine.identityParameter(),
                          kRowKey);
-            std::optional<QDateTime> stamped;
-            if (const std::optional<QSqlError> failed =
-                    engine.forEachRow(view.connection(), sql,
-                                      [&](const QVariantList& row) {
-                                          const QDateTime at = momentOf(textOf(row.at(0)));
-                                          if (at.isValid())
-                                              stamped =
-                                                  calibratedAt(at, QDate::fromString(textOf(row.at(1)), Qt::ISODate));
-                                      },
-                                      InvalidText::Replaced,
-                                      {slot.identity, gauges.table, history::actionCode(history::Action::Changed),
-                                       gaugeSlotColumn("CalDate", slot.slot)}))
+            if (const std::optional<QSqlError> failed = engine.forEachRow(
+                    view.connection(), sql,
+                    [&](const QVariantList& row) {
+                        const QDate day = QDate::fromString(textOf(row.at(2)), Qt::ISODate);
+                        const QDateTime at = momentOf(textOf(row.at(1)));
+                        found.source = GaugeCalibration::Source::Stamped;
+                        found.afterKey = row.at(0).toLongLong();
+                        found.since = at.isValid() ? calibratedAt(at, day) : day.startOfDay();
+                        // Entered on a later day than it names: the uses of that day and after count too.
+                        found.fromDay = at.isValid() && day.isValid() && day < at.toLocalTime().date()
+                                            ? day.startOfDay()
+                                            : QDateTime();
+                    },
+                    InvalidText::Replaced,
+                    {slot.identity, gauges.table, history::actionCode(history::Action::Changed),
+                     gaugeSlotColumn("CalDate", slot.slot)}))
                 return engineProblem(view, *failed);
-            if (stamped)
-                found = {GaugeCalibration::Source::Stamped, *stamped};
         }
-        if (earliest.source == GaugeCalibration::Source::NotInRegister || found.since < earliest.since)
+        if (earliest.source == GaugeCalibration::Source::NotInRegister) {
             earliest = found;
+            continue;
+        }
+        // Any slot's uses count: the union of what each slot's calibration lets through.
+        if (found.since < earliest.since) {
+            earliest.source = found.source;
+            earliest.since = found.since;
+        }
+        if (found.afterKey && (!earliest.afterKey || *found.afterKey < *earliest.afterKey))
+            earliest.afterKey = found.afterKey;
+        if (found.fromDay.isValid() && (!earliest.fromDay.isValid() || found.fromDay < earliest.fromDay))
+            earliest.fromDay = found.fromDay;
     }
     return earliest;
 }
@@ -191,7 +204,8 @@ Result<QStringList> recentIdentities(RecordView& view, int count) {
     if (const std::optional<QSqlError> failed =
             engineFor(view.databaseName())
                 .forEachRow(view.connection(),
-                            QStringLiteral("SELECT %1 FROM %2 ORDER BY At DESC, %3 DESC LIMIT %4")
+                            // Changed last is stored last: the key, not the workstations' clocks.
+                            QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 DESC LIMIT %4")
                                 .arg(historyTable().idField, historyTable().table, kRowKey)
                                 .arg(count * kEntriesPerIdentity),
                             [&](const QVariantList& row) {
@@ -218,14 +232,12 @@ Result<HistoryQuery> HistoryQuery::prepare(RecordView& view, const HistoryFilter
         query.m_parameters << value;
     };
     const bool sinceCalibration = filter.sinceLastCalibration && !filter.gaugeRef.isEmpty();
-    QDateTime from = filter.from;
+    std::optional<GaugeCalibration> calibration;
     if (sinceCalibration) {
-        Result<GaugeCalibration> calibration = lastCalibration(view, filter.gaugeRef);
-        if (!calibration.ok())
-            return calibration.problem();
-        query.m_calibration = *calibration;
-        if (calibration->since.isValid() && (!from.isValid() || calibration->since > from))
-            from = calibration->since;
+        Result<GaugeCalibration> found = lastCalibration(view, filter.gaugeRef);
+        if (!found.ok())
+            return found.problem();
+        query.m_calibration = calibration = *found;
     }
     if (!filter.identity.isEmpty())
         condition(QStringLiteral("%1 = %2").arg(engine.identityKey(historyTable().idField), engine.identityParameter()),
@@ -241,8 +253,16 @@ Result<HistoryQuery> HistoryQuery::prepare(RecordView& view, const HistoryFilter
     if (filter.usesOnly || sinceCalibration)
         condition(QStringLiteral("Action = ?"), history::actionCode(history::Action::Used));
     // Kept moments are UTC text of one length: compared as text they compare as time.
-    if (from.isValid())
-        condition(QStringLiteral("At >= ?"), history::keptTime(from));
+    if (filter.from.isValid())
+        condition(QStringLiteral("At >= ?"), history::keptTime(filter.from));
+    if (calibration && calibration->afterKey && calibration->fromDay.isValid()) {
+        query.m_conditions << QStringLiteral("(%1 > ? OR At >= ?)").arg(kRowKey);
+        query.m_parameters << *calibration->afterKey << history::keptTime(calibration->fromDay);
+    } else if (calibration && calibration->afterKey) {
+        condition(QStringLiteral("%1 > ?").arg(kRowKey), *calibration->afterKey);
+    } else if (calibration && calibration->fromDay.isValid()) {
+        condition(QStringLiteral("At >= ?"), history::keptTime(calibration->fromDay));
+    }
     if (filter.to.isValid())
         condition(QStringLiteral("At < ?"), history::keptTime(filter.to));
     return query;

@@ -76,14 +76,20 @@ struct GaugeCalibration {
         CalibrationDate, // the history has no such change: from the start of the stored day
     };
     Source source = Source::NotInRegister;
-    QDateTime since; // local time; invalid for NotInRegister and NoDate
+    QDateTime since; // local time, as the window names the calibration; invalid for NotInRegister and NoDate
+    // Which uses count: those stored after the entry with this key (the order of storing, never a comparison of
+    // workstations' clocks), and those kept at or after fromDay, the start of the day a calibration names when it
+    // was entered on a later day or the history holds no stamp of it. Neither set: every use.
+    std::optional<qint64> afterKey;
+    QDateTime fromDay;
 };
 
 // The last calibration of the gauge with this reference (GaugeNo1 .. GaugeNo6 holding it exactly). For each slot
-// that holds it: no calibration date stored is no calibration; otherwise the latest change in the history that set
-// that slot's calibration date to a date, at the moment it was stored (or, for a date entered on a later day than
-// it names, from the start of that day), and where the history holds none, the start (local midnight) of the stored
-// day. Where several slots hold the reference the earliest of them counts: more uses are traced, not fewer.
+// that holds it: no calibration date stored is no calibration; otherwise the latest change stored in the history that
+// set that slot's calibration date to a date: the uses stored after it count (and, for a date entered on a later day
+// than it names, those kept from the start of that day too); where the history holds none, the uses kept from the
+// start (local midnight) of the stored day. Where several slots hold the reference, the uses of any of them count:
+// more uses are traced, not fewer.
 Result<GaugeCalibration> lastCalibration(RecordView& view, const QString& gaugeRef);
 
 // The identities of the latest entries, newest first, each once (ignoring ASCII letter case), at most count of them:

@@ -170,6 +170,11 @@ QString foldedIdentity(const QString& column) {
     return QStringLiteral("lower(%1 COLLATE \"C\")").arg(column);
 }
 
+// The History's stamp (schema version 4): the trigger function, and the settings a transaction hands it.
+const QString kHistoryStampFunction = QStringLiteral("corvane_history_stamp");
+const QString kHistorySavedAt = QStringLiteral("corvane.history_saved_at");
+const QString kHistoryCopy = QStringLiteral("corvane.history_copy");
+
 const std::vector<UpgradeStep>& upgradeSteps() {
     static const std::vector<UpgradeStep> steps{
         {1,
@@ -220,6 +225,39 @@ const std::vector<UpgradeStep>& upgradeSteps() {
                      .arg(kRowKey),
                  QStringLiteral("CREATE INDEX HistoryGaugeRef ON History (GaugeRef, At, %1) WHERE GaugeRef IS NOT NULL")
                      .arg(kRowKey),
+             };
+         }},
+        {4,
+         [] {
+             // The server stamps every entry's time and login: a role that may only add entries can write no other
+             // login, and no time later than the server's. The workstation's entries carry the moment each thing
+             // happened by its own clock; with the workstation's clock at the save (historySavedAt) that gives the
+             // age it measured, and the server keeps its own time less that age (never negative). A copy by the
+             // table's owner (who could drop the trigger anyway) keeps the entries as they were kept.
+             return QStringList{
+                 QStringLiteral(
+                     "CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+                     "DECLARE\n"
+                     "    saved text := current_setting('%2', true);\n"
+                     "    age interval := interval '0';\n"
+                     "BEGIN\n"
+                     "    IF current_setting('%3', true) = 'on' AND pg_has_role(current_user, (SELECT relowner FROM "
+                     "pg_catalog.pg_class WHERE oid = TG_RELID), 'USAGE') THEN\n"
+                     "        RETURN NEW;\n"
+                     "    END IF;\n"
+                     "    IF saved <> '' AND NEW.At IS NOT NULL THEN\n"
+                     "        age := greatest(interval '0', CAST(saved AS timestamptz) - CAST(NEW.At AS "
+                     "timestamptz));\n"
+                     "    END IF;\n"
+                     "    NEW.At := to_char((statement_timestamp() - age) AT TIME ZONE 'UTC', "
+                     "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"');\n"
+                     "    NEW.Login := session_user;\n"
+                     "    RETURN NEW;\n"
+                     "END $$")
+                     .arg(kHistoryStampFunction, kHistorySavedAt, kHistoryCopy),
+                 QStringLiteral("CREATE TRIGGER HistoryStamp BEFORE INSERT ON History FOR EACH ROW EXECUTE FUNCTION "
+                                "%1()")
+                     .arg(kHistoryStampFunction),
              };
          }},
     };
@@ -574,6 +612,38 @@ public:
         const QString code = error.nativeErrorCode();
         return code.startsWith(QLatin1String("23")) || code.startsWith(QLatin1String("22")) ||
                code == QLatin1String("42501") || code == QLatin1String("P0001");
+    }
+
+    std::optional<QSqlError> historySavedAt(const QSqlDatabase& db, const QString& savedAt) const override {
+        std::optional<QSqlError> failed;
+        runStatement(db, QStringLiteral("SELECT set_config('%1', ?, true)").arg(kHistorySavedAt), {savedAt},
+                     [&failed](const QSqlError& error) { failed = error; });
+        return failed;
+    }
+
+    std::unique_ptr<RowAppender> appender(const QSqlDatabase& db, const TableInfo& table) const override {
+        // A copy keeps every entry as it was kept, time and login included (the trigger lets the table's owner).
+        // Failing, the transaction is spoiled and the first append says why.
+        if (&table == &historyTable())
+            runStatement(db, QStringLiteral("SELECT set_config('%1', 'on', true)").arg(kHistoryCopy), {},
+                         [](const QSqlError&) {});
+        return Engine::appender(db, table);
+    }
+
+    std::optional<qint64> clockAhead(const QSqlDatabase& db, const QString&,
+                                     const std::function<QDateTime()>& now) const override {
+        // The server's clock against the middle of the round trip.
+        const QDateTime asked = now();
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT to_char(clock_timestamp() AT TIME ZONE 'UTC', "
+                                       "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')")) ||
+            !query.next())
+            return std::nullopt;
+        const QDateTime answered = now();
+        const QDateTime server = QDateTime::fromString(query.value(0).toString(), Qt::ISODateWithMs);
+        if (!server.isValid())
+            return std::nullopt;
+        return server.msecsTo(asked.addMSecs(asked.msecsTo(answered) / 2));
     }
 
     RepairReport repair(const QString& location) const override {

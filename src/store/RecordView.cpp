@@ -70,18 +70,22 @@ void RecordView::setPending(int column, const QVariant& value) {
         return;
     }
     m_pending.insert(column, storedFromValue(column, value));
+    m_pendingAt.insert(m_table.columns.at(column).name, history::momentNow(*m_clock));
 }
 
 void RecordView::dropPending(int column) {
     m_pending.remove(column);
+    if (column >= 0 && column < m_table.columns.size())
+        m_pendingAt.remove(m_table.columns.at(column).name);
 }
 
 void RecordView::countUse(int slot, const QString& clockNo) {
-    m_uses.append({slot, clockNo});
+    m_uses.append({slot, clockNo, history::momentNow(*m_clock)});
 }
 
 void RecordView::clearPending() {
     m_pending.clear();
+    m_pendingAt.clear();
     m_uses.clear();
 }
 
@@ -270,6 +274,7 @@ bool RecordView::settle() {
 bool RecordView::save() {
     if (m_mode == EditMode::Adding)
         return insertNew();
+    const QMap<QString, history::Moment> changedAt = m_pendingAt;
     QMap<int, QVariant> changes = takePendingChanges();
     const QList<history::PendingUse> uses = std::exchange(m_uses, {});
     // A change with no row to go into (the view at the end) has nowhere to be stored.
@@ -320,8 +325,9 @@ bool RecordView::save() {
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
             after[it.key()] = it.value();
         return keep(identityOf(Row{m_row->key, after}),
-                    history::withUses(history::changedFields(m_table, m_row->values, changes), m_row->values,
-                                      changes, uses));
+                    history::inOrder(history::withUses(history::changedFields(m_table, m_row->values, changes),
+                                                       m_row->values, changes, uses),
+                                     changedAt));
     });
     if (!stored)
         return false;
@@ -429,7 +435,7 @@ bool RecordView::inTransaction(const std::function<bool()>& work) {
 }
 
 bool RecordView::keep(const QString& identity, const QList<history::Entry>& entries) {
-    if (const auto failed = history::write(connection(), m_thisLock, m_table.table, identity, entries)) {
+    if (const auto failed = history::write(connection(), m_thisLock, m_table.table, identity, entries, *m_clock)) {
         tell(historyProblem(*failed, m_path, identity));
         return false;
     }
@@ -448,10 +454,12 @@ StoreProblem RecordView::whyRefused(const std::optional<Row>& now) const {
 
 QMap<int, QVariant> RecordView::takePendingChanges() {
     m_mode = EditMode::None;
+    m_pendingAt.clear();
     return std::exchange(m_pending, {});
 }
 
 bool RecordView::insertNew() {
+    const QMap<QString, history::Moment> changedAt = m_pendingAt;
     const QMap<int, QVariant> row = takePendingChanges();
     const QList<history::PendingUse> uses = std::exchange(m_uses, {});
     QStringList columns;
@@ -482,7 +490,9 @@ bool RecordView::insertNew() {
         for (auto it = row.cbegin(); it != row.cend(); ++it)
             added[it.key()] = it.value();
         return keep(identityOf(Row{0, added}),
-                    history::withUses(history::wholeRow(history::Action::Added, m_table, added), none, row, uses));
+                    history::inOrder(
+                        history::withUses(history::wholeRow(history::Action::Added, m_table, added), none, row, uses),
+                        changedAt));
     });
     if (!stored) {
         emit rowShown();

@@ -67,6 +67,9 @@ public:
     // it goes with them when they are dropped. The use field's new count is a pending change as any other.
     void countUse(int slot, const QString& clockNo);
     bool isPending(int column) const { return m_pending.contains(column); }
+    // The clock the history's entries are timed by (the system's unless a test hands another; it must outlive the
+    // view). Each pending change and counted use keeps the moment it was made, and its entry keeps that moment.
+    void setClock(const history::Clock& clock) { m_clock = &clock; }
 
     // Saves pending changes (a pending new row is inserted), re-opens the view on its table, forgets the Index
     // and stands on the first row in stored order (or at the end). False, with the problem told, when the
@@ -217,8 +220,10 @@ private:
     std::optional<Row> m_row;
     std::optional<Row> m_deletedFrom; // where MoveNext goes on from after a Delete
     EditMode m_mode = EditMode::None;
-    QMap<int, QVariant> m_pending; // column -> stored value, in column order as a save writes them
-    QList<history::PendingUse> m_uses; // the uses the pending changes count, in the order counted
+    QMap<int, QVariant> m_pending;              // column -> stored value, in column order as a save writes them
+    QList<history::PendingUse> m_uses;          // the uses the pending changes count, in the order counted
+    QMap<QString, history::Moment> m_pendingAt; // column name -> when its pending change was made
+    const history::Clock* m_clock = &history::systemClock();
 };
 
 } // namespace corvane

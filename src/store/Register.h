@@ -65,7 +65,8 @@ const TableInfo& jigsTable();   // {"Jigs", "JigID", "JigID"}
 // The history of stored changes (schema version 3): one row per entry, written in the transaction of the change it
 // describes and never changed or removed by the program. Its columns, in stored order:
 //   Identity  the set's or jig's identity (empty for an entry about a whole table: an import)
-//   At        when the change was stored, UTC, "yyyy-MM-ddTHH:mm:ss.zzzZ" (sorts as time does)
+//   At        when it was done (a use counted, a date stamped), UTC, "yyyy-MM-ddTHH:mm:ss.zzzZ" (sorts as time
+//             does); "before" and "after" are the order stored (RowKey), never these times
 //   Station   the workstation's lock reference
 //   Login     the login name of the user
 //   TableName "Gauges" or "Jigs"
@@ -77,6 +78,9 @@ const TableInfo& jigsTable();   // {"Jigs", "JigID", "JigID"}
 // The identity index is HistoryIdentity; HistoryTime, HistoryClockNo and HistoryGaugeRef serve the other filters.
 const TableInfo& historyTable(); // {"History", "HistoryIdentity", "Identity"}
 inline constexpr int kHistoryVersion = 3;
+// Schema version 4: on a server the server stamps every History entry's time and login (a file has no server to do
+// it; its version moves with the server's so that one number says what a register holds).
+inline constexpr int kServerStampVersion = 4;
 
 enum class Location {
     Register,     // a register this program can use

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QtEndian>
 #include <algorithm>
@@ -289,6 +290,13 @@ const std::vector<UpgradeStep>& upgradeSteps() {
                  QStringLiteral("CREATE INDEX HistoryClockNo ON History (ClockNo, At) WHERE ClockNo IS NOT NULL"),
                  QStringLiteral("CREATE INDEX HistoryGaugeRef ON History (GaugeRef, At) WHERE GaugeRef IS NOT NULL"),
              };
+         }},
+        {4,
+         [] {
+             // A server stamps the History's times and logins from this version on. A file has no server to do
+             // it: whoever may write the file may write anything in it, so it keeps the workstation's times; only
+             // its version moves, so that one number says what a register of either engine holds.
+             return QStringList{};
          }},
     };
     return steps;
@@ -899,6 +907,20 @@ public:
         if (!handle)
             return Engine::forEachCells(db, sql, parameters, visit);
         return stepRows(handle, sql, parameters, [&visit](sqlite3_stmt* statement) { visit(SqliteCells(statement)); });
+    }
+
+    std::optional<qint64> clockAhead(const QSqlDatabase&, const QString& location,
+                                     const std::function<QDateTime()>& now) const override {
+        // The file server's clock: it sets the modification time of a file written beside the register now.
+        QTemporaryFile probe(QFileInfo(location).absolutePath() + QStringLiteral("/.corvane-clock-XXXXXX"));
+        const QDateTime before = now();
+        if (!probe.open() || probe.write("clock", 5) != 5 || !probe.flush())
+            return std::nullopt;
+        const QDateTime after = now();
+        const QDateTime written = QFileInfo(probe.fileName()).fileTime(QFileDevice::FileModificationTime);
+        if (!written.isValid())
+            return std::nullopt;
+        return written.toUTC().msecsTo(before.addMSecs(before.msecsTo(after) / 2));
     }
 
     std::unique_ptr<RowAppender> appender(const QSqlDatabase& db, const TableInfo& table) const override {

@@ -16,6 +16,11 @@ RawDb::RawDb(QString path) {
     if (HomeFiles::isServerConnection(path)) {
         if (auto failure = engineFor(path).connect(m_name, path))
             qFatal("cannot open %s: %s", qPrintable(path), qPrintable(failure->text()));
+        // History entries set up here keep the times and logins given, as a copy's do: the server stamps its own
+        // only where the connection's role does not own the table.
+        QSqlQuery keepAsGiven(db());
+        if (!keepAsGiven.exec(QStringLiteral("SELECT set_config('corvane.history_copy', 'on', false)")))
+            qFatal("cannot set up %s: %s", qPrintable(path), qPrintable(keepAsGiven.lastError().text()));
         return;
     }
     // A file is made when it is missing: tests build registers of their own shape with it.

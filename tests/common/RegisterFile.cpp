@@ -107,6 +107,36 @@ QStringList olderSchema(int version) {
     }
     statements << (onServer() ? QStringLiteral("INSERT INTO CorvaneSchema (Version) VALUES (2)")
                               : QStringLiteral("PRAGMA user_version = 2"));
+    if (version == 2)
+        return statements;
+    // Version 3 added the history, with its indexes.
+    statements.removeLast();
+    if (onServer()) {
+        statements << QStringLiteral("CREATE TABLE History (RowKey bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                                     "Identity text, At text, Station text, Login text, TableName text, Action text, "
+                                     "Field text, OldValue text, NewValue text, ClockNo text, Slot integer, "
+                                     "GaugeRef text)")
+                   << QStringLiteral("CREATE INDEX HistoryIdentity ON History (lower(Identity COLLATE \"C\"), At, "
+                                     "RowKey)")
+                   << QStringLiteral("CREATE INDEX HistoryTime ON History (At, RowKey)")
+                   << QStringLiteral("CREATE INDEX HistoryClockNo ON History (ClockNo, At, RowKey) WHERE ClockNo IS "
+                                     "NOT NULL")
+                   << QStringLiteral("CREATE INDEX HistoryGaugeRef ON History (GaugeRef, At, RowKey) WHERE GaugeRef "
+                                     "IS NOT NULL")
+                   << QStringLiteral("DELETE FROM CorvaneSchema")
+                   << QStringLiteral("INSERT INTO CorvaneSchema (Version) VALUES (3)");
+    } else {
+        statements << QStringLiteral("CREATE TABLE History (RowKey INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                     "Identity TEXT COLLATE NOCASE, At TEXT, Station TEXT, Login TEXT, TableName "
+                                     "TEXT, Action TEXT, Field TEXT, OldValue TEXT, NewValue TEXT, ClockNo TEXT, "
+                                     "Slot INTEGER, GaugeRef TEXT)")
+                   << QStringLiteral("CREATE INDEX HistoryIdentity ON History (Identity COLLATE NOCASE, At)")
+                   << QStringLiteral("CREATE INDEX HistoryTime ON History (At)")
+                   << QStringLiteral("CREATE INDEX HistoryClockNo ON History (ClockNo, At) WHERE ClockNo IS NOT NULL")
+                   << QStringLiteral("CREATE INDEX HistoryGaugeRef ON History (GaugeRef, At) WHERE GaugeRef IS NOT "
+                                     "NULL")
+                   << QStringLiteral("PRAGMA user_version = 3");
+    }
     return statements;
 }
 

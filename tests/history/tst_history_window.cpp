@@ -297,22 +297,24 @@ void TestHistoryWindow::entries_ofRealSavesAndUses_newestFirstInWords() {
     Desk& d = a.desk;
     d.open();
     const QString today = localetext::formatDate(QDate::currentDate());
-    const QString login = history::loginName();
-    // The calibration (its date and the count it was stamped at), then the save before it: the location's change
-    // and the use, entries of one save in the order kept.
+    // On a server, the login the server knows the connection by.
+    const QString login = corvane::test::onServer()
+                              ? corvane::test::RawDb(m_db).scalar(QStringLiteral("SELECT session_user")).toString()
+                              : history::loginName();
+    // The calibration (its date, then the count it was stamped at), then the save before it: the use, counted after
+    // the location was typed, then the location's change. Newest first, as they were done.
     QCOMPARE(d.model().rowCount(), 4);
-    QCOMPARE(d.column(HistoryModel::Field), (QStringList{"UseAtCal1", "CalDate1", "Loc1", "Use1"}));
-    QCOMPARE(d.row(2).mid(1),
+    QCOMPARE(d.column(HistoryModel::Field), (QStringList{"UseAtCal1", "CalDate1", "Use1", "Loc1"}));
+    QCOMPARE(d.row(3).mid(1),
              (QStringList{"B", login, "Gauges", "G-1", "Changed", "Loc1", "Bay 1", "Bay 9", "", "", ""}));
-    QCOMPARE(d.row(3).mid(1), (QStringList{"B", login, "Gauges", "G-1", "Used", "Use1", "4", "5", "77", "1", "R-1"}));
+    QCOMPARE(d.row(2).mid(1), (QStringList{"B", login, "Gauges", "G-1", "Used", "Use1", "4", "5", "77", "1", "R-1"}));
     QCOMPARE(d.row(1).at(HistoryModel::NewValue), today);
     QCOMPARE(d.row(0).at(HistoryModel::NewValue), QStringLiteral("5"));
-    // The time in the user's form, with seconds, in local time; one save's entries share it.
+    // The time in the user's form, with seconds, in local time.
     static const QRegularExpression form(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"));
     for (const QString& time : d.column(HistoryModel::Time))
         QVERIFY2(form.match(time).hasMatch(), qPrintable(time));
     QVERIFY(d.row(0).at(0).startsWith(today));
-    QCOMPARE(d.row(2).at(0), d.row(3).at(0));
     QCOMPARE(d.window->lblCount->text(), QStringLiteral("4 entries"));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
@@ -420,14 +422,14 @@ void TestHistoryWindow::sinceLastCalibration_stampedInHistoryOrOnlyInCalibration
     e.use(QStringLiteral("G-2"), calibrated, QStringLiteral("first"), 3, QStringLiteral("R-2"));
     e.use(QStringLiteral("G-3"), now.addDays(-900), QStringLiteral("ever"), 1, QStringLiteral("R-3"));
 
-    // Workstation B calibrates R-1 now, then counts a use by clock 5 in a later save.
+    // In one save, workstation B counts a use by clock 4, calibrates R-1, then counts a use by clock 5.
     RegisterStation<Gauges> b(QStringLiteral("B"), m_db);
     b.open();
     b.choose(QStringLiteral("G-1"));
+    b.type(b.window->txtClockNo[0], QStringLiteral("4"));
+    QTest::mouseClick(b.window->cmdIncrement[0], Qt::LeftButton);
     QTest::mouseClick(b.window->txtCalibrationDate[0], Qt::LeftButton);
-    b.choose(QStringLiteral("G-3"));
-    QTest::qWait(5);
-    b.choose(QStringLiteral("G-1"));
+    QTest::mouseClick(b.window->txtClockNo[0], Qt::LeftButton);
     b.type(b.window->txtClockNo[0], QStringLiteral("5"));
     QTest::mouseClick(b.window->cmdIncrement[0], Qt::LeftButton);
     b.choose(QStringLiteral("G-3"));
@@ -440,10 +442,11 @@ void TestHistoryWindow::sinceLastCalibration_stampedInHistoryOrOnlyInCalibration
     d.open();
     ChangeHistory& w = *d.window;
     d.type(w.txtGaugeRef, QStringLiteral("R-1"));
-    QCOMPARE(d.column(HistoryModel::ClockNo), (QStringList{"5", "before", "old"}));
+    QCOMPARE(d.column(HistoryModel::ClockNo), (QStringList{"5", "4", "before", "old"}));
     QVERIFY(w.chkSinceCalibration->isEnabled());
     d.click(w.chkSinceCalibration);
-    // The calibration stamped a moment ago counts from its moment: the use just before it is not after it.
+    // The calibration counts from where it was done: the use counted just before it, in the same save, is not
+    // after it.
     QCOMPARE(d.column(HistoryModel::ClockNo), QStringList{"5"});
     const QString at = localetext::formatDateTime(QDateTime::fromString(stamped, Qt::ISODateWithMs));
     QCOMPARE(w.lblCount->text(), QStringLiteral("1 entry; uses of R-1 since its calibration of %1").arg(at));

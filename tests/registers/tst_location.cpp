@@ -4,6 +4,8 @@
 
 #include "common/RegisterFile.h"
 #include "common/ScriptedDialogs.h"
+#include "common/TestClock.h"
+#include "common/WindowViews.h"
 #include "import/RegisterImport.h"
 #include "registers/RegisterPrompt.h"
 #include "store/RecordView.h"
@@ -62,6 +64,7 @@ private slots:
     void serverLocation_toldByNameAndNothingWritten_data();
     void serverLocation_toldByNameAndNothingWritten();
     void emptyServerSchema_askedBeforeCreating();
+    void clockOffTheRegisters_toldOncePerRegister();
 };
 
 void LocationTest::unusableLocation_toldByNameAndNothingWritten_data() {
@@ -316,6 +319,41 @@ void LocationTest::emptyServerSchema_askedBeforeCreating() {
             QVERIFY(clash.exec(QStringLiteral("INSERT INTO Gauges (GaugeID) VALUES ('G-\u00E4')")));
         }
     }
+}
+
+void LocationTest::clockOffTheRegisters_toldOncePerRegister() {
+    TestHome home;
+    const QString location = newRegister(home);
+    Workstation ws(QStringLiteral("WS1"), location);
+    ScriptedDialogs dialogs;
+    // Three hours and two minutes slow against the file server's (or the database server's) clock.
+    TestClock slow(-(3 * 60 + 2) * 60 * 1000);
+    WindowViews gauges(gaugesTable(), location, QStringLiteral("WS1"), dialogs);
+    gauges.views->setClock(slow);
+    dialogs.answer(Answer::Ok);
+    QVERIFY(gauges.views->activate(ws.files(), dialogs));
+    CORVANE_VERIFY_DIALOGS(dialogs);
+    const Message told = dialogs.lastMessage();
+    QCOMPARE(told.title, QStringLiteral("Workstation Clock"));
+    QCOMPARE(told.icon, Icon::Exclamation);
+    QVERIFY2(told.text.contains(QStringLiteral("3 hours 2 minutes behind")) &&
+                 told.text.contains(shownLocation(location)) &&
+                 told.text.contains(QStringLiteral("the History's order does not depend")),
+             qPrintable(told.text));
+    // Once in a run: not at the next activation, nor in another window on the same register.
+    QVERIFY(gauges.views->activate(ws.files(), dialogs));
+    WindowViews jigs(jigsTable(), location, QStringLiteral("WS1"), dialogs);
+    jigs.views->setClock(slow);
+    QVERIFY(jigs.views->activate(ws.files(), dialogs));
+    // A clock less than a minute off is nothing to tell.
+    TestHome other;
+    const QString right = newRegister(other);
+    Workstation ws2(QStringLiteral("WS2"), right);
+    TestClock nearly(-50 * 1000);
+    WindowViews near(gaugesTable(), right, QStringLiteral("WS2"), dialogs);
+    near.views->setClock(nearly);
+    QVERIFY(near.views->activate(ws2.files(), dialogs));
+    CORVANE_VERIFY_DIALOGS(dialogs);
 }
 
 QTEST_MAIN(LocationTest)

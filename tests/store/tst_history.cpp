@@ -3,9 +3,11 @@
 // its entries, in the same transaction; a change that is refused or fails leaves none.
 
 #include "common/RegisterFile.h"
+#include "common/TestClock.h"
 #include "common/TestHome.h"
 #include "store/CalibrationPlan.h"
 #include "store/History.h"
+#include "store/HistoryQuery.h"
 #include "store/RecordView.h"
 
 #include <QDateTime>
@@ -72,6 +74,8 @@ private slots:
     void refusedOrFailedChange_leavesNoEntry_data();
     void refusedOrFailedChange_leavesNoEntry();
     void twoWorkstations_bothKept();
+    void saveLater_eachEntryAtItsMomentInTheOrderDone();
+    void slowWorkstation_itsUsesStillSinceTheCalibration();
     void insertOnlyRole_savesAndCannotRewriteHistory();
 };
 
@@ -97,13 +101,20 @@ void HistoryTest::save_changedFieldsKeptWithOldAndNewValuesAndWhoAndWhen() {
                           entry("Change", "G-1", "CalDate1", kNone, QStringLiteral("2026-12-01")),
                           entry("Change", "G-1", "Use1", QStringLiteral("3"), QStringLiteral("4.5")),
                           entry("Change", "G-1", "IntervalUses2", QStringLiteral("250"), kNone)}));
-    // One moment, one workstation and one user for the whole save; the time in UTC, within the save.
+    // One workstation and one user for the whole save, each entry at the moment its change was made, in UTC
+    // (a server's clock is this machine's in the tests: a millisecond either way is rounding).
     RawDb raw(location);
-    QCOMPARE(raw.column(QStringLiteral("SELECT DISTINCT At || '|' || Station || '|' || Login FROM History")).size(), 1);
-    const QString at = raw.scalar(QStringLiteral("SELECT max(At) FROM History")).toString();
-    QVERIFY2(at >= before && at <= after && at.endsWith(u'Z'), qPrintable(at));
+    QCOMPARE(raw.column(QStringLiteral("SELECT DISTINCT Station || '|' || Login FROM History")).size(), 1);
+    for (const QString& at : raw.column(QStringLiteral("SELECT At FROM History"))) {
+        const QDateTime moment = QDateTime::fromString(at, Qt::ISODateWithMs);
+        QVERIFY2(moment.addMSecs(1) >= QDateTime::fromString(before, Qt::ISODateWithMs) &&
+                     moment.addMSecs(-1) <= QDateTime::fromString(after, Qt::ISODateWithMs) && at.endsWith(u'Z'),
+                 qPrintable(at));
+    }
     QCOMPARE(raw.scalar(QStringLiteral("SELECT max(Station) FROM History")).toString(), QStringLiteral("WS1"));
-    QCOMPARE(raw.scalar(QStringLiteral("SELECT max(Login) FROM History")).toString(), history::loginName());
+    // On a server, the login the server knows the connection by; on a file, the account the program runs as.
+    QCOMPARE(raw.scalar(QStringLiteral("SELECT max(Login) FROM History")).toString(),
+             onServer() ? raw.scalar(QStringLiteral("SELECT session_user")).toString() : history::loginName());
     QVERIFY(!history::loginName().isEmpty());
 
     // A save with nothing changed leaves nothing more.
@@ -316,6 +327,103 @@ void HistoryTest::twoWorkstations_bothKept() {
                           QStringLiteral("WS2|G-2|Loc1|Store")}));
 }
 
+void HistoryTest::saveLater_eachEntryAtItsMomentInTheOrderDone() {
+    TestHome home;
+    const QString location = newRegister(home);
+    RegisterFile(location).addRow({{"GaugeID", "G-1"}, {"GaugeNo1", "R-1"}, {"Use1", 5}, {"ClockNo1", "47"}});
+    Station ws(location, QStringLiteral("WS1"));
+    TestClock clock;
+    ws.view.setClock(clock);
+    QVERIFY(ws.view.Refresh());
+    const QDateTime clicked = clock.now();
+    // A use, a calibration stamped 5 s later, another use 5 s after that; the save 25 s after the last use.
+    ws.view.countUse(0, QStringLiteral("47"));
+    ws.view.setField(QStringLiteral("Use1"), 6.0);
+    ws.view.setField(QStringLiteral("ClockNo1"), QStringLiteral("*47"));
+    clock.advance(5000);
+    ws.view.setField(QStringLiteral("CalDate1"), QDate(2026, 12, 14));
+    clock.advance(5000);
+    ws.view.countUse(0, QStringLiteral("48"));
+    ws.view.setField(QStringLiteral("Use1"), 7.0);
+    ws.view.setField(QStringLiteral("ClockNo1"), QStringLiteral("*48"));
+    clock.advance(25000);
+    ws.view.setField(QStringLiteral("Loc1"), QStringLiteral("Bay 1"));
+    QVERIFY(ws.view.Update());
+    QCOMPARE(historyEntries(location),
+             (QStringList{entry("Use", "G-1", "Use1", QStringLiteral("5"), QStringLiteral("6"),
+                                QStringLiteral("47|1|R-1")),
+                          entry("Change", "G-1", "CalDate1", kNone, QStringLiteral("2026-12-14")),
+                          entry("Use", "G-1", "Use1", QStringLiteral("6"), QStringLiteral("7"),
+                                QStringLiteral("48|1|R-1")),
+                          entry("Change", "G-1", "Loc1", kNone, QStringLiteral("Bay 1"))}));
+    // Each at its own moment, whatever the save's; on a file by the workstation's clock, on a server by the
+    // server's, less the same ages.
+    QList<QDateTime> at;
+    for (const QString& text : RawDb(location).column(QStringLiteral("SELECT At FROM History ORDER BY RowKey")))
+        at << QDateTime::fromString(text, Qt::ISODateWithMs);
+    QCOMPARE(at.size(), 4);
+    QCOMPARE(at.at(0).msecsTo(at.at(1)), 5000);
+    QCOMPARE(at.at(0).msecsTo(at.at(2)), 10000);
+    QCOMPARE(at.at(0).msecsTo(at.at(3)), 35000);
+    if (!onServer())
+        QCOMPARE(at.at(0), clicked);
+
+    // The list, newest first, and "since last calibration": the use counted before the stamp is before it.
+    RecordView reader(historyTable());
+    reader.setDatabaseName(location);
+    QVERIFY(reader.Refresh());
+    HistoryFilter filter;
+    filter.gaugeRef = QStringLiteral("R-1");
+    filter.sinceLastCalibration = true;
+    Result<HistoryQuery> since = HistoryQuery::prepare(reader, filter);
+    QVERIFY(since.ok());
+    const Result<HistoryPage> uses = since->page(reader, 10);
+    QVERIFY(uses.ok());
+    QCOMPARE(uses->entries.size(), 1);
+    QCOMPARE(uses->entries.first().clockNo, QStringLiteral("48"));
+}
+
+void HistoryTest::slowWorkstation_itsUsesStillSinceTheCalibration() {
+    TestHome home;
+    const QString location = newRegister(home);
+    RegisterFile(location).addRow({{"GaugeID", "G-1"}, {"GaugeNo1", "R-1"}, {"Use1", 5}});
+    Station right(location, QStringLiteral("WS1"));
+    Station slow(location, QStringLiteral("WS2"));
+    TestClock threeHoursSlow(-3 * 3600 * 1000);
+    slow.view.setClock(threeHoursSlow);
+    QVERIFY(right.view.Refresh());
+    QVERIFY(slow.view.Refresh());
+    const auto use = [](Station& ws, const QString& clockNo) {
+        QVERIFY(ws.seek(QStringLiteral("G-1")));
+        ws.view.countUse(0, clockNo);
+        ws.view.setField(QStringLiteral("Use1"), ws.view.value(QStringLiteral("Use1")).toDouble() + 1);
+        QVERIFY(ws.view.Update());
+    };
+    use(right, QStringLiteral("before"));
+    QVERIFY(right.seek(QStringLiteral("G-1")));
+    right.view.setField(QStringLiteral("CalDate1"), QDate::currentDate());
+    QVERIFY(right.view.Update());
+    use(slow, QStringLiteral("slow"));
+    use(right, QStringLiteral("after"));
+
+    RecordView reader(historyTable());
+    reader.setDatabaseName(location);
+    QVERIFY(reader.Refresh());
+    HistoryFilter filter;
+    filter.gaugeRef = QStringLiteral("R-1");
+    filter.sinceLastCalibration = true;
+    Result<HistoryQuery> since = HistoryQuery::prepare(reader, filter);
+    QVERIFY(since.ok());
+    QStringList clocks;
+    QVERIFY(since->forEach(reader, [&clocks](const HistoryEntry& e) {
+                     clocks << e.clockNo;
+                     return true;
+                 })
+                .ok());
+    clocks.sort();
+    QCOMPARE(clocks, (QStringList{"after", "slow"}));
+}
+
 void HistoryTest::insertOnlyRole_savesAndCannotRewriteHistory() {
     if (!onServer())
         QSKIP("the server's roles: runs as tst_history_postgres");
@@ -354,6 +462,23 @@ void HistoryTest::insertOnlyRole_savesAndCannotRewriteHistory() {
         QCOMPARE(query.lastError().nativeErrorCode(), QStringLiteral("42501"));
     }
     QCOMPARE(historyEntries(location).size(), 1);
+    // The server stamps the time and login of what the role adds, whatever the role writes or asks for: no other
+    // login, no time after the server's own (a save's ages only ever date an entry earlier).
+    const QString login = owner.scalar(QStringLiteral("SELECT session_user")).toString();
+    QCOMPARE(owner.scalar(QStringLiteral("SELECT Login FROM History")).toString(), login);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    {
+        RawDb attempt(asRole); // its session asks to keep entries as given, as a copy's does
+        attempt.exec(QStringLiteral("SELECT set_config('corvane.history_saved_at', '2000-01-01T00:00:00.000Z', "
+                                    "false)"));
+        attempt.exec(QStringLiteral("INSERT INTO History (Identity, At, Station, Login, TableName, Action) VALUES "
+                                    "('G-1', '2099-01-01T00:00:00.000Z', 'WS9', 'someone else', 'Gauges', 'Change')"));
+    }
+    const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
+    QCOMPARE(owner.scalar(QStringLiteral("SELECT Login FROM History WHERE Station = 'WS9'")).toString(), login);
+    const QDateTime stamped = QDateTime::fromString(
+        owner.scalar(QStringLiteral("SELECT At FROM History WHERE Station = 'WS9'")).toString(), Qt::ISODateWithMs);
+    QVERIFY2(stamped >= before && stamped <= after, qPrintable(stamped.toString(Qt::ISODateWithMs)));
     owner.exec(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA %1 FROM %2").arg(schema, role));
     owner.exec(QStringLiteral("REVOKE ALL ON SCHEMA %1 FROM %2").arg(schema, role));
     admin.exec(QStringLiteral("DROP ROLE %1").arg(role));

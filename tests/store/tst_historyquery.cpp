@@ -461,6 +461,8 @@ void HistoryQueryTest::pageStatements_answeredByTheirIndexInOrder_data() {
                                                 << "HistoryClockNo";
     QTest::newRow("a gauge reference's uses since a moment") << "ref"
                                                              << "HistoryGaugeRef";
+    QTest::newRow("a gauge reference's uses since its last calibration") << "since"
+                                                                         << "HistoryGaugeRef";
 }
 
 void HistoryQueryTest::pageStatements_answeredByTheirIndexInOrder() {
@@ -479,8 +481,19 @@ void HistoryQueryTest::pageStatements_answeredByTheirIndexInOrder() {
         filter.gaugeRef = QStringLiteral("R-1");
         filter.usesOnly = true;
         filter.from = QDateTime::fromString(utc(1, 1, 0), Qt::ISODateWithMs);
+    } else if (what == QLatin1String("since")) {
+        // Stamped on a later day than it names: the uses stored after the stamp, and those of that day on.
+        r.gauges.addRow({{QStringLiteral("GaugeID"), QStringLiteral("G-1")},
+                         {gaugeSlotColumn("GaugeNo", 0), QStringLiteral("R-1")},
+                         {gaugeSlotColumn("CalDate", 0), QStringLiteral("2025-02-20")}});
+        r.keep({QStringLiteral("G-1"), utc(3, 1, 9), QStringLiteral("Change"), QStringLiteral("CalDate1"), {},
+                QStringLiteral("2025-02-20")});
+        filter.gaugeRef = QStringLiteral("R-1");
+        filter.sinceLastCalibration = true;
     }
     const HistoryQuery q = r.query(filter);
+    if (what == QLatin1String("since"))
+        QVERIFY(q.calibration() && q.calibration()->afterKey && q.calibration()->fromDay.isValid());
     for (const bool next : {false, true}) {
         // The values written into the statement: EXPLAIN takes no parameters on a server. They are this test's own.
         QString sql = q.pageSql(200, next);

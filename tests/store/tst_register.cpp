@@ -87,6 +87,15 @@ QStringList indexesOf(const QString& location, const QString& table) {
         {table});
 }
 
+// The triggers on the register's tables with what they run, as the server reports them.
+QStringList triggersOf(const QString& location) {
+    return RawDb(location).column(
+        QStringLiteral("SELECT regexp_replace(pg_get_triggerdef(t.oid), ' ON [^ ]+\\.', ' ON ') FROM pg_trigger t "
+                       "JOIN pg_class c ON "
+                       "c.oid = t.tgrelid WHERE NOT t.tgisinternal AND c.relnamespace = current_schema()::regnamespace "
+                       "ORDER BY 1"));
+}
+
 // Every row of a table as text, in stored order, the surrogate key first: for telling that an upgrade kept them.
 QStringList rowsOf(const QString& location, const QString& table, const QStringList& columns) {
     RawDb raw(location);
@@ -210,8 +219,8 @@ void RegisterTest::openingOlderRegister_upgradesInPlace() {
 void RegisterTest::newRegister_planColumnsAfterLockAtCurrentVersion() {
     TestHome home;
     const QString location = newRegister(home);
-    QCOMPARE(registerVersion(), 3);
-    QCOMPARE(versionOf(location), 3);
+    QCOMPARE(registerVersion(), 4);
+    QCOMPARE(versionOf(location), 4);
     const QStringList columns = columnsOf(location, QStringLiteral("Gauges"));
     QCOMPARE(columns.size(), 1 + gaugesTable().columns.size());
     // Each slot's interval in months, then in uses, then the use count at its calibration, after Lock: numbers.
@@ -241,6 +250,7 @@ void RegisterTest::openingOlderRegister_upgradedKeepingEveryRow_data() {
     QTest::addColumn<int>("version");
     QTest::newRow("version 1: the plan columns and the history added") << 1;
     QTest::newRow("version 2: the history added") << 2;
+    QTest::newRow("version 3: the server's stamp of the history added") << 3;
 }
 
 void RegisterTest::openingOlderRegister_upgradedKeepingEveryRow() {
@@ -280,7 +290,14 @@ void RegisterTest::openingOlderRegister_upgradedKeepingEveryRow() {
         gauges.exec(QStringLiteral("DELETE FROM Gauges WHERE GaugeID = 'G-3'"));
         gauges.addRow({{"GaugeID", "G-4"}, {"Use2", 0}});
         RegisterFile(location, jigsTable()).addRow({{"JigID", "J-1"}, {"Comments", "line 1\nline 2"}, {"Lock", "A"}});
+        if (version >= 3)
+            gauges.exec(QStringLiteral("INSERT INTO History (Identity, At, Station, Login, TableName, Action, Field, "
+                                       "NewValue) VALUES ('G-2', '2025-01-02T03:04:05.006Z', 'B', 'someone', "
+                                       "'Gauges', 'Change', 'Loc1', 'Bay 1')"));
     }
+    const QStringList historyColumns = historyTable().columnList().split(QStringLiteral(", "));
+    const QStringList historyBefore =
+        version >= 3 ? rowsOf(location, QStringLiteral("History"), historyColumns) : QStringList();
     const QStringList gaugesBefore = rowsOf(location, QStringLiteral("Gauges"), gaugeColumns);
     const QStringList jigsBefore = rowsOf(location, QStringLiteral("Jigs"), jigColumns);
     QCOMPARE(gaugesBefore.size(), 3);
@@ -301,7 +318,11 @@ void RegisterTest::openingOlderRegister_upgradedKeepingEveryRow() {
     QCOMPARE(columnsOf(location, QStringLiteral("History")), columnsOf(freshLocation, QStringLiteral("History")));
     QCOMPARE(indexesOf(location, QStringLiteral("History")), indexesOf(freshLocation, QStringLiteral("History")));
     QCOMPARE(indexesOf(location, QStringLiteral("History")).size(), onServer() ? 5 : 4); // a server lists the key's too
-    QCOMPARE(RawDb(location).scalar(QStringLiteral("SELECT count(*) FROM History")).toInt(), 0);
+    QCOMPARE(rowsOf(location, QStringLiteral("History"), historyColumns), historyBefore);
+    if (onServer()) {
+        QCOMPARE(triggersOf(freshLocation).size(), 1);
+        QCOMPARE(triggersOf(location), triggersOf(freshLocation));
+    }
     QCOMPARE(rowsOf(location, QStringLiteral("Gauges"), gaugeColumns), gaugesBefore);
     QCOMPARE(rowsOf(location, QStringLiteral("Jigs"), jigColumns), jigsBefore);
     QStringList plan;
@@ -324,6 +345,9 @@ void RegisterTest::openingOlderRegister_upgradedKeepingEveryRow() {
     view.setField(QStringLiteral("UseAtCal1"), 12.5);
     QVERIFY(view.Update());
     QCOMPARE(RegisterFile(location).value(QStringLiteral("G-2"), QStringLiteral("UseAtCal1")).toDouble(), 12.5);
+    // Its entry is stamped as a new register's are: on a server with the server's login.
+    QCOMPARE(RawDb(location).scalar(QStringLiteral("SELECT Login FROM History ORDER BY RowKey DESC LIMIT 1")),
+             onServer() ? RawDb(location).scalar(QStringLiteral("SELECT session_user")) : history::loginName());
     // A new set takes a key after every one handed out before, the deleted one's included.
     QVERIFY(view.AddNew());
     view.setField(QStringLiteral("GaugeID"), QStringLiteral("G-5"));
