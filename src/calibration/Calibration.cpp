@@ -304,7 +304,8 @@ void Calibration::cmdExport_Click() {
     m_findDelay->stop();
     const QString fileName = QStringLiteral("CalibrationDue.csv");
     const QString path =
-        m_dialogs.openFile(FileRequest{fileName, m_shell.homeFolder(), fileName + u' ', QStringLiteral("*.csv")});
+        m_dialogs.saveFile(FileRequest{fileName, m_shell.homeFolder(), fileName + u' ', QStringLiteral("*.csv"),
+                                       tr("Export Calibration Due List")});
     if (path.isEmpty())
         return;
     const QString title = tr("Calibration Due List");

@@ -472,7 +472,8 @@ void ChangeHistory::cmdExport_Click() {
     filter_Change();
     const QString fileName = QStringLiteral("History.csv");
     const QString path =
-        m_dialogs.openFile(FileRequest{fileName, m_shell.homeFolder(), fileName + u' ', QStringLiteral("*.csv")});
+        m_dialogs.saveFile(FileRequest{fileName, m_shell.homeFolder(), fileName + u' ', QStringLiteral("*.csv"),
+                                       tr("Export History")});
     if (path.isEmpty())
         return;
     const QString title = tr("History");

@@ -264,21 +264,37 @@ QString QtDialogs::input(const QString& prompt, const QString& title, const QStr
     return dialog.textValue();
 }
 
-QString QtDialogs::openFile(const FileRequest& request) {
+namespace {
+
+QString askForFile(const FileRequest& request, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A save dialog asks itself before it takes a file that exists (its own question, in the dialog).
+    dialog.setAcceptMode(mode);
+    if (!request.title.isEmpty())
+        dialog.setWindowTitle(request.title);
     dialog.setNameFilter(request.filterLabel + QStringLiteral(" (") + request.filterPattern + QLatin1Char(')'));
-    if (!request.initialFolder.isEmpty()) {
-        // The caller may hand a file's path as the folder: start in the folder that holds it.
-        const QFileInfo info(request.initialFolder);
-        dialog.setDirectory(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
-    }
+    // Given no folder, Qt's dialog starts where the process's last file dialog was left, even a cancelled one (the
+    // Set Database Path dialog's folder): the working directory is meant then.
+    const QString folder = request.initialFolder.isEmpty() ? QDir::currentPath() : request.initialFolder;
+    // The caller may hand a file's path as the folder: start in the folder that holds it.
+    const QFileInfo info(folder);
+    dialog.setDirectory(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
     if (!request.fileName.isEmpty())
         dialog.selectFile(QFileInfo(request.fileName).fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
+} // namespace
+
+QString QtDialogs::openFile(const FileRequest& request) {
+    return askForFile(request, QFileDialog::AcceptOpen);
+}
+
+QString QtDialogs::saveFile(const FileRequest& request) {
+    return askForFile(request, QFileDialog::AcceptSave);
 }
 
 } // namespace corvane

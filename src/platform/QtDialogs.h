@@ -11,6 +11,7 @@ public:
     Answer message(const Message& message) override;
     QString input(const QString& prompt, const QString& title, const QString& defaultText) override;
     QString openFile(const FileRequest& request) override;
+    QString saveFile(const FileRequest& request) override;
     PauseAnswer pause(const QString& text, QWidget* window, const QRect& keepClear) override;
 };
 

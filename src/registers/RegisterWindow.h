@@ -69,6 +69,8 @@ public:
     RecordLocks& locks() { return m_views->locks(); }
     // The main menu title that stands for this window being open.
     MenuTitle menuTitle() const { return m_setup.title; }
+    // The home folder of the workstation the window works for.
+    const QString& homeFolder() const { return m_home.homeFolder(); }
 
 protected:
     RegisterWindow(Shell& shell, Dialogs& dialogs, RegisterSetup setup, QWidget* parent);

@@ -583,9 +583,13 @@ void TestHistoryWindow::export_writesEveryEntryWhole() {
     const QString path = a.ws.home.filePath(QStringLiteral("out.csv"));
     a.ws.home.write(QStringLiteral("out.csv"), QByteArray(100000, 'x'));
 
-    a.dialogs.answerFile(path);
+    // A save dialog, titled as such; the file there is replaced only as the user agrees to in it.
+    a.dialogs.answerSaveFile(path, ScriptedDialogs::Replace::Yes);
     QTest::mouseClick(d.window->cmdExport, Qt::LeftButton);
+    QCOMPARE(a.dialogs.shown().first().kind, ScriptedDialogs::Kind::SaveFile);
+    QVERIFY(a.dialogs.shown().first().replaceAsked);
     const FileRequest asked = a.dialogs.shown().first().file;
+    QCOMPARE(asked.title, QStringLiteral("Export History"));
     QCOMPARE(asked.fileName, QStringLiteral("History.csv"));
     QCOMPARE(asked.initialFolder, a.ws.home.path());
     QCOMPARE(asked.filterPattern, QStringLiteral("*.csv"));
@@ -606,11 +610,13 @@ void TestHistoryWindow::export_writesEveryEntryWhole() {
 
     // With a filter, only what it picks.
     d.type(d.window->txtClockNo, QStringLiteral("C7"));
-    a.dialogs.answerFile(path);
+    a.dialogs.answerSaveFile(path, ScriptedDialogs::Replace::Yes);
     QTest::mouseClick(d.window->cmdExport, Qt::LeftButton);
     QCOMPARE(QString::fromUtf8(a.ws.home.read(QStringLiteral("out.csv"))).count(QStringLiteral("\r\n")), 2);
-    // Cancel writes nothing.
-    a.dialogs.answerFile(QString());
+    // Cancel, or No to replacing the file, writes nothing.
+    a.dialogs.answerSaveFile(QString());
+    a.dialogs.answerSaveFile(path, ScriptedDialogs::Replace::No);
+    QTest::mouseClick(d.window->cmdExport, Qt::LeftButton);
     QTest::mouseClick(d.window->cmdExport, Qt::LeftButton);
     QCOMPARE(QString::fromUtf8(a.ws.home.read(QStringLiteral("out.csv"))).count(QStringLiteral("\r\n")), 2);
     QVERIFY(!a.ws.home.exists(QStringLiteral("History.csv")));
@@ -698,7 +704,7 @@ void TestHistoryWindow::window_writesNothing() {
     d.type(d.window->cboIdentity->lineEdit(), QStringLiteral("G-1"));
     QTest::mouseClick(d.window->cmdRefresh, Qt::LeftButton);
     QTest::mouseClick(d.window->cmdPrint, Qt::LeftButton);
-    a.dialogs.answerFile(a.ws.home.filePath(QStringLiteral("History.csv")));
+    a.dialogs.answerSaveFile(a.ws.home.filePath(QStringLiteral("History.csv")));
     QTest::mouseClick(d.window->cmdExport, Qt::LeftButton);
     d.window->activate();
     QTest::mouseClick(d.window->cmdClose, Qt::LeftButton);
