@@ -128,6 +128,7 @@ Calibration::Calibration(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePri
     connect(cmdExport, &QPushButton::clicked, this, &Calibration::cmdExport_Click);
     connect(cmdClose, &QPushButton::clicked, this, &Calibration::cmdClose_Click);
     connect(lblHelp, &HelpLabel::clicked, this, &Calibration::lblHelp_Click);
+    onEscape(this, [this] { cmdClose_Click(); });
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(plainLabel(tr("Find"), this));

@@ -29,6 +29,8 @@ CorvaneHelp::CorvaneHelp(const QString& homeFolder, Dialogs& dialogs, QWidget* p
     cmdEditHelp = new QPushButton(tr("Edit Help"), this);
     cmdEditHelp->setObjectName(QStringLiteral("cmdEditHelp"));
     connect(cmdEditHelp, &QPushButton::clicked, this, &CorvaneHelp::cmdEditHelp_Click);
+    // The viewer closes by its close button, and so by Escape.
+    onEscape(this, [this] { close(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lstHelp);
@@ -62,8 +64,10 @@ void CorvaneHelp::activate() {
 void CorvaneHelp::cmdEditHelp_Click() {
     // The editor belongs to the viewer's owner, not to the viewer: closing the viewer must not take the editor and
     // its unsaved text with it.
-    if (!m_editor)
+    if (!m_editor) {
         m_editor = new CorvaneControlHelpEdit(m_home.homeFolder(), m_dialogs, parentWidget() ? parentWidget() : this);
+        placeBeside(m_editor, m_editor->parentWidget()->window());
+    }
     bringForward(m_editor);
 }
 

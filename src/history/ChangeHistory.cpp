@@ -191,6 +191,7 @@ ChangeHistory::ChangeHistory(Shell& shell, Dialogs& dialogs, std::unique_ptr<Pag
     connect(cmdExport, &QPushButton::clicked, this, &ChangeHistory::cmdExport_Click);
     connect(cmdClose, &QPushButton::clicked, this, &ChangeHistory::cmdClose_Click);
     connect(lblHelp, &HelpLabel::clicked, this, &ChangeHistory::lblHelp_Click);
+    onEscape(this, [this] { cmdClose_Click(); });
 
     // Three rows of filters: what was changed, what was used, and when.
     auto* filters = new QGridLayout;

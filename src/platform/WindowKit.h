@@ -76,6 +76,14 @@ private:
 // sequence then runs whatever window was active before.
 void bringForward(QWidget* window);
 
+// Calls action when Escape reaches the widget: pressed in it or in a control of it that did not take the key (an
+// open drop-down or an editor in a table takes it first, to close itself). A window's own way to close goes there.
+void onEscape(QWidget* window, std::function<void()> action);
+
+// Puts a window not yet shown beside anchor (the main window), not over it: under it, else to its right, above or
+// left of it, on anchor's screen; where none has room, under it as far as the screen allows.
+void placeBeside(QWidget* window, const QWidget* anchor);
+
 enum class Frame {
     TitleOnly,        // a caption and no control box at all
     CloseOnly,        // a caption and a close button, no minimize or maximize

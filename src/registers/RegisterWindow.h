@@ -82,6 +82,8 @@ protected:
     void identityField_Click();
     // An entry chosen in the identity list: the field comes back, then openChosen.
     void identityList_Click(int index);
+    // Escape in the identity list: the field comes back, nothing is opened.
+    void identityList_Escape();
     // Fills the identity list from the display view, in the identity index's order; the display view ends on
     // its first row and no stamp changes. alsoVisit, when given, sees each row's identity and moreColumns, in
     // stored order, in the same read (the list of another column is built from it).
