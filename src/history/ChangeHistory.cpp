@@ -43,9 +43,9 @@ constexpr int kRecentIdentities = 20;
 constexpr int kDefaultSpanMonths = 1;
 
 // The printed line's columns, each at least as wide as its heading; the table's columns are sized from them too.
-constexpr PrintColumn kPrintColumns[HistoryModel::ColumnCount] = {{19, false}, {11, false}, {10, false}, {6, false},
+constexpr PrintColumn kPrintColumns[HistoryModel::ColumnCount] = {{19, false}, {11, false}, {10, false}, {7, false},
                                                                   {20, false}, {14, false}, {15, false}, {16, false},
-                                                                  {16, false}, {8, false},  {4, true},   {10, false}};
+                                                                  {16, false}, {8, false},  {4, true},   {12, false}};
 
 // The exported file: the columns the table shows, the time as kept (UTC, ISO 8601), so that a file made on any
 // workstation reads the same and sorts as time.

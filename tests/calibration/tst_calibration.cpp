@@ -220,6 +220,7 @@ private slots:
     void cleanup();
 
     void window_hasItsControlsAndHelp();
+    void layout_filterRowStaysWhereItIsAsTheCountChanges();
     void list_everyGaugeInDueOrderWithStatusAndOverdueMark();
     void dueBefore_dayChosenLimitsTheList_data();
     void dueBefore_dayChosenLimitsTheList();
@@ -384,6 +385,27 @@ void TestCalibrationWindow::dueBefore_dayChosenLimitsTheList() {
     QTest::mouseClick(d.window->chkDueBefore, Qt::LeftButton);
     QVERIFY(d.window->datDueBefore->isEnabled());
     QCOMPARE(d.gaugeNos(), listed);
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestCalibrationWindow::layout_filterRowStaysWhereItIsAsTheCountChanges() {
+    RegisterFile reg(m_db);
+    addPlannedSets(reg);
+    Station a(QStringLiteral("A"), m_db);
+    Desk& d = a.desk;
+    d.open();
+    const auto places = [&d] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return QList<QRect>{d.window->txtFind->geometry(), d.window->chkDueBefore->geometry(),
+                            d.window->datDueBefore->geometry()};
+    };
+    const QList<QRect> before = places();
+    const QString count = d.window->lblCount->text();
+    d.showAll();
+    QVERIFY(d.window->lblCount->text() != count);
+    QCOMPARE(places(), before);
+    d.find(QStringLiteral("nothing holds this"));
+    QCOMPARE(places(), before);
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
