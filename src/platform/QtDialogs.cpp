@@ -171,7 +171,12 @@ void placeClearOf(QWidget* box, const QRect& clear, const QRect& screen) {
 } // namespace
 
 Answer QtDialogs::message(const Message& message) {
-    QMessageBox box(QApplication::activeWindow());
+    QWidget* window = QApplication::activeWindow();
+    // A box stands centred over the window it belongs to. A window asks during its first activation, before the
+    // window system has put it where it goes: centred on where it was, the box would stand off it.
+    if (window)
+        waitUntilOnScreen(window);
+    QMessageBox box(window);
     box.setTextFormat(Qt::PlainText);
     // A message may name a path or a command to use: it can be selected and copied.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
