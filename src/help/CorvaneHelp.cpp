@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "help/CorvaneHelp.h"
 
+#include "help/BuiltInHelp.h"
 #include "help/CorvaneControlHelpEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/TextFile.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -43,11 +45,13 @@ void CorvaneHelp::activate() {
     const QString marker = m_home.ReadFirstLine(homefile::kHelpMarker);
     lstHelp->clear();
     m_top = 0;
-    // A missing help file shows an empty viewer; something else than a file in its place is told, and not opened.
+    // Without a help file of the home folder's own the program's help is shown; something else than a file in its
+    // place is told, and not opened.
     const QString path = m_home.pathOf(homefile::kHelpText);
     if (const std::optional<QString> why = textfile::notARegularFile(path))
         m_dialogs.tell(tr("The help file %1 cannot be opened: %2.").arg(path, *why));
-    const QStringList lines = textfile::readLines(path).value_or(QStringList());
+    const QStringList lines =
+        QFileInfo::exists(path) ? textfile::readLines(path).value_or(QStringList()) : builtInHelp();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         // No marker (the marker file missing or empty) matches no line: the list shows from its first line.
         if (!marker.isEmpty() && lines.at(i).contains(marker))

@@ -31,10 +31,14 @@ HelpLabel::HelpLabel(QWidget* parent) : QLabel(tr("Help"), parent) {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSizeF(8.25);
     font.setBold(true);
+    // A link, as users know them: underlined, in the link colour, a pointing hand over it. White on grey, as the
+    // older program drew it, read as a disabled control.
+    font.setUnderline(true);
     setFont(font);
-    setAutoFillBackground(true);
-    // White on the active-border colour, which is grey in the usual colour schemes.
-    setStyleSheet(QStringLiteral("QLabel { color: white; background-color: #b4b4b4; padding: 2px 8px; }"));
+    QPalette link = palette();
+    link.setColor(QPalette::WindowText, link.color(QPalette::Link));
+    setPalette(link);
+    setContentsMargins(2, 2, 2, 2);
     setCursor(Qt::PointingHandCursor);
 }
 

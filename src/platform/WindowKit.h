@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace corvane {
 
-// The "Help" caption that the register, report, settings and maintenance windows carry; a click asks for the
+// The "Help" link that the register, report, settings, maintenance and list windows carry; a click asks for the
 // window's help topic.
 class HelpLabel : public QLabel {
     Q_OBJECT

@@ -92,6 +92,15 @@ private slots:
         // The save dialog asks itself before it takes a file that exists.
         QCOMPARE(confirming.mid(1), (QList<bool>{true, true}));
     }
+    void helpLabel_looksLikeALink() {
+        // Underlined, in the link colour, a pointing hand over it: not the grey of a disabled control.
+        HelpLabel label;
+        QVERIFY(label.font().underline());
+        QCOMPARE(label.palette().color(QPalette::WindowText), label.palette().color(QPalette::Link));
+        QVERIFY(!label.autoFillBackground());
+        QCOMPARE(label.cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(label.text(), QStringLiteral("Help"));
+    }
     void dialogs_showOutsideTextAsPlainText() {
         // An identity, a lock reference or a file name that looks like markup is shown as the characters it holds.
         const QString markup = QStringLiteral("<b>G-1</b> <img src=\"x\"> &amp;");
