@@ -71,7 +71,8 @@ Calibration::Calibration(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePri
     lblCount->setObjectName(QStringLiteral("lblCount"));
     // Room for the longest count a shop's register gives, so that the filters beside it stay where they are as the
     // count changes.
-    lblCount->setMinimumWidth(lblCount->fontMetrics().horizontalAdvance(tr("%1 of %2").arg(999999).arg(tr("%1 gauges").arg(999999))));
+    const QString longest = tr("%1 of %2").arg(999999).arg(tr("%1 gauges").arg(999999));
+    lblCount->setMinimumWidth(lblCount->fontMetrics().horizontalAdvance(longest));
     cmdRefresh = commandButton(this, tr("Refresh"), QStringLiteral("cmdRefresh"), tr("Read the list again"));
     cmdPrint = commandButton(this, tr("Print"), QStringLiteral("cmdPrint"), tr("Print the list shown"));
     cmdExport = commandButton(this, tr("Export"), QStringLiteral("cmdExport"),

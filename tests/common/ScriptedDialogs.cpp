@@ -143,8 +143,8 @@ QString ScriptedDialogs::saveFile(const FileRequest& request) {
 }
 
 PauseAnswer ScriptedDialogs::pause(const QString& text, QWidget* window, const QRect& keepClear) {
-    m_shown.append(
-        {Kind::Pause, Message{text, Buttons::Ok, Icon::None, std::nullopt, {}}, {}, {}, {}, {}, window, keepClear, false});
+    m_shown.append({Kind::Pause, Message{text, Buttons::Ok, Icon::None, std::nullopt, {}}, {}, {}, {}, {}, window,
+                    keepClear, false});
     const auto next = take(Kind::Pause, text);
     // Unanswered, the run ends: a test that did not expect the box sees no further pages.
     return next ? next->pause : PauseAnswer::Stop;

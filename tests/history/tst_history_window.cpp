@@ -303,7 +303,10 @@ void TestHistoryWindow::layout_everyColumnShowsItsTextsAt1280PixelsWide() {
     for (int c = 0; c < HistoryModel::ColumnCount; ++c) {
         const QString text = HistoryModel::text(entry, c, shown);
         if (metrics.horizontalAdvance(text) + 8 > table->columnWidth(c))
-            cut << QStringLiteral("%1 (%2 in %3)").arg(text).arg(metrics.horizontalAdvance(text)).arg(table->columnWidth(c));
+            cut << QStringLiteral("%1 (%2 in %3)")
+                       .arg(text)
+                       .arg(metrics.horizontalAdvance(text))
+                       .arg(table->columnWidth(c));
         needed += table->columnWidth(c);
     }
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
@@ -312,7 +315,9 @@ void TestHistoryWindow::layout_everyColumnShowsItsTextsAt1280PixelsWide() {
     d.window->layout()->activate();
     QCoreApplication::processEvents();
     QVERIFY2(table->horizontalScrollBar()->maximum() == 0,
-             qPrintable(QStringLiteral("columns %1 wide in a table %2 wide").arg(needed).arg(table->viewport()->width())));
+             qPrintable(QStringLiteral("columns %1 wide in a table %2 wide")
+                            .arg(needed)
+                            .arg(table->viewport()->width())));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
