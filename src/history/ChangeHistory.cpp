@@ -165,6 +165,9 @@ ChangeHistory::ChangeHistory(Shell& shell, Dialogs& dialogs, std::unique_ptr<Pag
     tblHistory->setObjectName(QStringLiteral("tblHistory"));
     tblHistory->setModel(m_model);
     setUpListTable(tblHistory, QList<PrintColumn>(std::begin(kPrintColumns), std::end(kPrintColumns)));
+    // A time's length is the locale's: as wide as the widest this locale writes (a month name, AM/PM), no wider.
+    const QString widestTime = localetext::formatDateTime(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)).toUTC());
+    tblHistory->setColumnWidth(HistoryModel::Time, tblHistory->fontMetrics().horizontalAdvance(widestTime) + 10);
     tblHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     m_filterDelay = new QTimer(this);
