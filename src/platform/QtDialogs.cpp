@@ -170,8 +170,16 @@ void placeClearOf(QWidget* box, const QRect& clear, const QRect& screen) {
 
 } // namespace
 
-Answer QtDialogs::message(const Message& message) {
+QWidget* QtDialogs::ownerWindow() {
     QWidget* window = QApplication::activeWindow();
+    if (!window && m_lastOwner && m_lastOwner->isVisible())
+        window = m_lastOwner;
+    m_lastOwner = window;
+    return window;
+}
+
+Answer QtDialogs::message(const Message& message) {
+    QWidget* window = ownerWindow();
     // A box stands centred over the window it belongs to. A window asks during its first activation, before the
     // window system has put it where it goes: centred on where it was, the box would stand off it.
     if (window)
@@ -258,7 +266,7 @@ PauseAnswer QtDialogs::pause(const QString& text, QWidget* window, const QRect& 
 }
 
 QString QtDialogs::input(const QString& prompt, const QString& title, const QString& defaultText) {
-    QInputDialog dialog(QApplication::activeWindow());
+    QInputDialog dialog(ownerWindow());
     dialog.setWindowTitle(titleOrProgram(title));
     dialog.setLabelText(prompt);
     for (auto* label : dialog.findChildren<QLabel*>())
@@ -271,8 +279,8 @@ QString QtDialogs::input(const QString& prompt, const QString& title, const QStr
 
 namespace {
 
-QString askForFile(const FileRequest& request, QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(QApplication::activeWindow());
+QString askForFile(QWidget* owner, const FileRequest& request, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(owner);
     dialog.setFileMode(QFileDialog::AnyFile);
     // A save dialog asks itself before it takes a file that exists (its own question, in the dialog).
     dialog.setAcceptMode(mode);
@@ -295,11 +303,11 @@ QString askForFile(const FileRequest& request, QFileDialog::AcceptMode mode) {
 } // namespace
 
 QString QtDialogs::openFile(const FileRequest& request) {
-    return askForFile(request, QFileDialog::AcceptOpen);
+    return askForFile(ownerWindow(), request, QFileDialog::AcceptOpen);
 }
 
 QString QtDialogs::saveFile(const FileRequest& request) {
-    return askForFile(request, QFileDialog::AcceptSave);
+    return askForFile(ownerWindow(), request, QFileDialog::AcceptSave);
 }
 
 } // namespace corvane

@@ -39,6 +39,7 @@ private slots:
     void screenReport_pageOnTopBoxClearOfItsLinesAndAnswerable_data();
     void screenReport_pageOnTopBoxClearOfItsLinesAndAnswerable();
     void registerPrompt_standsCentredOverItsWindowBesideTheMenu();
+    void clearLocks_bothBoxesStandOverTheWindow();
 };
 
 namespace {
@@ -121,6 +122,38 @@ void TestDesktop::registerPrompt_standsCentredOverItsWindowBesideTheMenu() {
     QVERIFY2(std::abs(off.x()) <= 8 && std::abs(off.y()) <= 30,
              qPrintable(QStringLiteral("box centre %1,%2 from the window's").arg(off.x()).arg(off.y())));
     QVERIFY(window.contains(box.center()));
+}
+
+void TestDesktop::clearLocks_bothBoxesStandOverTheWindow() {
+    TestHome home;
+    QVERIFY(createRegister(home.filePath(homefile::kDefaultDatabase)).ok());
+    QtDialogs dialogs;
+    CorvaneControlMenu menu(dialogs, home.path(), [] {});
+    menu.show();
+    QVERIFY(QTest::qWaitForWindowActive(&menu));
+    menu.mnuClearLocks->trigger();
+    auto* window = menu.findChild<QWidget*>(QStringLiteral("CorvaneControlClearLocks"));
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QRect place = window->frameGeometry();
+    // The question, then the count: the second comes while the window system has not yet made the window under the
+    // first one active again.
+    QList<QRect> boxes;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QMessageBox* shown = shownBox();
+        if (!shown || !shown->windowHandle()->isExposed())
+            return;
+        boxes << shown->frameGeometry();
+        shown->button(boxes.size() == 1 ? QMessageBox::Yes : QMessageBox::Ok)->click();
+        if (boxes.size() == 2)
+            look.stop();
+    });
+    look.start(200);
+    window->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    QCOMPARE(boxes.size(), 2);
+    for (const QRect& box : std::as_const(boxes))
+        QVERIFY2(box.intersects(place), qPrintable(QStringLiteral("box at %1,%2").arg(box.x()).arg(box.y())));
 }
 
 void TestDesktop::screenReport_pageOnTopBoxClearOfItsLinesAndAnswerable_data() {
