@@ -7,6 +7,7 @@
 #include "jigs/Jigs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 
 namespace corvane::bench {
@@ -29,7 +30,9 @@ void openJigsWindow(Bench& b) {
 }
 
 void transfer(Bench& b, RegisterWindow& window, const QString& name) {
-    b.dialogs.answerFile(QDir(b.home).filePath(name));
+    const QString path = QDir(b.home).filePath(name);
+    b.dialogs.answerSaveFile(path, QFile::exists(path) ? test::ScriptedDialogs::Replace::Yes
+                                                        : test::ScriptedDialogs::Replace::NotAsked);
     window.cmdOutputToFile->click();
 }
 

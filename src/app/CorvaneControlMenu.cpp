@@ -15,9 +15,11 @@
 #include "report/GaugeUseReport.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 namespace corvane {
 
@@ -83,6 +85,9 @@ CorvaneControlMenu::CorvaneControlMenu(Dialogs& dialogs, const QString& homeFold
     txtThisPath->hide();
     setCentralWidget(strip);
     resize(480, menuBar()->sizeHint().height() + 8);
+    // A strip at the top of the screen, the other windows opening under it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().topLeft());
 }
 
 CorvaneControlMenu::~CorvaneControlMenu() = default;
@@ -109,6 +114,8 @@ template <typename Make> QWidget* CorvaneControlMenu::showWindow(QPointer<QWidge
         slot = make();
         slot->setAttribute(Qt::WA_DeleteOnClose);
         slot->setWindowFlag(Qt::Window);
+        // Beside the main window, not over it: its menu stays in reach.
+        placeBeside(slot, this);
     }
     bringForward(slot);
     return slot;

@@ -86,7 +86,8 @@ void SetCorvaneDatabasePath::cmdChange_Click() {
     // A relative location names a file in the home folder: start the dialog there, not in the working directory.
     const QString folder = HomeFiles::isAbsoluteLocation(current) ? current : m_home.pathOf(current);
     const QString chosen =
-        m_dialogs.openFile(FileRequest{current, folder, QStringLiteral("Corvane.mdb "), QStringLiteral("Corvane.mdb")});
+        m_dialogs.openFile(
+        FileRequest{current, folder, QStringLiteral("Corvane.mdb "), QStringLiteral("Corvane.mdb"), windowTitle()});
     if (chosen.isEmpty())
         return;
     // The dialog joins whatever is typed as a name to its folder: a connection line would become a file that no

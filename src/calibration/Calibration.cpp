@@ -117,6 +117,10 @@ Calibration::Calibration(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePri
     datDueBefore->setDisplayFormat(localetext::shortDateFormat());
     lblCount = plainLabel(QString(), this);
     lblCount->setObjectName(QStringLiteral("lblCount"));
+    // Room for the longest count a shop's register gives, so that the filters beside it stay where they are as the
+    // count changes.
+    const QString longest = tr("%1 of %2").arg(999999).arg(tr("%1 gauges").arg(999999));
+    lblCount->setMinimumWidth(lblCount->fontMetrics().horizontalAdvance(longest));
     cmdRefresh = commandButton(this, tr("Refresh"), QStringLiteral("cmdRefresh"), tr("Read the list again"));
     cmdPrint = commandButton(this, tr("Print"), QStringLiteral("cmdPrint"), tr("Print the list shown"));
     cmdExport = commandButton(this, tr("Export"), QStringLiteral("cmdExport"),
@@ -179,6 +183,7 @@ Calibration::Calibration(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePri
     connect(cmdExport, &QPushButton::clicked, this, &Calibration::cmdExport_Click);
     connect(cmdClose, &QPushButton::clicked, this, &Calibration::cmdClose_Click);
     connect(lblHelp, &HelpLabel::clicked, this, &Calibration::lblHelp_Click);
+    onEscape(this, [this] { cmdClose_Click(); });
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(plainLabel(tr("Find"), this));
@@ -415,7 +420,8 @@ void Calibration::cmdExport_Click() {
     m_findDelay->stop();
     const QString fileName = QStringLiteral("CalibrationDue.csv");
     const QString path =
-        m_dialogs.openFile(FileRequest{fileName, m_shell.homeFolder(), fileName + u' ', QStringLiteral("*.csv")});
+        m_dialogs.saveFile(FileRequest{fileName, m_shell.homeFolder(), fileName + u' ', QStringLiteral("*.csv"),
+                                       tr("Export Calibration Due List")});
     if (path.isEmpty())
         return;
     const QString title = tr("Calibration Due List");

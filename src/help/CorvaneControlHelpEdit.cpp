@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "help/CorvaneControlHelpEdit.h"
 
+#include "help/BuiltInHelp.h"
 #include "platform/Dialogs.h"
 #include "platform/TextFile.h"
 
@@ -75,9 +76,11 @@ CorvaneControlHelpEdit::CorvaneControlHelpEdit(const QString& homeFolder, Dialog
 }
 
 void CorvaneControlHelpEdit::keyPressEvent(QKeyEvent* event) {
-    // "Save" is the window's cancel button: Escape saves.
+    // "Save" is the window's cancel button: Escape saves. The program's own help, shown unchanged, is no edit of
+    // the user's: Escape leaves the home folder without a help file, as it was.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        cmdSave->click();
+        if (!(m_showsBuiltIn && !TextDisplay->document()->isModified()))
+            cmdSave->click();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -106,8 +109,10 @@ void CorvaneControlHelpEdit::activate() {
     // Coming back to the editor keeps what the user typed and has not saved yet: a window switch must not lose it.
     if (TextDisplay->document()->isModified())
         return;
-    // A missing help file starts the editor empty; "Save" then creates it.
-    const textfile::Lines file = textfile::readText(path).value_or(textfile::Lines{});
+    // Without a help file the editor starts from the program's own help; "Save" then writes it into the home folder.
+    m_showsBuiltIn = !QFileInfo::exists(path);
+    const textfile::Lines file = m_showsBuiltIn ? textfile::Lines{builtInHelp(), textfile::CodePage::System}
+                                                : textfile::readText(path).value_or(textfile::Lines{});
     m_codePage = file.codePage;
     TextDisplay->setPlainText(file.lines.join(QLatin1Char('\n')));
 }
@@ -142,6 +147,7 @@ void CorvaneControlHelpEdit::cmdSave_Click() {
         return;
     }
     m_codePage = codePage;
+    m_showsBuiltIn = false;
     TextDisplay->document()->setModified(false);
     const QString time = QLocale::c().toString(QTime::currentTime(), QStringLiteral("hh:mm AP"));
     setWindowTitle(tr("Help Edit %1 - Saved %2").arg(path, time));

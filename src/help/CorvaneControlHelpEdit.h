@@ -42,6 +42,8 @@ private:
     // Set when the last load refused the file, to what "Save" tells instead of saving: the text area does not hold
     // the file, so it must not be saved over it.
     QString m_loadRefused;
+    // The text area holds the program's own help, the home folder having no help file.
+    bool m_showsBuiltIn = false;
     // The code page of the file as last loaded; a file missing then is created in the system code page.
     textfile::CodePage m_codePage = textfile::CodePage::System;
 };

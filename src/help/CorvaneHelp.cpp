@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "help/CorvaneHelp.h"
 
+#include "help/BuiltInHelp.h"
 #include "help/CorvaneControlHelpEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/TextFile.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,6 +31,8 @@ CorvaneHelp::CorvaneHelp(const QString& homeFolder, Dialogs& dialogs, QWidget* p
     cmdEditHelp = new QPushButton(tr("Edit Help"), this);
     cmdEditHelp->setObjectName(QStringLiteral("cmdEditHelp"));
     connect(cmdEditHelp, &QPushButton::clicked, this, &CorvaneHelp::cmdEditHelp_Click);
+    // The viewer closes by its close button, and so by Escape.
+    onEscape(this, [this] { close(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lstHelp);
@@ -41,11 +45,13 @@ void CorvaneHelp::activate() {
     const QString marker = m_home.ReadFirstLine(homefile::kHelpMarker);
     lstHelp->clear();
     m_top = 0;
-    // A missing help file shows an empty viewer; something else than a file in its place is told, and not opened.
+    // Without a help file of the home folder's own the program's help is shown; something else than a file in its
+    // place is told, and not opened.
     const QString path = m_home.pathOf(homefile::kHelpText);
     if (const std::optional<QString> why = textfile::notARegularFile(path))
         m_dialogs.tell(tr("The help file %1 cannot be opened: %2.").arg(path, *why));
-    const QStringList lines = textfile::readLines(path).value_or(QStringList());
+    const QStringList lines =
+        QFileInfo::exists(path) ? textfile::readLines(path).value_or(QStringList()) : builtInHelp();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         // No marker (the marker file missing or empty) matches no line: the list shows from its first line.
         if (!marker.isEmpty() && lines.at(i).contains(marker))
@@ -62,8 +68,10 @@ void CorvaneHelp::activate() {
 void CorvaneHelp::cmdEditHelp_Click() {
     // The editor belongs to the viewer's owner, not to the viewer: closing the viewer must not take the editor and
     // its unsaved text with it.
-    if (!m_editor)
+    if (!m_editor) {
         m_editor = new CorvaneControlHelpEdit(m_home.homeFolder(), m_dialogs, parentWidget() ? parentWidget() : this);
+        placeBeside(m_editor, m_editor->parentWidget()->window());
+    }
     bringForward(m_editor);
 }
 

@@ -43,9 +43,9 @@ constexpr int kRecentIdentities = 20;
 constexpr int kDefaultSpanMonths = 1;
 
 // The printed line's columns, each at least as wide as its heading; the table's columns are sized from them too.
-constexpr PrintColumn kPrintColumns[HistoryModel::ColumnCount] = {{19, false}, {11, false}, {10, false}, {6, false},
+constexpr PrintColumn kPrintColumns[HistoryModel::ColumnCount] = {{19, false}, {11, false}, {10, false}, {7, false},
                                                                   {20, false}, {14, false}, {15, false}, {16, false},
-                                                                  {16, false}, {8, false},  {4, true},   {10, false}};
+                                                                  {16, false}, {8, false},  {4, true},   {12, false}};
 
 // The exported file: the columns the table shows, the time as kept (UTC, ISO 8601), so that a file made on any
 // workstation reads the same and sorts as time.
@@ -165,6 +165,9 @@ ChangeHistory::ChangeHistory(Shell& shell, Dialogs& dialogs, std::unique_ptr<Pag
     tblHistory->setObjectName(QStringLiteral("tblHistory"));
     tblHistory->setModel(m_model);
     setUpListTable(tblHistory, QList<PrintColumn>(std::begin(kPrintColumns), std::end(kPrintColumns)));
+    // A time's length is the locale's: as wide as the widest this locale writes (a month name, AM/PM), no wider.
+    const QString widestTime = localetext::formatDateTime(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)).toUTC());
+    tblHistory->setColumnWidth(HistoryModel::Time, tblHistory->fontMetrics().horizontalAdvance(widestTime) + 10);
     tblHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     m_filterDelay = new QTimer(this);
@@ -191,6 +194,7 @@ ChangeHistory::ChangeHistory(Shell& shell, Dialogs& dialogs, std::unique_ptr<Pag
     connect(cmdExport, &QPushButton::clicked, this, &ChangeHistory::cmdExport_Click);
     connect(cmdClose, &QPushButton::clicked, this, &ChangeHistory::cmdClose_Click);
     connect(lblHelp, &HelpLabel::clicked, this, &ChangeHistory::lblHelp_Click);
+    onEscape(this, [this] { cmdClose_Click(); });
 
     // Three rows of filters: what was changed, what was used, and when.
     auto* filters = new QGridLayout;
@@ -472,7 +476,8 @@ void ChangeHistory::cmdExport_Click() {
     filter_Change();
     const QString fileName = QStringLiteral("History.csv");
     const QString path =
-        m_dialogs.openFile(FileRequest{fileName, m_shell.homeFolder(), fileName + u' ', QStringLiteral("*.csv")});
+        m_dialogs.saveFile(FileRequest{fileName, m_shell.homeFolder(), fileName + u' ', QStringLiteral("*.csv"),
+                                       tr("Export History")});
     if (path.isEmpty())
         return;
     const QString title = tr("History");

@@ -31,6 +31,7 @@ struct FileRequest {
     QString initialFolder; // empty: the dialog's own choice
     QString filterLabel;   // the one filter entry's label, e.g. "Corvane.mdb "
     QString filterPattern; // and its pattern, e.g. "Corvane.mdb"
+    QString title;         // the dialog's caption; empty: the toolkit's own
 };
 
 // Every prompt the program shows goes through this seam, so windows never open a QMessageBox themselves and
@@ -47,6 +48,9 @@ public:
     virtual QString input(const QString& prompt, const QString& title, const QString& defaultText) = 0;
     // The chosen full path, or the empty text on Cancel.
     virtual QString openFile(const FileRequest& request) = 0;
+    // Where to write a file: the chosen full path, or the empty text on Cancel. A file chosen that exists already
+    // is replaced only when the user says so in the dialog; otherwise the dialog goes on asking, or is cancelled.
+    virtual QString saveFile(const FileRequest& request) = 0;
 
     // Shorthand for the plain OK message that most failures use.
     void tell(const QString& text, const QString& title = {}, Icon icon = Icon::Exclamation) {

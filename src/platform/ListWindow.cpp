@@ -26,7 +26,9 @@ void setUpListTable(QTableView* table, const QList<PrintColumn>& columns) {
         const int text = metrics.horizontalAdvance(QString(columns.at(c).width, u'M')) * 2 / 3;
         const int heading = metrics.horizontalAdvance(
             table->model()->headerData(static_cast<int>(c), Qt::Horizontal, Qt::DisplayRole).toString());
-        table->setColumnWidth(static_cast<int>(c), std::max(text, heading) + 16);
+        // Room for the margins a cell keeps either side of its text, and no more: the History's twelve columns fit a
+        // screen 1280 pixels wide.
+        table->setColumnWidth(static_cast<int>(c), std::max(text, heading) + 10);
     }
     table->horizontalHeader()->setStretchLastSection(true);
 }

@@ -170,8 +170,21 @@ void placeClearOf(QWidget* box, const QRect& clear, const QRect& screen) {
 
 } // namespace
 
+QWidget* QtDialogs::ownerWindow() {
+    QWidget* window = QApplication::activeWindow();
+    if (!window && m_lastOwner && m_lastOwner->isVisible())
+        window = m_lastOwner;
+    m_lastOwner = window;
+    return window;
+}
+
 Answer QtDialogs::message(const Message& message) {
-    QMessageBox box(QApplication::activeWindow());
+    QWidget* window = ownerWindow();
+    // A box stands centred over the window it belongs to. A window asks during its first activation, before the
+    // window system has put it where it goes: centred on where it was, the box would stand off it.
+    if (window)
+        waitUntilOnScreen(window);
+    QMessageBox box(window);
     box.setTextFormat(Qt::PlainText);
     // A message may name a path or a command to use: it can be selected and copied.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -253,7 +266,7 @@ PauseAnswer QtDialogs::pause(const QString& text, QWidget* window, const QRect& 
 }
 
 QString QtDialogs::input(const QString& prompt, const QString& title, const QString& defaultText) {
-    QInputDialog dialog(QApplication::activeWindow());
+    QInputDialog dialog(ownerWindow());
     dialog.setWindowTitle(titleOrProgram(title));
     dialog.setLabelText(prompt);
     for (auto* label : dialog.findChildren<QLabel*>())
@@ -264,21 +277,37 @@ QString QtDialogs::input(const QString& prompt, const QString& title, const QStr
     return dialog.textValue();
 }
 
-QString QtDialogs::openFile(const FileRequest& request) {
-    QFileDialog dialog(QApplication::activeWindow());
+namespace {
+
+QString askForFile(QWidget* owner, const FileRequest& request, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(owner);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A save dialog asks itself before it takes a file that exists (its own question, in the dialog).
+    dialog.setAcceptMode(mode);
+    if (!request.title.isEmpty())
+        dialog.setWindowTitle(request.title);
     dialog.setNameFilter(request.filterLabel + QStringLiteral(" (") + request.filterPattern + QLatin1Char(')'));
-    if (!request.initialFolder.isEmpty()) {
-        // The caller may hand a file's path as the folder: start in the folder that holds it.
-        const QFileInfo info(request.initialFolder);
-        dialog.setDirectory(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
-    }
+    // Given no folder, Qt's dialog starts where the process's last file dialog was left, even a cancelled one (the
+    // Set Database Path dialog's folder): the working directory is meant then.
+    const QString folder = request.initialFolder.isEmpty() ? QDir::currentPath() : request.initialFolder;
+    // The caller may hand a file's path as the folder: start in the folder that holds it.
+    const QFileInfo info(folder);
+    dialog.setDirectory(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
     if (!request.fileName.isEmpty())
         dialog.selectFile(QFileInfo(request.fileName).fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
+} // namespace
+
+QString QtDialogs::openFile(const FileRequest& request) {
+    return askForFile(ownerWindow(), request, QFileDialog::AcceptOpen);
+}
+
+QString QtDialogs::saveFile(const FileRequest& request) {
+    return askForFile(ownerWindow(), request, QFileDialog::AcceptSave);
 }
 
 } // namespace corvane

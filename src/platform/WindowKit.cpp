@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QTextCursor>
@@ -30,10 +31,14 @@ HelpLabel::HelpLabel(QWidget* parent) : QLabel(tr("Help"), parent) {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSizeF(8.25);
     font.setBold(true);
+    // A link, as users know them: underlined, in the link colour, a pointing hand over it. White on grey, as the
+    // older program drew it, read as a disabled control.
+    font.setUnderline(true);
     setFont(font);
-    setAutoFillBackground(true);
-    // White on the active-border colour, which is grey in the usual colour schemes.
-    setStyleSheet(QStringLiteral("QLabel { color: white; background-color: #b4b4b4; padding: 2px 8px; }"));
+    QPalette link = palette();
+    link.setColor(QPalette::WindowText, link.color(QPalette::Link));
+    setPalette(link);
+    setContentsMargins(2, 2, 2, 2);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -235,6 +240,66 @@ void bringForward(QWidget* window) {
     // activation runs at once: when the window system catches up, nothing changes.
     if (!window->isActiveWindow())
         QApplication::setActiveWindow(window);
+}
+
+namespace {
+
+class EscapeHook : public QObject {
+public:
+    EscapeHook(QWidget* window, std::function<void()> action) : QObject(window), m_action(std::move(action)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                m_action();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+void onEscape(QWidget* window, std::function<void()> action) {
+    new EscapeHook(window, std::move(action));
+}
+
+void placeBeside(QWidget* window, const QWidget* anchor) {
+    const QScreen* screen = anchor->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect beside = anchor->frameGeometry();
+    // The size the window shows with; its frame is not known before it is shown: room for a title bar and borders.
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
+    const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8;
+    const QSize outer = window->size() + QSize(8, titleBar);
+    const int gap = 4;
+    const auto within = [&](int value, int low, int length, int room) {
+        return std::max(low, std::min(value, low + room - length));
+    };
+    const QList<QPoint> places{
+        {within(beside.left(), area.left(), outer.width(), area.width()), beside.bottom() + 1 + gap},
+        {beside.right() + 1 + gap, within(beside.top(), area.top(), outer.height(), area.height())},
+        {within(beside.left(), area.left(), outer.width(), area.width()), beside.top() - gap - outer.height()},
+        {beside.left() - gap - outer.width(), within(beside.top(), area.top(), outer.height(), area.height())}};
+    for (const QPoint& place : places) {
+        const QRect rect(place, outer);
+        if (area.contains(rect) && !rect.intersects(beside)) {
+            window->move(place);
+            return;
+        }
+    }
+    window->move(places.first().x(), within(places.first().y(), area.top(), outer.height(), area.height()));
 }
 
 void setFrame(QWidget* window, Frame frame) {

@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace corvane {
 
-// The "Help" caption that the register, report, settings and maintenance windows carry; a click asks for the
+// The "Help" link that the register, report, settings, maintenance and list windows carry; a click asks for the
 // window's help topic.
 class HelpLabel : public QLabel {
     Q_OBJECT
@@ -76,6 +76,14 @@ private:
 // Shows the window, or brings it forward and makes it the active window when it is open already; its activation
 // sequence then runs whatever window was active before.
 void bringForward(QWidget* window);
+
+// Calls action when Escape reaches the widget: pressed in it or in a control of it that did not take the key (an
+// open drop-down or an editor in a table takes it first, to close itself). A window's own way to close goes there.
+void onEscape(QWidget* window, std::function<void()> action);
+
+// Puts a window not yet shown beside anchor (the main window), not over it: under it, else to its right, above or
+// left of it, on anchor's screen; where none has room, under it as far as the screen allows.
+void placeBeside(QWidget* window, const QWidget* anchor);
 
 enum class Frame {
     TitleOnly,        // a caption and no control box at all

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "registers/CorvaneControlClearLocks.h"
 
+#include "platform/Dialogs.h"
 #include "platform/HelpTopics.h"
 #include "platform/HomeFiles.h"
 #include "platform/Shell.h"
@@ -69,15 +70,35 @@ void CorvaneControlClearLocks::activate() {
     }
 }
 
-void CorvaneControlClearLocks::ClearTableLocks(RecordView& view) {
+std::optional<qint64> CorvaneControlClearLocks::ClearTableLocks(RecordView& view) {
     if (view.eof())
-        return;
-    view.clearAllLocks();
+        return 0;
+    return view.clearAllLocks();
 }
 
 void CorvaneControlClearLocks::Command1_Click() {
-    ClearTableLocks(*datJigs);
-    ClearTableLocks(*datGauges);
+    // Nothing to clear without a register (its problem was told at activation).
+    if (datGauges->isOpen() && datJigs->isOpen()) {
+        // Stamps are blanked whoever set them: this workstation's own Gauges and Jigs windows hold their rows no
+        // more either, which a user clearing a crashed workstation's stamps may not think of.
+        const Answer answer = m_dialogs.message(
+            Message{tr("Clear every lock stamp of the Gauges and Jigs registers?\n\nWindows open at this workstation "
+                       "lose their stamps too, as do those of every other workstation: the rows they show are then "
+                       "held by nobody, and another workstation may change them."),
+                    Buttons::YesNo, Icon::Exclamation, Answer::No, windowTitle()});
+        if (answer != Answer::Yes)
+            return;
+        const std::optional<qint64> jigs = ClearTableLocks(*datJigs);
+        const std::optional<qint64> gauges = ClearTableLocks(*datGauges);
+        // A table that failed has told why; what the other one cleared is still said.
+        const qint64 cleared = jigs.value_or(0) + gauges.value_or(0);
+        if (jigs || gauges) {
+            const QString text = cleared == 0   ? tr("There were no lock stamps to clear.")
+                                 : cleared == 1 ? tr("Cleared 1 lock stamp.")
+                                                : tr("Cleared %1 lock stamps.").arg(cleared);
+            m_dialogs.message(Message{text, Buttons::Ok, Icon::None, std::nullopt, windowTitle()});
+        }
+    }
     close();
 }
 

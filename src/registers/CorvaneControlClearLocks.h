@@ -4,6 +4,7 @@
 #include "platform/WindowKit.h"
 
 #include <QWidget>
+#include <optional>
 
 class QLineEdit;
 class QPushButton;
@@ -36,8 +37,9 @@ public:
     RecordView* datJigs;
 
 private:
-    // Every row's Lock becomes empty, in one transaction; the view ends on its first row.
-    void ClearTableLocks(RecordView& view);
+    // Every row's Lock becomes empty, in one transaction; the view ends on its first row. The stamps blanked;
+    // nothing when it failed.
+    std::optional<qint64> ClearTableLocks(RecordView& view);
 
     Shell& m_shell;
     Dialogs& m_dialogs;

@@ -35,6 +35,7 @@ TransferTable RegisterTransfer::gauges() {
             tr("Gauge Record data transfer"),
             QStringLiteral("Gauges.csv"),
             QStringLiteral("Gauges.csv "),
+            tr("Transfer Gauge Records"),
             tr("File Name not Gauges.csv Do you want to continue ?"),
             tr("Stock data transfer"),
             {{QStringLiteral("Gauge ID"), QStringLiteral("Clock Number"), QStringLiteral("Location"),
@@ -49,6 +50,7 @@ TransferTable RegisterTransfer::jigs() {
             tr("Jig Records data transfer"),
             QStringLiteral("Jigs.csv"),
             QStringLiteral("Jigs.csv "),
+            tr("Transfer Jig Records"),
             tr("File Name not Jigs.csv Do you want to continue ?"),
             tr("Jigs data transfer"),
             {{QStringLiteral("Jig ID"), QStringLiteral("Location"), QStringLiteral("Description"),
@@ -68,7 +70,10 @@ void RegisterTransfer::run(RegisterWindow& window, Dialogs& dialogs, const Trans
         dialogs.message(Message{table.nothingText, Buttons::Ok, Icon::Exclamation, std::nullopt, table.title});
         return;
     }
-    const QString path = dialogs.openFile(FileRequest{table.fileName, QString(), table.filterLabel, table.fileName});
+    // The home folder first, whatever folder another file dialog was left in; a file that exists is replaced only
+    // when the user says so in the dialog.
+    const QString path = dialogs.saveFile(
+        FileRequest{table.fileName, window.homeFolder(), table.filterLabel, table.fileName, table.dialogTitle});
     if (path.isEmpty())
         return;
     if (!path.endsWith(table.fileName, Qt::CaseSensitive) &&

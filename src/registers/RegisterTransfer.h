@@ -18,6 +18,7 @@ struct TransferTable {
     QString title;       // of that message, and of what the transfer tells after the walk
     QString fileName;    // preset in the dialog, its filter pattern, and what the chosen path must end in
     QString filterLabel;
+    QString dialogTitle; // the save dialog's caption
     QString question; // the chosen path ends otherwise
     QString questionTitle;
     CsvTable csv; // the file's layout; its slot stems are the Gauges table's slot columns ("Loc" is "Loc1".."Loc6")

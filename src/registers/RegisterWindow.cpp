@@ -77,6 +77,9 @@ RegisterWindow::RegisterWindow(Shell& shell, Dialogs& dialogs, RegisterSetup set
 
     onClick(identityField, [this] { identityField_Click(); });
     onFocusOut(identityField, [this] { identityField_Validate(); });
+    // Escape in the list or its drop-down gives up choosing: the field comes back, showing the identity shown.
+    for (QWidget* list : {static_cast<QWidget*>(identityList), static_cast<QWidget*>(identityList->view())})
+        onEscape(list, [this] { identityList_Escape(); });
     connect(identityList, &QComboBox::activated, this, &RegisterWindow::identityList_Click);
     connect(cmdAddFind, &QPushButton::clicked, this, &RegisterWindow::cmdAddFind_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &RegisterWindow::cmdDelete_Click);
@@ -182,6 +185,14 @@ void RegisterWindow::identityField_Click() {
     validateFocusedField();
     identityField->hide();
     identityList->show();
+    // The keys go to the list: typing finds an entry, Escape gives up.
+    identityList->setFocus();
+}
+
+void RegisterWindow::identityList_Escape() {
+    identityList->hidePopup();
+    showIdentityField();
+    identityField->setFocus();
 }
 
 void RegisterWindow::identityList_Click(int index) {

@@ -76,6 +76,8 @@ public:
     RecordLocks& locks() { return m_views->locks(); }
     // The main menu title that stands for this window being open.
     MenuTitle menuTitle() const { return m_setup.title; }
+    // The home folder of the workstation the window works for.
+    const QString& homeFolder() const { return m_home.homeFolder(); }
 
 protected:
     RegisterWindow(Shell& shell, Dialogs& dialogs, RegisterSetup setup, QWidget* parent);
@@ -87,6 +89,8 @@ protected:
     void identityField_Click();
     // An entry chosen in the identity list: the field comes back, then openChosen.
     void identityList_Click(int index);
+    // Escape in the identity list: the field comes back, nothing is opened.
+    void identityList_Escape();
     // Fills the identity list from the display view, in the identity index's order; the display view ends on
     // its first row and no stamp changes. alsoVisit, when given, sees each row's identity and moreColumns, in
     // stored order, in the same read (the list of another column is built from it).

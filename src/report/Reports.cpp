@@ -56,6 +56,8 @@ Reports::Reports(QWidget* parent) : QWidget(parent) {
     layout->addWidget(lblHeading2);
     layout->addWidget(lstReportLines, 1);
     fitCaption(this);
+    // The page closes by its close button, and so by Escape; while a box waits over it, Escape answers the box.
+    onEscape(this, [this] { close(); });
 }
 
 void Reports::showPage() {

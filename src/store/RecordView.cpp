@@ -811,19 +811,25 @@ bool RecordView::moveToFirstUnlocked() {
     return standOnFetched(fetch(QStringLiteral("WHERE %1 %2 LIMIT 1").arg(free, orderBy()), {})) && saved;
 }
 
-bool RecordView::clearAllLocks() {
+std::optional<qint64> RecordView::clearAllLocks() {
     const bool saved = save();
     if (!m_open)
-        return saved;
+        return saved ? std::optional<qint64>(0) : std::nullopt;
     // One transaction for the whole table: one disk flush, not one per row.
+    qint64 cleared = 0;
     const bool ok = inWriteTransaction(
         connection(), engineFor(m_path),
-        [this] {
-            return run(QStringLiteral("UPDATE %1 SET %2 = '' WHERE %2 <> ''").arg(m_table.table, kLockField))
-                .has_value();
+        [this, &cleared] {
+            const std::optional<QSqlQuery> done =
+                run(QStringLiteral("UPDATE %1 SET %2 = '' WHERE %2 <> ''").arg(m_table.table, kLockField));
+            if (done)
+                cleared = done->numRowsAffected();
+            return done.has_value();
         },
         [this](const QSqlError& error) { tellEngine(error); });
-    return MoveFirst() && ok && saved;
+    if (!(MoveFirst() && ok && saved))
+        return std::nullopt;
+    return cleared;
 }
 
 } // namespace corvane

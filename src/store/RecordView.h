@@ -143,8 +143,9 @@ public:
 
     // Stands on the first row, in the current order, whose Lock is empty; at the end when there is none.
     bool moveToFirstUnlocked();
-    // Blanks every stamp in the table in one transaction (whoever holds the rows), then stands on the first row.
-    bool clearAllLocks();
+    // Blanks every stamp in the table in one transaction (whoever holds the rows), then stands on the first row. The
+    // number of stamps blanked; nothing when it failed (told through the problem handler).
+    std::optional<qint64> clearAllLocks();
 
     // For the lock writer, which writes beside the view: the connection the view is open on (not valid while it is
     // closed), and the Lock it has stored, or found, in the row with this key. When the view stands on that row it

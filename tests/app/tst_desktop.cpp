@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <memory>
 
 using namespace corvane;
@@ -37,6 +38,8 @@ private slots:
     void gaugesTitle_activatesItsWindowAtOnceWhileTheDropDownStaysOpen();
     void screenReport_pageOnTopBoxClearOfItsLinesAndAnswerable_data();
     void screenReport_pageOnTopBoxClearOfItsLinesAndAnswerable();
+    void registerPrompt_standsCentredOverItsWindowBesideTheMenu();
+    void clearLocks_bothBoxesStandOverTheWindow();
 };
 
 namespace {
@@ -84,6 +87,73 @@ void TestDesktop::gaugesTitle_activatesItsWindowAtOnceWhileTheDropDownStaysOpen(
     QTest::mouseClick(gauges->findChild<QPushButton*>(QStringLiteral("cmdClose")), Qt::LeftButton);
     QTRY_VERIFY(menu.mnuGauges->isEnabled());
     CORVANE_VERIFY_DIALOGS(dialogs);
+}
+
+void TestDesktop::registerPrompt_standsCentredOverItsWindowBesideTheMenu() {
+    TestHome home; // no register there: the Jigs window asks at its first activation
+    QtDialogs dialogs;
+    CorvaneControlMenu menu(dialogs, home.path(), [] {});
+    menu.show();
+    QVERIFY(QTest::qWaitForWindowActive(&menu));
+    QRect box;
+    QRect window;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QMessageBox* shown = shownBox();
+        auto* jigs = menu.findChild<QWidget*>(QStringLiteral("Jigs"));
+        if (!shown || !jigs || !shown->windowHandle()->isExposed())
+            return;
+        // Once the window system has placed it.
+        if (box != shown->frameGeometry()) {
+            box = shown->frameGeometry();
+            return;
+        }
+        window = jigs->frameGeometry();
+        look.stop();
+        shown->button(QMessageBox::No)->click();
+    });
+    look.start(100);
+    menu.mnuJigs->trigger();
+    QVERIFY(!window.isEmpty());
+    // The window beside the main window, not over it; the box over the window, about its centre (the window system
+    // adds the box's own title bar above where Qt centres it).
+    QVERIFY(!window.intersects(menu.frameGeometry()));
+    const QPoint off = box.center() - window.center();
+    QVERIFY2(std::abs(off.x()) <= 8 && std::abs(off.y()) <= 30,
+             qPrintable(QStringLiteral("box centre %1,%2 from the window's").arg(off.x()).arg(off.y())));
+    QVERIFY(window.contains(box.center()));
+}
+
+void TestDesktop::clearLocks_bothBoxesStandOverTheWindow() {
+    TestHome home;
+    QVERIFY(createRegister(home.filePath(homefile::kDefaultDatabase)).ok());
+    QtDialogs dialogs;
+    CorvaneControlMenu menu(dialogs, home.path(), [] {});
+    menu.show();
+    QVERIFY(QTest::qWaitForWindowActive(&menu));
+    menu.mnuClearLocks->trigger();
+    auto* window = menu.findChild<QWidget*>(QStringLiteral("CorvaneControlClearLocks"));
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QRect place = window->frameGeometry();
+    // The question, then the count: the second comes while the window system has not yet made the window under the
+    // first one active again.
+    QList<QRect> boxes;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QMessageBox* shown = shownBox();
+        if (!shown || !shown->windowHandle()->isExposed())
+            return;
+        boxes << shown->frameGeometry();
+        shown->button(boxes.size() == 1 ? QMessageBox::Yes : QMessageBox::Ok)->click();
+        if (boxes.size() == 2)
+            look.stop();
+    });
+    look.start(200);
+    window->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    QCOMPARE(boxes.size(), 2);
+    for (const QRect& box : std::as_const(boxes))
+        QVERIFY2(box.intersects(place), qPrintable(QStringLiteral("box at %1,%2").arg(box.x()).arg(box.y())));
 }
 
 void TestDesktop::screenReport_pageOnTopBoxClearOfItsLinesAndAnswerable_data() {

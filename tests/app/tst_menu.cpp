@@ -85,6 +85,8 @@ private slots:
     void homeFileNotAFile_toldNeverOpened();
     void helpItem_recordsMarkerAndOpensViewerThere();
     void utilityItems_openTheirWindows();
+    void listAndHelpWindows_closeOnEscape_data();
+    void listAndHelpWindows_closeOnEscape();
     void historyItem_offersIdentitiesTheRegisterWindowsShow();
     void helpEditor_outlivesClosedViewer();
     void activation_copiesHomeFolder();
@@ -333,11 +335,39 @@ void TestMenu::utilityItems_openTheirWindows() {
         // Wide enough to show its caption whole.
         QVERIFY2(captionWidth(window->windowTitle()) <= window->width(),
                  qPrintable(QStringLiteral("%1: %2 wide").arg(name).arg(window->width())));
+        // Beside the main window, not over its menu.
+        QVERIFY2(!window->frameGeometry().intersects(f.menu.frameGeometry()),
+                 qPrintable(QStringLiteral("%1 at %2,%3").arg(name).arg(window->x()).arg(window->y())));
         // Opening it again brings the same window forward.
         action->trigger();
         QCOMPARE(f.menu.findChildren<QWidget*>(name).size(), 1);
     }
     QVERIFY(f.menu.mnuGauges->isEnabled());
+}
+
+void TestMenu::listAndHelpWindows_closeOnEscape_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("History") << "mnuHistory"
+                             << "ChangeHistory";
+    QTest::newRow("Calibration") << "mnuCalibration"
+                                 << "Calibration";
+    QTest::newRow("Help") << "mnuHelp"
+                          << "CorvaneHelp";
+}
+
+void TestMenu::listAndHelpWindows_closeOnEscape() {
+    QFETCH(QString, item);
+    QFETCH(QString, name);
+    MenuFixture f;
+    f.menu.findChild<QAction*>(item)->trigger();
+    QWidget* window = f.window(name);
+    QVERIFY(window && window->isVisible());
+    // Pressed where the keyboard is, as a user does: a field of the window, or the window itself.
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused && focused->window() == window ? focused : window, Qt::Key_Escape);
+    QVERIFY(!window->isVisible());
+    CORVANE_VERIFY_DIALOGS(f.dialogs);
 }
 
 void TestMenu::historyItem_offersIdentitiesTheRegisterWindowsShow() {

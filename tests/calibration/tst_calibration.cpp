@@ -231,6 +231,7 @@ private slots:
     void cleanup();
 
     void window_hasItsControlsAndHelp();
+    void layout_filterRowStaysWhereItIsAsTheCountChanges();
     void list_everyGaugeInDueOrderWithStatusAndOverdueMark();
     void dueBefore_dayChosenLimitsTheList_data();
     void dueBefore_dayChosenLimitsTheList();
@@ -400,6 +401,27 @@ void TestCalibrationWindow::dueBefore_dayChosenLimitsTheList() {
     QTest::mouseClick(d.window->chkDueBefore, Qt::LeftButton);
     QVERIFY(d.window->datDueBefore->isEnabled());
     QCOMPARE(d.gaugeNos(), listed);
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestCalibrationWindow::layout_filterRowStaysWhereItIsAsTheCountChanges() {
+    RegisterFile reg(m_db);
+    addPlannedSets(reg);
+    Station a(QStringLiteral("A"), m_db);
+    Desk& d = a.desk;
+    d.open();
+    const auto places = [&d] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return QList<QRect>{d.window->txtFind->geometry(), d.window->chkDueBefore->geometry(),
+                            d.window->datDueBefore->geometry()};
+    };
+    const QList<QRect> before = places();
+    const QString count = d.window->lblCount->text();
+    d.showAll();
+    QVERIFY(d.window->lblCount->text() != count);
+    QCOMPARE(places(), before);
+    d.find(QStringLiteral("nothing holds this"));
+    QCOMPARE(places(), before);
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
@@ -897,9 +919,10 @@ void TestCalibrationWindow::export_writesHeaderAndLinesShownReplacingTheFile() {
     // An older, longer file: nothing of it is left.
     a.ws.home.write(QStringLiteral("due.csv"), QByteArray(20000, 'x'));
 
-    a.dialogs.answerFile(path);
+    a.dialogs.answerSaveFile(path, ScriptedDialogs::Replace::Yes);
     QTest::mouseClick(d.window->cmdExport, Qt::LeftButton);
     const FileRequest asked = a.dialogs.shown().first().file;
+    QCOMPARE(asked.title, QStringLiteral("Export Calibration Due List"));
     QCOMPARE(asked.fileName, QStringLiteral("CalibrationDue.csv"));
     QCOMPARE(asked.initialFolder, a.ws.home.path());
     QCOMPARE(asked.filterPattern, QStringLiteral("*.csv"));
@@ -922,7 +945,7 @@ void TestCalibrationWindow::export_writesHeaderAndLinesShownReplacingTheFile() {
 
     // With a find text, only what is shown.
     d.find(QStringLiteral("cab"));
-    a.dialogs.answerFile(path);
+    a.dialogs.answerSaveFile(path, ScriptedDialogs::Replace::Yes);
     d.window->cmdExport->click();
     const QStringList lines =
         QString::fromUtf8(a.ws.home.read(QStringLiteral("due.csv"))).split(QStringLiteral("\r\n"));
@@ -940,11 +963,14 @@ void TestCalibrationWindow::export_cancelWritesNothing() {
     d.open();
     a.ws.home.write(QStringLiteral("CalibrationDue.csv"), "kept\r\n");
     const QStringList before = QDir(a.ws.home.path()).entryList(QDir::Files | QDir::Hidden);
-    a.dialogs.answerFile(QString());
+    // Cancel, or No to replacing the file there.
+    a.dialogs.answerSaveFile(QString());
+    a.dialogs.answerSaveFile(a.ws.home.filePath(QStringLiteral("CalibrationDue.csv")), ScriptedDialogs::Replace::No);
+    QTest::mouseClick(d.window->cmdExport, Qt::LeftButton);
     QTest::mouseClick(d.window->cmdExport, Qt::LeftButton);
     QCOMPARE(a.ws.home.read(QStringLiteral("CalibrationDue.csv")), QByteArray("kept\r\n"));
     QCOMPARE(QDir(a.ws.home.path()).entryList(QDir::Files | QDir::Hidden), before);
-    QCOMPARE(a.dialogs.shown().size(), 1);
+    QCOMPARE(a.dialogs.shown().size(), 2);
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 

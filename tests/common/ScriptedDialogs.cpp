@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "common/ScriptedDialogs.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 namespace corvane::test {
@@ -14,6 +15,8 @@ const char* kindName(ScriptedDialogs::Kind kind) {
         return "input box";
     case ScriptedDialogs::Kind::File:
         return "file dialog";
+    case ScriptedDialogs::Kind::SaveFile:
+        return "save dialog";
     case ScriptedDialogs::Kind::Pause:
         return "pause box";
     }
@@ -47,7 +50,7 @@ void ScriptedDialogs::fail(const QString& problem) {
 }
 
 ScriptedDialogs& ScriptedDialogs::answer(Answer answer) {
-    m_queue.push_back({Kind::Message, answer, {}, {}});
+    m_queue.push_back({Kind::Message, answer, {}, {}, Replace::NotAsked});
     return *this;
 }
 
@@ -58,18 +61,23 @@ ScriptedDialogs& ScriptedDialogs::answerOk(int times) {
 }
 
 ScriptedDialogs& ScriptedDialogs::answerInput(const QString& text) {
-    m_queue.push_back({Kind::Input, Answer::Ok, {}, text});
+    m_queue.push_back({Kind::Input, Answer::Ok, {}, text, Replace::NotAsked});
     return *this;
 }
 
 ScriptedDialogs& ScriptedDialogs::answerFile(const QString& path) {
-    m_queue.push_back({Kind::File, Answer::Ok, {}, path});
+    m_queue.push_back({Kind::File, Answer::Ok, {}, path, Replace::NotAsked});
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::answerSaveFile(const QString& path, Replace replace) {
+    m_queue.push_back({Kind::SaveFile, Answer::Ok, {}, path, replace});
     return *this;
 }
 
 ScriptedDialogs& ScriptedDialogs::answerPause(PauseAnswer answer, int times) {
     for (int i = 0; i < times; ++i)
-        m_queue.push_back({Kind::Pause, Answer::Ok, answer, {}});
+        m_queue.push_back({Kind::Pause, Answer::Ok, answer, {}, Replace::NotAsked});
     return *this;
 }
 
@@ -89,7 +97,7 @@ std::optional<ScriptedDialogs::Queued> ScriptedDialogs::take(Kind kind, const QS
 }
 
 Answer ScriptedDialogs::message(const Message& message) {
-    m_shown.append({Kind::Message, message, {}, {}, {}, {}, {}, {}});
+    m_shown.append({Kind::Message, message, {}, {}, {}, {}, {}, {}, false});
     const auto next = take(Kind::Message, message.text);
     if (!next)
         return message.buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
@@ -103,20 +111,40 @@ Answer ScriptedDialogs::message(const Message& message) {
 }
 
 QString ScriptedDialogs::input(const QString& prompt, const QString& title, const QString& defaultText) {
-    m_shown.append({Kind::Input, {}, prompt, title, defaultText, {}, {}, {}});
+    m_shown.append({Kind::Input, {}, prompt, title, defaultText, {}, {}, {}, false});
     const auto next = take(Kind::Input, prompt);
     return next ? next->text : QString();
 }
 
 QString ScriptedDialogs::openFile(const FileRequest& request) {
-    m_shown.append({Kind::File, {}, {}, {}, {}, request, {}, {}});
+    m_shown.append({Kind::File, {}, {}, {}, {}, request, {}, {}, false});
     const auto next = take(Kind::File, request.fileName);
     return next ? next->text : QString();
 }
 
+QString ScriptedDialogs::saveFile(const FileRequest& request) {
+    m_shown.append({Kind::SaveFile, {}, {}, {}, {}, request, {}, {}, false});
+    const auto next = take(Kind::SaveFile, request.fileName);
+    if (!next || next->text.isEmpty())
+        return {};
+    // The dialog's own question comes where the chosen name is taken, as a folder of that name is not.
+    const QFileInfo chosen(next->text);
+    const bool asks = chosen.exists() && !chosen.isDir();
+    m_shown.last().replaceAsked = asks;
+    if (asks && next->replace == Replace::NotAsked) {
+        fail(QStringLiteral("the save dialog asks whether to replace %1, and no answer was stated").arg(next->text));
+        return {};
+    }
+    if (!asks && next->replace != Replace::NotAsked) {
+        fail(QStringLiteral("an answer to replacing %1 was stated, but the file does not exist").arg(next->text));
+        return {};
+    }
+    return next->replace == Replace::No ? QString() : next->text;
+}
+
 PauseAnswer ScriptedDialogs::pause(const QString& text, QWidget* window, const QRect& keepClear) {
-    m_shown.append(
-        {Kind::Pause, Message{text, Buttons::Ok, Icon::None, std::nullopt, {}}, {}, {}, {}, {}, window, keepClear});
+    m_shown.append({Kind::Pause, Message{text, Buttons::Ok, Icon::None, std::nullopt, {}}, {}, {}, {}, {}, window,
+                    keepClear, false});
     const auto next = take(Kind::Pause, text);
     // Unanswered, the run ends: a test that did not expect the box sees no further pages.
     return next ? next->pause : PauseAnswer::Stop;

@@ -18,16 +18,20 @@ namespace corvane::test {
 // what the user was told through shown().
 class ScriptedDialogs final : public Dialogs {
 public:
-    enum class Kind { Message, Input, File, Pause };
+    enum class Kind { Message, Input, File, SaveFile, Pause };
+    // What a save dialog's own question about replacing an existing file is answered: a test states it whenever the
+    // chosen file exists, and only then.
+    enum class Replace { NotAsked, Yes, No };
     struct Shown {
         Kind kind;
         Message message;                 // for Kind::Message, and Kind::Pause's text with its OK button
         QString prompt;                  // for Kind::Input
         QString title;                   // for Kind::Input
         QString defaultText;             // for Kind::Input
-        FileRequest file;                // for Kind::File
+        FileRequest file;                // for Kind::File and Kind::SaveFile
         const QWidget* window = nullptr; // for Kind::Pause: the window the box stands over
         QRect keepClear;                 // for Kind::Pause: what it must not cover, in window's coordinates
+        bool replaceAsked = false;       // for Kind::SaveFile: the chosen file existed, and replacing it was asked
     };
 
     ~ScriptedDialogs() override;
@@ -37,11 +41,16 @@ public:
     ScriptedDialogs& answerOk(int times = 1);
     ScriptedDialogs& answerInput(const QString& text);
     ScriptedDialogs& answerFile(const QString& path);
+    // The save dialog's answer: path chosen (empty: Cancel). When the file exists at that moment, the dialog asks
+    // whether to replace it, and replace must say the answer: No gives Cancel. Replace::NotAsked for a file that
+    // exists, or an answer for one that does not, fails the test.
+    ScriptedDialogs& answerSaveFile(const QString& path, Replace replace = Replace::NotAsked);
     ScriptedDialogs& answerPause(PauseAnswer answer, int times = 1);
 
     Answer message(const Message& message) override;
     QString input(const QString& prompt, const QString& title, const QString& defaultText) override;
     QString openFile(const FileRequest& request) override;
+    QString saveFile(const FileRequest& request) override;
     PauseAnswer pause(const QString& text, QWidget* window, const QRect& keepClear) override;
 
     const QList<Shown>& shown() const { return m_shown; }
@@ -65,6 +74,7 @@ private:
         Answer answer = Answer::Ok;
         PauseAnswer pause = PauseAnswer::Continue;
         QString text;
+        Replace replace = Replace::NotAsked;
     };
     std::optional<Queued> take(Kind kind, const QString& what);
     // Records a problem, failing the running test with it.

@@ -74,6 +74,8 @@ private slots:
     void layout_columnsStandUnderTheirHeadingWords_data();
     void layout_columnsStandUnderTheirHeadingWords();
     void layout_identityListTakesTheFieldsPlaceAndShowsTheStartOfLongIdentities();
+    void identityList_escapeBringsBackTheFieldWithTheShownIdentity_data();
+    void identityList_escapeBringsBackTheFieldWithTheShownIdentity();
     void keyboard_tabGoesFromIdentityThroughSlotsRowByRowToButtons();
     void activation_showsFirstSetWithZerosThatAreStored();
     void choosing_opensAndStampsTheSet();
@@ -247,6 +249,42 @@ void TestGauges::layout_identityListTakesTheFieldsPlaceAndShowsTheStartOfLongIde
     QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("cmdUpdateList"))->pos(), label);
     QCOMPARE(w.comGauges->view()->textElideMode(), Qt::ElideRight);
     QVERIFY(captionWidth(w.windowTitle()) <= w.width());
+}
+
+void TestGauges::identityList_escapeBringsBackTheFieldWithTheShownIdentity_data() {
+    QTest::addColumn<bool>("dropDownOpen");
+    QTest::newRow("in the list") << false;
+    QTest::newRow("in its drop-down") << true;
+}
+
+void TestGauges::identityList_escapeBringsBackTheFieldWithTheShownIdentity() {
+    QFETCH(bool, dropDownOpen);
+    RegisterFile db(m_db);
+    db.addRows({QStringLiteral("G-1"), QStringLiteral("G-2")});
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    Gauges& w = *a.window;
+    a.choose(QStringLiteral("G-2"));
+    QTest::mouseClick(w.txtGaugeID, Qt::LeftButton);
+    QVERIFY(w.comGauges->isVisible());
+    QWidget* pressedIn = w.comGauges;
+    if (dropDownOpen) {
+        w.comGauges->showPopup();
+        QVERIFY(w.comGauges->view()->isVisible());
+        pressedIn = w.comGauges->view();
+    } else {
+        // The keys go to the list once it shows.
+        QCOMPARE(QApplication::focusWidget()->window(), &w);
+        QVERIFY(w.comGauges->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w.comGauges);
+        pressedIn = QApplication::focusWidget();
+    }
+    QTest::keyClick(pressedIn, Qt::Key_Escape);
+    QVERIFY(!w.comGauges->isVisible());
+    QVERIFY(!w.comGauges->view()->isVisible());
+    QVERIFY(w.txtGaugeID->isVisible());
+    QCOMPARE(w.txtGaugeID->text(), QStringLiteral("G-2"));
+    QCOMPARE(db.lockOf(QStringLiteral("G-2")), QStringLiteral("A"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
 void TestGauges::keyboard_tabGoesFromIdentityThroughSlotsRowByRowToButtons() {

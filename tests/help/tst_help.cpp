@@ -39,7 +39,8 @@ class TestHelp : public QObject {
 private slots:
     void viewer_scrollsToLastLineHoldingMarker_data();
     void viewer_scrollsToLastLineHoldingMarker();
-    void viewer_missingHelpFileShowsEmptyList();
+    void viewer_missingHelpFileShowsTheProgramsOwnHelpAtEachMarker_data();
+    void viewer_missingHelpFileShowsTheProgramsOwnHelpAtEachMarker();
     void viewer_secondTopicWhileOpenScrollsAgain();
 
     void editor_roundTripIsByteForByte_data();
@@ -95,12 +96,32 @@ void TestHelp::viewer_scrollsToLastLineHoldingMarker() {
     CORVANE_VERIFY_DIALOGS(dialogs);
 }
 
-void TestHelp::viewer_missingHelpFileShowsEmptyList() {
+void TestHelp::viewer_missingHelpFileShowsTheProgramsOwnHelpAtEachMarker_data() {
+    QTest::addColumn<QString>("marker");
+    for (const QString& marker :
+         {helptopic::kProgramGuide, helptopic::kGauges, helptopic::kJigs, helptopic::kGaugesReport,
+          helptopic::kCalibration, helptopic::kHistory, helptopic::kSetDatabasePath, helptopic::kSetLockCharacters,
+          helptopic::kClearLocks, helptopic::kRepairDatabases})
+        QTest::newRow(qPrintable(marker)) << marker;
+}
+
+void TestHelp::viewer_missingHelpFileShowsTheProgramsOwnHelpAtEachMarker() {
+    QFETCH(QString, marker);
     TestHome home;
+    QVERIFY(recordHelpTopic(home.files(), marker).ok());
     ScriptedDialogs dialogs;
     CorvaneHelp viewer(home.path(), dialogs);
-    viewer.activate();
-    QCOMPARE(viewer.lstHelp->count(), 0);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowActive(&viewer));
+    // The section's marker line, once (the last line holding a marker is the one shown), followed by its text.
+    QStringList lines;
+    for (int i = 0; i < viewer.lstHelp->count(); ++i)
+        lines << viewer.lstHelp->item(i)->text();
+    QCOMPARE(lines.filter(marker).size(), 1);
+    QCOMPARE(lines.at(viewer.topLine()), marker);
+    QVERIFY(viewer.topLine() + 2 < lines.size() && !lines.at(viewer.topLine() + 2).isEmpty());
+    // Shown, never written.
+    QVERIFY(!home.exists(homefile::kHelpText));
     CORVANE_VERIFY_DIALOGS(dialogs);
 }
 
@@ -218,7 +239,13 @@ void TestHelp::editor_typedTextSavesInTheFileCodePage() {
     editor.activate();
     typeAtEnd(editor, typed);
     editor.cmdSave->click();
-    QCOMPARE(home.read(homefile::kHelpText), saved);
+    if (file.isNull()) {
+        // Typed after the program's own help, which the editor starts from.
+        QVERIFY(home.read(homefile::kHelpText).startsWith("** Corvane Program Guide **\r\n"));
+        QVERIFY(home.read(homefile::kHelpText).endsWith(saved));
+    } else {
+        QCOMPARE(home.read(homefile::kHelpText), saved);
+    }
     CORVANE_VERIFY_DIALOGS(dialogs);
 }
 
@@ -350,11 +377,23 @@ void TestHelp::editor_missingFileStartsEmptyAndSaveCreatesIt() {
     TestHome home;
     ScriptedDialogs dialogs;
     CorvaneControlHelpEdit editor(home.path(), dialogs);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    // The program's own help to start from; Escape writes nothing of it, unchanged.
+    QVERIFY(editor.TextDisplay->toPlainText().startsWith(helptopic::kProgramGuide));
+    QTest::keyClick(&editor, Qt::Key_Escape);
+    QVERIFY(!home.exists(homefile::kHelpText));
+    // Changed, or saved with the button, it is the user's and goes into the home folder.
+    editor.TextDisplay->setFocus();
+    QTest::keyClick(editor.TextDisplay, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(editor.TextDisplay, QStringLiteral("Shop notes"));
+    QTest::keyClick(editor.TextDisplay, Qt::Key_Return);
+    QTest::keyClick(editor.TextDisplay, Qt::Key_Escape);
+    QVERIFY(home.read(homefile::kHelpText).startsWith("Shop notes\r\n** Corvane Program Guide **\r\n"));
+    QVERIFY(QFile::remove(home.filePath(homefile::kHelpText)));
     editor.activate();
-    QVERIFY(editor.TextDisplay->toPlainText().isEmpty());
-    editor.TextDisplay->setPlainText(QStringLiteral("** Corvane Program Guide **"));
     editor.cmdSave->click();
-    QCOMPARE(home.read(homefile::kHelpText), QByteArray("** Corvane Program Guide **\r\n"));
+    QVERIFY(home.read(homefile::kHelpText).startsWith("** Corvane Program Guide **\r\n"));
     CORVANE_VERIFY_DIALOGS(dialogs);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/HelpTopics.h"
 #include "platform/LocaleText.h"
 #include "platform/PagePrinter.h"
+#include "registers/FieldBinding.h"
 #include "store/History.h"
 #include "store/Register.h"
 
@@ -176,6 +177,7 @@ private slots:
     void cleanup();
 
     void window_hasItsControlsAndHelp();
+    void layout_everyColumnShowsItsTextsAt1280PixelsWide();
     void entries_ofRealSavesAndUses_newestFirstInWords();
     void filter_eachControl_data();
     void filter_eachControl();
@@ -272,6 +274,50 @@ void TestHistoryWindow::window_hasItsControlsAndHelp() {
     QCOMPARE(a.shell.helpTopics, QStringList{helptopic::kHistory});
     QTest::mouseClick(w.cmdClose, Qt::LeftButton);
     QVERIFY(!w.isVisible());
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestHistoryWindow::layout_everyColumnShowsItsTextsAt1280PixelsWide() {
+    Station a(QStringLiteral("A"), m_db);
+    Desk& d = a.desk;
+    d.open();
+    // Entries as a shop's are: the widest texts of each column that are common.
+    HistoryEntry entry;
+    entry.at = QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58));
+    entry.station = QStringLiteral("WWW");
+    entry.login = QStringLiteral("mwilliams");
+    entry.table = QStringLiteral("Gauges");
+    entry.identity = QStringLiteral("HGT-000154-MM");
+    entry.action = QStringLiteral("Change");
+    entry.field = QStringLiteral("IntervalMonths6");
+    entry.oldValue = QStringLiteral("Line 2 Rack B");
+    entry.newValue = QDate(2026, 12, 28);
+    entry.clockNo = QStringLiteral("*98765");
+    entry.slot = 6;
+    entry.gaugeRef = QStringLiteral("HEI-45.558-A");
+    ShownText shown;
+    QTableView* table = d.window->tblHistory;
+    const QFontMetrics metrics = table->fontMetrics();
+    QStringList cut;
+    int needed = 0;
+    for (int c = 0; c < HistoryModel::ColumnCount; ++c) {
+        const QString text = HistoryModel::text(entry, c, shown);
+        if (metrics.horizontalAdvance(text) + 8 > table->columnWidth(c))
+            cut << QStringLiteral("%1 (%2 in %3)")
+                       .arg(text)
+                       .arg(metrics.horizontalAdvance(text))
+                       .arg(table->columnWidth(c));
+        needed += table->columnWidth(c);
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+    // A screen 1280 pixels wide holds the window (the list windows take up to 19/20 of it) with every column shown.
+    d.window->resize(1280 * 19 / 20, d.window->height());
+    d.window->layout()->activate();
+    QCoreApplication::processEvents();
+    QVERIFY2(table->horizontalScrollBar()->maximum() == 0,
+             qPrintable(QStringLiteral("columns %1 wide in a table %2 wide")
+                            .arg(needed)
+                            .arg(table->viewport()->width())));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
@@ -586,9 +632,13 @@ void TestHistoryWindow::export_writesEveryEntryWhole() {
     const QString path = a.ws.home.filePath(QStringLiteral("out.csv"));
     a.ws.home.write(QStringLiteral("out.csv"), QByteArray(100000, 'x'));
 
-    a.dialogs.answerFile(path);
+    // A save dialog, titled as such; the file there is replaced only as the user agrees to in it.
+    a.dialogs.answerSaveFile(path, ScriptedDialogs::Replace::Yes);
     QTest::mouseClick(d.window->cmdExport, Qt::LeftButton);
+    QCOMPARE(a.dialogs.shown().first().kind, ScriptedDialogs::Kind::SaveFile);
+    QVERIFY(a.dialogs.shown().first().replaceAsked);
     const FileRequest asked = a.dialogs.shown().first().file;
+    QCOMPARE(asked.title, QStringLiteral("Export History"));
     QCOMPARE(asked.fileName, QStringLiteral("History.csv"));
     QCOMPARE(asked.initialFolder, a.ws.home.path());
     QCOMPARE(asked.filterPattern, QStringLiteral("*.csv"));
@@ -609,11 +659,13 @@ void TestHistoryWindow::export_writesEveryEntryWhole() {
 
     // With a filter, only what it picks.
     d.type(d.window->txtClockNo, QStringLiteral("C7"));
-    a.dialogs.answerFile(path);
+    a.dialogs.answerSaveFile(path, ScriptedDialogs::Replace::Yes);
     QTest::mouseClick(d.window->cmdExport, Qt::LeftButton);
     QCOMPARE(QString::fromUtf8(a.ws.home.read(QStringLiteral("out.csv"))).count(QStringLiteral("\r\n")), 2);
-    // Cancel writes nothing.
-    a.dialogs.answerFile(QString());
+    // Cancel, or No to replacing the file, writes nothing.
+    a.dialogs.answerSaveFile(QString());
+    a.dialogs.answerSaveFile(path, ScriptedDialogs::Replace::No);
+    QTest::mouseClick(d.window->cmdExport, Qt::LeftButton);
     QTest::mouseClick(d.window->cmdExport, Qt::LeftButton);
     QCOMPARE(QString::fromUtf8(a.ws.home.read(QStringLiteral("out.csv"))).count(QStringLiteral("\r\n")), 2);
     QVERIFY(!a.ws.home.exists(QStringLiteral("History.csv")));
@@ -701,7 +753,7 @@ void TestHistoryWindow::window_writesNothing() {
     d.type(d.window->cboIdentity->lineEdit(), QStringLiteral("G-1"));
     QTest::mouseClick(d.window->cmdRefresh, Qt::LeftButton);
     QTest::mouseClick(d.window->cmdPrint, Qt::LeftButton);
-    a.dialogs.answerFile(a.ws.home.filePath(QStringLiteral("History.csv")));
+    a.dialogs.answerSaveFile(a.ws.home.filePath(QStringLiteral("History.csv")));
     QTest::mouseClick(d.window->cmdExport, Qt::LeftButton);
     d.window->activate();
     QTest::mouseClick(d.window->cmdClose, Qt::LeftButton);

@@ -628,7 +628,7 @@ void TestJigs::refreshList_rebuildsBothListsWhereverTheFormStood() {
         QCOMPARE(a.window->txtJigID->text(), QString());
     } else {
         a.clickUsage(usage(QStringLiteral("P2"), QStringLiteral("J-2")));
-        a.dialogs.answerFile(a.ws.home.filePath(QStringLiteral("Jigs.csv"))).answerOk();
+        a.dialogs.answerSaveFile(a.ws.home.filePath(QStringLiteral("Jigs.csv"))).answerOk();
         a.window->cmdOutputToFile->click();
         QCOMPARE(a.dialogs.lastMessage().text, QStringLiteral("Record In Use by B Please try Later "));
     }

@@ -69,6 +69,24 @@ private slots:
         ScriptedDialogs dialogs;
         dialogs.answerOk();
     }
+    // A save dialog over an existing file asks to replace it: the test says what it expects.
+    void saveReplaceStated() {
+        ScriptedDialogs dialogs;
+        dialogs.answerSaveFile(QCoreApplication::applicationFilePath(), ScriptedDialogs::Replace::No);
+        dialogs.answerSaveFile(QCoreApplication::applicationFilePath(), ScriptedDialogs::Replace::Yes);
+        QCOMPARE(dialogs.saveFile(FileRequest{}), QString());
+        QCOMPARE(dialogs.saveFile(FileRequest{}), QCoreApplication::applicationFilePath());
+    }
+    void saveReplaceNotStated() {
+        ScriptedDialogs dialogs;
+        dialogs.answerSaveFile(QCoreApplication::applicationFilePath());
+        dialogs.saveFile(FileRequest{});
+    }
+    void saveReplaceStatedForANewFile() {
+        ScriptedDialogs dialogs;
+        dialogs.answerSaveFile(QStringLiteral("/nonexistent/x.csv"), ScriptedDialogs::Replace::Yes);
+        dialogs.saveFile(FileRequest{});
+    }
     void unusedAnswerAfterAFailure() {
         ScriptedDialogs dialogs;
         dialogs.answerOk();
@@ -125,6 +143,15 @@ void ScriptedDialogsTest::verdict_data() {
     QTest::newRow("message answer for a pause box")
         << "messageAnswerForAPause"
         << "Scripted dialogs: a pause box was shown (Next page) where a message box was expected";
+    QTest::newRow("save dialog, replacing stated") << "saveReplaceStated"
+                                                   << "";
+    QTest::newRow("save dialog, replacing not stated")
+        << "saveReplaceNotStated"
+        << "Scripted dialogs: the save dialog asks whether to replace " + QCoreApplication::applicationFilePath() +
+               ", and no answer was stated";
+    QTest::newRow("save dialog, replacing stated for a new file")
+        << "saveReplaceStatedForANewFile"
+        << "Scripted dialogs: an answer to replacing /nonexistent/x.csv was stated, but the file does not exist";
     QTest::newRow("unused answer") << "unusedAnswer"
                                    << "Scripted dialogs: a queued message box answer was never used";
     QTest::newRow("unused answer after a failure, told once") << "unusedAnswerAfterAFailure"

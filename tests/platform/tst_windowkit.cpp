@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -49,6 +52,55 @@ private slots:
         });
         dialogs.message(Message{QStringLiteral("MajorVer=1"), Buttons::Ok, Icon::None, std::nullopt, caption});
         QVERIFY2(width >= captionWidth(caption), qPrintable(QString::number(width)));
+    }
+    void fileDialogs_startInTheFolderAskedForAndSaveAsksBeforeReplacing() {
+        // Qt's dialog, given no folder, starts where the last file dialog of the process was left, even a cancelled
+        // one: a transfer after a refused "Set Database Path" was offered the register's folder.
+        QTemporaryDir elsewhere;
+        QTemporaryDir home;
+        QtDialogs dialogs;
+        QStringList folders;
+        QStringList titles;
+        QList<bool> saving;
+        QList<bool> confirming;
+        const auto look = [&] {
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                folders << dialog->directory().absolutePath();
+                titles << dialog->windowTitle();
+                saving << (dialog->acceptMode() == QFileDialog::AcceptSave);
+                confirming << !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+                dialog->reject();
+            });
+        };
+        look();
+        QCOMPARE(dialogs.openFile(FileRequest{QStringLiteral("Corvane.mdb"), elsewhere.path(),
+                                              QStringLiteral("Corvane.mdb "), QStringLiteral("Corvane.mdb"),
+                                              QStringLiteral("Set Database Path")}),
+                 QString());
+        look();
+        QCOMPARE(dialogs.saveFile(FileRequest{QStringLiteral("Jigs.csv"), home.path(), QStringLiteral("Jigs.csv "),
+                                              QStringLiteral("Jigs.csv"), QStringLiteral("Transfer Jig Records")}),
+                 QString());
+        look();
+        dialogs.saveFile(FileRequest{QStringLiteral("History.csv"), QString(), QStringLiteral("History.csv "),
+                                     QStringLiteral("*.csv"), QStringLiteral("Export History")});
+        QCOMPARE(folders, (QStringList{QDir(elsewhere.path()).absolutePath(), QDir(home.path()).absolutePath(),
+                                       QDir::currentPath()}));
+        QCOMPARE(titles, (QStringList{"Set Database Path", "Transfer Jig Records", "Export History"}));
+        QCOMPARE(saving, (QList<bool>{false, true, true}));
+        // The save dialog asks itself before it takes a file that exists.
+        QCOMPARE(confirming.mid(1), (QList<bool>{true, true}));
+    }
+    void helpLabel_looksLikeALink() {
+        // Underlined, in the link colour, a pointing hand over it: not the grey of a disabled control.
+        HelpLabel label;
+        QVERIFY(label.font().underline());
+        QCOMPARE(label.palette().color(QPalette::WindowText), label.palette().color(QPalette::Link));
+        QVERIFY(!label.autoFillBackground());
+        QCOMPARE(label.cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(label.text(), QStringLiteral("Help"));
     }
     void dialogs_showOutsideTextAsPlainText() {
         // An identity, a lock reference or a file name that looks like markup is shown as the characters it holds.

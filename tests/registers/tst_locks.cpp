@@ -408,6 +408,7 @@ public:
     }
     QString input(const QString&, const QString&, const QString&) override { return {}; }
     QString openFile(const FileRequest&) override { return {}; }
+    QString saveFile(const FileRequest&) override { return {}; }
     PauseAnswer pause(const QString&, QWidget*, const QRect&) override { return PauseAnswer::Continue; }
     int refused = 0;
     QStringList others;

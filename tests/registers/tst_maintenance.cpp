@@ -259,8 +259,9 @@ QByteArray firstClockNo(qint64 key) {
 class MaintenanceTest : public QObject {
     Q_OBJECT
 private slots:
-    void clearLocks_blanksEveryStampOfBothTablesAndCloses();
-    void clearLocks_emptyTables_justCloses();
+    void clearLocks_asksThenBlanksEveryStampOfBothTablesSaysHowManyAndCloses_data();
+    void clearLocks_asksThenBlanksEveryStampOfBothTablesSaysHowManyAndCloses();
+    void clearLocks_emptyTables_saysNoneAndCloses();
     void clearLocks_missingRegister_askedAndNothingCreatedOnNo();
     void clearLocks_captionAndHelp();
     void repair_goodFile_backupThenOnlyClosingMessage();
@@ -276,7 +277,14 @@ private slots:
     void repair_captionWarningAndHelp();
 };
 
-void MaintenanceTest::clearLocks_blanksEveryStampOfBothTablesAndCloses() {
+void MaintenanceTest::clearLocks_asksThenBlanksEveryStampOfBothTablesSaysHowManyAndCloses_data() {
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("Yes clears") << Answer::Yes;
+    QTest::newRow("No clears nothing") << Answer::No;
+}
+
+void MaintenanceTest::clearLocks_asksThenBlanksEveryStampOfBothTablesSaysHowManyAndCloses() {
+    QFETCH(Answer, answer);
     TestHome home;
     const QString path = newRegister(home);
     RegisterFile(path).addRows(
@@ -291,17 +299,35 @@ void MaintenanceTest::clearLocks_blanksEveryStampOfBothTablesAndCloses() {
     bringForward(&window);
     QVERIFY(window.datGauges->isOpen() && window.datJigs->isOpen()); // activated
 
+    dialogs.answer(answer);
+    if (answer == Answer::Yes)
+        dialogs.answerOk();
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+    // Asked first, default No, saying that this workstation's own windows lose their stamps too.
+    const Message asked = dialogs.shown().first().message;
+    QCOMPARE(asked.buttons, Buttons::YesNo);
+    QCOMPARE(asked.defaultButton, std::optional<Answer>(Answer::No));
+    QCOMPARE(asked.title, QStringLiteral("Corvane Control Clear All Locks"));
+    QVERIFY2(asked.text.contains(QStringLiteral("Windows open at this workstation lose their stamps too")),
+             qPrintable(asked.text));
     RawDb raw(path);
-    QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM Gauges WHERE Lock <> ''")).toInt(), 0);
-    QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM Jigs WHERE Lock <> ''")).toInt(), 0);
+    const int stamped = raw.scalar(QStringLiteral("SELECT count(*) FROM Gauges WHERE Lock <> ''")).toInt() +
+                        raw.scalar(QStringLiteral("SELECT count(*) FROM Jigs WHERE Lock <> ''")).toInt();
     QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 4);
-    QVERIFY(!window.isVisible());
-    QCOMPARE(window.datGauges->value(QStringLiteral("GaugeID")).toString(), QStringLiteral("G-1")); // first row
+    if (answer == Answer::No) {
+        QCOMPARE(stamped, 4);
+        QCOMPARE(dialogs.shown().size(), 1);
+        QVERIFY(window.isVisible());
+    } else {
+        QCOMPARE(stamped, 0);
+        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("Cleared 4 lock stamps."));
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.datGauges->value(QStringLiteral("GaugeID")).toString(), QStringLiteral("G-1")); // first row
+    }
     CORVANE_VERIFY_DIALOGS(dialogs);
 }
 
-void MaintenanceTest::clearLocks_emptyTables_justCloses() {
+void MaintenanceTest::clearLocks_emptyTables_saysNoneAndCloses() {
     TestHome home;
     const QString path = newRegister(home);
     const QByteArray before = fileBytes(path);
@@ -309,7 +335,9 @@ void MaintenanceTest::clearLocks_emptyTables_justCloses() {
     ScriptedDialogs dialogs;
     CorvaneControlClearLocks window(shell, dialogs);
     bringForward(&window);
+    dialogs.answer(Answer::Yes).answerOk();
     QTest::mouseClick(window.Command1, Qt::LeftButton);
+    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("There were no lock stamps to clear."));
     QVERIFY(!window.isVisible());
     QCOMPARE(fileBytes(path), before);
     CORVANE_VERIFY_DIALOGS(dialogs);

@@ -44,8 +44,9 @@ struct Station : RegisterStation<RegisterWindow> {
                               return std::make_unique<Jigs>(shell, dialogs);
                           }) {}
     // "Transfer Data" with the file dialog answered by this path, and the message that follows (if any) by then.
-    void transferTo(const QString& path, std::optional<Answer> then = std::nullopt) {
-        dialogs.answerFile(path);
+    void transferTo(const QString& path, std::optional<Answer> then = std::nullopt,
+                    ScriptedDialogs::Replace replace = ScriptedDialogs::Replace::NotAsked) {
+        dialogs.answerSaveFile(path, replace);
         if (then)
             dialogs.answer(*then);
         window->cmdOutputToFile->click();
@@ -109,6 +110,7 @@ private slots:
     void transfer_otherNameAsksFirst_data();
     void transfer_otherNameAsksFirst();
     void transfer_cancelWritesNothingAndKeepsTheShownRow();
+    void transfer_existingFileReplacedOnlyWhenTheUserSaysSo();
     void transfer_storesTheShownSetsPendingChangeFirst();
     void transfer_rowDeletedMeanwhileIsAddedBack();
     void transfer_shownRowHeldElsewhereStaysShown_data();
@@ -146,12 +148,15 @@ void TestTransfer::transfer_writesTheRegisterAndHoldsTheShownRowAgain_data() {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("filterLabel");
+    QTest::addColumn<QString>("title");
     QTest::newRow("gauges") << Register::Gauges << "G-2"
                             << "Gauges.csv"
-                            << "Gauges.csv ";
+                            << "Gauges.csv "
+                            << "Transfer Gauge Records";
     QTest::newRow("jigs") << Register::Jigs << "J-2"
                           << "Jigs.csv"
-                          << "Jigs.csv ";
+                          << "Jigs.csv "
+                          << "Transfer Jig Records";
 }
 
 void TestTransfer::transfer_writesTheRegisterAndHoldsTheShownRowAgain() {
@@ -159,6 +164,7 @@ void TestTransfer::transfer_writesTheRegisterAndHoldsTheShownRowAgain() {
     QFETCH(QString, shown);
     QFETCH(QString, fileName);
     QFETCH(QString, filterLabel);
+    QFETCH(QString, title);
     RegisterFile& db = which == Register::Gauges ? *m_gauges : *m_jigs;
     which == Register::Gauges ? addGaugeSets(db) : addJigs(db);
     Station a(which, m_db);
@@ -168,11 +174,13 @@ void TestTransfer::transfer_writesTheRegisterAndHoldsTheShownRowAgain() {
 
     a.transferTo(out(fileName));
     QCOMPARE(fileBytes(out(fileName)), expected(qPrintable(fileName)));
-    // The dialog: the preset name, no initial folder, the one filter entry. Nothing else was asked.
+    // A save dialog: the preset name in the workstation's home folder, the one filter entry. Nothing else was asked.
     QCOMPARE(a.dialogs.shown().size(), 1);
+    QCOMPARE(a.dialogs.shown().first().kind, ScriptedDialogs::Kind::SaveFile);
     const FileRequest request = a.dialogs.shown().first().file;
+    QCOMPARE(request.title, title);
     QCOMPARE(request.fileName, fileName);
-    QCOMPARE(request.initialFolder, QString());
+    QCOMPARE(request.initialFolder, a.ws.home.path());
     QCOMPARE(request.filterLabel, filterLabel);
     QCOMPARE(request.filterPattern, fileName);
     // The window shows and holds the row it showed before, and only that one.
@@ -259,6 +267,23 @@ void TestTransfer::transfer_cancelWritesNothingAndKeepsTheShownRow() {
     QVERIFY(QDir(m_shared->path()).entryList({QStringLiteral("*.csv")}).isEmpty());
     QCOMPARE(a.window->identityField->text(), QStringLiteral("G-3"));
     QCOMPARE(m_gauges->lockOf(QStringLiteral("G-3")), QStringLiteral("A"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestTransfer::transfer_existingFileReplacedOnlyWhenTheUserSaysSo() {
+    addJigs(*m_jigs);
+    const QByteArray old("old file\r\n");
+    m_shared->write(QStringLiteral("Jigs.csv"), old);
+    Station a(Register::Jigs, m_db);
+    a.open();
+    a.choose(QStringLiteral("J-2"));
+    a.transferTo(out(QStringLiteral("Jigs.csv")), std::nullopt, ScriptedDialogs::Replace::No);
+    QVERIFY(a.dialogs.shown().first().replaceAsked);
+    QCOMPARE(fileBytes(out(QStringLiteral("Jigs.csv"))), old);
+    QCOMPARE(a.window->identityField->text(), QStringLiteral("J-2"));
+    a.transferTo(out(QStringLiteral("Jigs.csv")), std::nullopt, ScriptedDialogs::Replace::Yes);
+    QCOMPARE(fileBytes(out(QStringLiteral("Jigs.csv"))), expected("Jigs.csv"));
+    QCOMPARE(a.dialogs.shown().size(), 2);
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
@@ -373,7 +398,8 @@ void TestTransfer::transfer_unwritableTargetIsToldAndTheOldFileStays() {
     Station a(Register::Jigs, m_db);
     a.open();
     a.choose(QStringLiteral("J-2"));
-    a.transferTo(target, Answer::Ok);
+    a.transferTo(target, Answer::Ok,
+                 kind == QLatin1String("dir") ? ScriptedDialogs::Replace::NotAsked : ScriptedDialogs::Replace::Yes);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 

@@ -119,6 +119,7 @@ private slots:
     void screen_emptyRegisterGivesOnePage();
     void screen_pausedPageContinuesOrEndsTheReport_data();
     void screen_pausedPageContinuesOrEndsTheReport();
+    void screen_closingThePageWindowGivesTheKeyboardBackToTheReportWindow_data();
     void screen_closingThePageWindowGivesTheKeyboardBackToTheReportWindow();
     void cutOff_lettersBecomeTenWithMessage_data();
     void cutOff_lettersBecomeTenWithMessage();
@@ -256,7 +257,14 @@ void TestReport::screen_pausedPageContinuesOrEndsTheReport() {
     CORVANE_VERIFY_DIALOGS(f.dialogs);
 }
 
+void TestReport::screen_closingThePageWindowGivesTheKeyboardBackToTheReportWindow_data() {
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("its close button") << false;
+    QTest::newRow("Escape") << true;
+}
+
 void TestReport::screen_closingThePageWindowGivesTheKeyboardBackToTheReportWindow() {
+    QFETCH(bool, byEscape);
     ReportFixture f;
     f.addSet(QStringLiteral("G1"), {12});
     f.window->show();
@@ -267,7 +275,11 @@ void TestReport::screen_closingThePageWindowGivesTheKeyboardBackToTheReportWindo
     Reports* page = f.window->screenPage();
     QTRY_COMPARE(QApplication::activeWindow(), page);
 
-    page->close();
+    if (byEscape)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Escape);
+    else
+        page->close();
+    QVERIFY(!page->isVisible());
     // The report window is active again, and has run its activation as any return to it does.
     QTRY_COMPARE(QApplication::activeWindow(), f.window.get());
     QCOMPARE(f.window->txtUse->text(), QStringLiteral("10"));

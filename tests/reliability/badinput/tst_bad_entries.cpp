@@ -258,7 +258,7 @@ void TestBadEntries::export_unwritablePathIsToldAndNothingWritten() {
     RegisterStation<Jigs> a(QStringLiteral("A"), m_db);
     a.open();
     const QString target = m_shared->path() + QLatin1Char('/') + name;
-    a.dialogs.answerFile(target).answerOk();
+    a.dialogs.answerSaveFile(target).answerOk();
     a.window->cmdOutputToFile->click();
     CORVANE_VERIFY_DIALOGS(a.dialogs);
     const Message& told = a.dialogs.lastMessage();

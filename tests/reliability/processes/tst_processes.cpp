@@ -66,6 +66,7 @@ void clearLocksAt(const Workstation& workstation) {
     ScriptedDialogs dialogs;
     CorvaneControlClearLocks clear(shell, dialogs);
     clear.activate();
+    dialogs.answer(Answer::Yes).answerOk();
     clear.Command1_Click();
     CORVANE_VERIFY_DIALOGS(dialogs);
 }

@@ -62,6 +62,8 @@ public:
     Answer message(const Message& message) override {
         if (message.text.startsWith(QLatin1String("Record In Use by "))) {
             ++refused;
+        } else if (message.title == QLatin1String("Corvane Control Clear All Locks")) {
+            // Clear Locks' own question and the count it clears: the user goes on.
         } else if (countBusy && message.text.contains(QLatin1String("stayed locked for"))) {
             // Another workstation kept the file locked past the busy timeout: this workstation was told to try
             // again later, and did not take what it asked for as done.
@@ -76,6 +78,7 @@ public:
         return inputs.isEmpty() ? QString() : inputs.takeFirst();
     }
     QString openFile(const FileRequest&) override { return file; }
+    QString saveFile(const FileRequest&) override { return file; }
     PauseAnswer pause(const QString&, QWidget*, const QRect&) override { return PauseAnswer::Continue; }
 
     int refused = 0;
