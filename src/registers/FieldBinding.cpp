@@ -178,6 +178,7 @@ void FieldBinding::userEdited(QWidget* field) {
         bound->editing = true;
         bound->heldPending = m_view.isPending(bound->column);
         bound->held = m_view.valueWithPending(bound->column);
+        bound->heldAt = m_view.pendingMoment(bound->column);
     }
     m_userEdit = true;
 }
@@ -194,7 +195,9 @@ void FieldBinding::edited(QWidget* field) {
 }
 
 void FieldBinding::restoreHeld(const Bound& bound) {
-    if (bound.heldPending)
+    if (bound.heldPending && bound.heldAt)
+        m_view.restorePending(bound.column, bound.held, *bound.heldAt);
+    else if (bound.heldPending)
         m_view.setPending(bound.column, bound.held);
     else
         m_view.dropPending(bound.column);

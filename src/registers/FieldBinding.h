@@ -80,6 +80,7 @@ private:
         // Before the user's edit: whether the column had a pending change, and which.
         bool heldPending = false;
         QVariant held;
+        std::optional<history::Moment> heldAt; // when that pending change was made
     };
     Bound* bindField(QWidget* field, const QString& column, int* length);
     void userEdited(QWidget* field);

@@ -276,6 +276,9 @@ void RegisterWindow::leave() {
     if (m_left)
         return;
     m_left = true;
+    // A close by the window system comes without a command handler's check of the field being typed in: what it
+    // holds goes with the row (a typed calibration date with its use count), or is told and given up.
+    validateFocusedField();
     // The shown row is stored while this workstation still holds it, then let go.
     m_views->locks().releaseOnClose();
     m_shell.setTitleEnabled(m_setup.title, true);

@@ -73,6 +73,21 @@ void RecordView::setPending(int column, const QVariant& value) {
     m_pendingAt.insert(m_table.columns.at(column).name, history::momentNow(*m_clock));
 }
 
+void RecordView::restorePending(int column, const QVariant& value, const history::Moment& at) {
+    setPending(column, value);
+    if (column >= 0 && column < m_table.columns.size())
+        m_pendingAt.insert(m_table.columns.at(column).name, at);
+}
+
+std::optional<history::Moment> RecordView::pendingMoment(int column) const {
+    if (column < 0 || column >= m_table.columns.size())
+        return std::nullopt;
+    const auto at = m_pendingAt.constFind(m_table.columns.at(column).name);
+    if (at == m_pendingAt.cend())
+        return std::nullopt;
+    return *at;
+}
+
 void RecordView::dropPending(int column) {
     m_pending.remove(column);
     if (column >= 0 && column < m_table.columns.size())

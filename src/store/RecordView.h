@@ -60,6 +60,11 @@ public:
     // for a text, a QDate (or ISO text) for a date, a double for a number. It replaces an earlier pending change of
     // the column; the next save writes it.
     void setPending(int column, const QVariant& value);
+    // Puts back a pending change taken away a moment ago (an edit the user gave up), with the moment it was made at,
+    // so the history keeps it where it happened among the row's other changes and uses.
+    void restorePending(int column, const QVariant& value, const history::Moment& at);
+    // When the column's pending change was made; none without one.
+    std::optional<history::Moment> pendingMoment(int column) const;
     // Forgets the column's pending change: the column keeps what is stored.
     void dropPending(int column);
     // A use of the gauge in slot (0 .. kGaugeSlots - 1) counted against clockNo, on a gauge set's view: the next save

@@ -126,6 +126,7 @@ private slots:
     void locationChanged_storesShownSetAndLetsStampGoInOldRegister();
     void helpLabel_asksForGaugesTopic();
     void history_keepsEachChangeTheWindowStores();
+    void history_givenUpDateKeepsTheStampsPlace();
 
 private:
     std::unique_ptr<TestHome> m_shared;
@@ -1174,15 +1175,43 @@ void TestGauges::close_releasesStampAndEnablesTitle() {
 
 void TestGauges::windowSystemClose_actsAsClose() {
     RegisterFile db(m_db);
-    db.addGaugeSet(QStringLiteral("G-1"));
+    db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3);
     Station a(QStringLiteral("A"), m_db);
     a.open();
     a.choose(QStringLiteral("G-1"));
     a.window->txtClockNo[0]->setText(QStringLiteral("88"));
+    // A calibration date typed and still in its field when the window goes: stored with the count it was made at,
+    // in the same save, while the set is still held.
+    a.type(a.window->txtCalibrationDate[0], localetext::formatDate(QDate(2025, 3, 4)));
     a.window->close();
     QVERIFY(a.shell.isTitleEnabled(MenuTitle::Gauges));
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Lock")).toString(), QString());
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("ClockNo1")).toString(), QStringLiteral("88"));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate1")).toString(), QStringLiteral("2025-03-04"));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("UseAtCal1")).toDouble(), 3.0);
+}
+
+void TestGauges::history_givenUpDateKeepsTheStampsPlace() {
+    RegisterFile db(m_db);
+    db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3);
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    Gauges& w = *a.window;
+    const int zeros = corvane::test::historyEntries(m_db).size();
+    // A calibration stamped, then a use counted, then a date mistyped over the stamp and given up: the stamp keeps
+    // its place before the use, so the use counts as made since the calibration.
+    QTest::mouseClick(w.txtCalibrationDate[0], Qt::LeftButton);
+    a.type(w.txtClockNo[0], QStringLiteral("47"));
+    QTest::mouseClick(w.cmdIncrement[0], Qt::LeftButton);
+    a.type(w.txtCalibrationDate[0], QStringLiteral("next week"));
+    a.dialogs.answerOk();
+    a.leave(w.txtCalibrationDate[0]);
+    QVERIFY(w.datGauges->settle());
+    QCOMPARE(corvane::test::historyEntries(m_db).mid(zeros),
+             (QStringList{QStringLiteral("Change|Gauges|G-1|CalDate1|~|%1|~|~|~").arg(iso(QDate::currentDate())),
+                          QStringLiteral("Change|Gauges|G-1|UseAtCal1|~|3|~|~|~"),
+                          QStringLiteral("Use|Gauges|G-1|Use1|3|4|47|1|M10")}));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
 void TestGauges::missingRegister_askedBeforeCreating() {
