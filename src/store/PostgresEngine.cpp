@@ -341,6 +341,18 @@ void keepCheck(const CheckKey& key, const QString& name) {
     kept.order.append(key);
 }
 
+// Stores nothing: its first append fails with the reason it was given.
+class RefusingAppender final : public RowAppender {
+public:
+    explicit RefusingAppender(QSqlError why) : m_why(std::move(why)) {}
+    bool append(const QVariantList&) override { return false; }
+    bool finish() override { return true; }
+    const QSqlError& error() const override { return m_why; }
+
+private:
+    QSqlError m_why;
+};
+
 class PostgresEngine final : public Engine {
 public:
     LocationCheck check(const QString& location) const override {
@@ -624,9 +636,25 @@ public:
     std::unique_ptr<RowAppender> appender(const QSqlDatabase& db, const TableInfo& table) const override {
         // A copy keeps every entry as it was kept, time and login included (the trigger lets the table's owner).
         // Failing, the transaction is spoiled and the first append says why.
-        if (&table == &historyTable())
+        if (&table == &historyTable()) {
+            // Anyone else's entries would all be stamped with the time and login of the copy: the history would
+            // say the copy made them. Refused at the first entry, so a register without a history copies all the
+            // same.
+            std::optional<QSqlQuery> owner = runStatement(
+                db,
+                QStringLiteral("SELECT pg_has_role(current_user, relowner, 'USAGE') FROM pg_catalog.pg_class "
+                               "WHERE oid = to_regclass('%1')")
+                    .arg(table.table),
+                {}, [](const QSqlError&) {});
+            if (owner && owner->next() && !owner->value(0).toBool())
+                return std::make_unique<RefusingAppender>(QSqlError(
+                    QString(),
+                    tr("only the owner of the register's tables can copy a history into it as it was kept; as "
+                       "another user the server would date and sign every entry as the copy's"),
+                    QSqlError::StatementError, QStringLiteral("42501")));
             runStatement(db, QStringLiteral("SELECT set_config('%1', 'on', true)").arg(kHistoryCopy), {},
                          [](const QSqlError&) {});
+        }
         return Engine::appender(db, table);
     }
 

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <sys/stat.h>
 
@@ -24,6 +26,7 @@ private slots:
     void copy_intoRegisterWithRows_refusedAndTargetUnchanged();
     void copy_rowsAddedToTargetMeanwhile_waitedForAndRefused();
     void copy_readOnlySource_readNotWritten();
+    void copy_historyIntoTablesOfAnotherOwner_refused();
     void copy_olderSource_readAsItIsNeverUpgraded_data();
     void copy_olderSource_readAsItIsNeverUpgraded();
     void copy_valueNoRegisterTakes_refusedNamingRowAndColumn_data();
@@ -206,6 +209,38 @@ void CopyTest::copy_rowsAddedToTargetMeanwhile_waitedForAndRefused() {
     QVERIFY2(out.error.contains(QStringLiteral("already holds 1 row in its table Jigs")), qPrintable(out.error));
     QCOMPARE(RegisterFile(to).count(), 0);
     QCOMPARE(RegisterFile(to, jigsTable()).identities(), QStringList{QStringLiteral("J-LATE")});
+}
+
+void CopyTest::copy_historyIntoTablesOfAnotherOwner_refused() {
+    if (!onServer())
+        QSKIP("the server's roles: runs as tst_copy_postgres");
+    TestHome home;
+    const QString from = fileRegister(home, 1);
+    RegisterFile(from).exec(
+        QStringLiteral("INSERT INTO History (Identity, At, Station, Login, TableName, Action, Field, NewValue) VALUES "
+                       "('G-1', '2025-01-02T03:04:05.006Z', 'WS1', 'anna', 'Gauges', 'Change', 'Loc1', 'Bay 1')"));
+    // An empty register made by its owner, copied into by a role that may write every table but owns none.
+    TestHome serverHome;
+    const QString to = newRegister(serverHome);
+    const QString schema =
+        QUrlQuery(QUrl(to)).queryItemValue(QStringLiteral("options"), QUrl::FullyDecoded).section(u'=', 1);
+    const QString role = QStringLiteral("corvane_copy_") + schema.section(u'_', 1).replace(u'_', u'x');
+    RawDb admin(qEnvironmentVariable("CORVANE_TEST_POSTGRES_ADMIN"));
+    admin.exec(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role));
+    admin.exec(QStringLiteral("GRANT %1 TO corvane_test").arg(role));
+    RawDb owner(to);
+    owner.exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schema, role));
+    owner.exec(QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA %1 TO %2").arg(schema, role));
+    const QString asRole = to + QStringLiteral("%20-c%20role%3D") + role;
+    const Outcome copied = copyRegister(from, asRole);
+    // The server would have dated and signed the entry as the copy's: refused, and nothing written.
+    QVERIFY(!copied.ok());
+    QVERIFY2(copied.error.contains(QStringLiteral("only the owner of the register's tables")), qPrintable(copied.error));
+    QCOMPARE(RawDb(to).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 0);
+    QCOMPARE(RawDb(to).scalar(QStringLiteral("SELECT count(*) FROM History")).toInt(), 0);
+    owner.exec(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA %1 FROM %2").arg(schema, role));
+    owner.exec(QStringLiteral("REVOKE ALL ON SCHEMA %1 FROM %2").arg(schema, role));
+    admin.exec(QStringLiteral("DROP ROLE %1").arg(role));
 }
 
 void CopyTest::copy_readOnlySource_readNotWritten() {
