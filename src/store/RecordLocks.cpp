@@ -144,6 +144,9 @@ void RecordLocks::openRow(const QString& identity) {
     if (m_stamped && m_stampedIn == m_display.databaseName() && m_display.seekKey(*m_stamped)) {
         m_lock.seekKey(*m_stamped);
         m_releaseDue = false;
+    } else if (const std::optional<qint64> shown = m_display.currentKey()) {
+        // Nothing held to go back to: the added row stays shown, read again so that it shows who holds it.
+        m_display.seekKey(*shown);
     }
 }
 

@@ -72,6 +72,7 @@ private slots:
     void displaySave_afterLosingRow_refused();
     void openFirstFreeRow_data();
     void openFirstFreeRow();
+    void sameNewIdentityAtOnce_oneRowAndSecondRefused_data();
     void sameNewIdentityAtOnce_oneRowAndSecondRefused();
     void separateProcesses_neverHoldRowTogether();
 };
@@ -359,14 +360,22 @@ void LocksTest::openFirstFreeRow() {
     CORVANE_VERIFY_DIALOGS(one.dialogs);
 }
 
+void LocksTest::sameNewIdentityAtOnce_oneRowAndSecondRefused_data() {
+    QTest::addColumn<bool>("heldBefore");
+    QTest::newRow("a row held before") << true;
+    QTest::newRow("nothing held before") << false;
+}
+
 void LocksTest::sameNewIdentityAtOnce_oneRowAndSecondRefused() {
+    QFETCH(bool, heldBefore);
     TestHome home;
     const QString path = newRegister(home);
     RegisterFile file(path, tableUnderTest());
     file.addRows({QStringLiteral("G-1")});
     Station one(QStringLiteral("1"), path);
     Station two(QStringLiteral("2"), path);
-    two.locks().OpenWithLock(QStringLiteral("G-1"));
+    if (heldBefore)
+        two.locks().OpenWithLock(QStringLiteral("G-1"));
     // Workstation 2 has found that "G-7" does not exist and is filling in its new row when workstation 1 adds
     // and stamps the same identity.
     bool raced = false;
@@ -386,9 +395,16 @@ void LocksTest::sameNewIdentityAtOnce_oneRowAndSecondRefused() {
     QCOMPARE(file.identities(), QStringList({QStringLiteral("G-1"), QStringLiteral("G-7")}));
     QCOMPARE(file.lockOf(QStringLiteral("G-7")), QStringLiteral("1"));
     QCOMPARE(one.shown(), QStringLiteral("G-7"));
-    // Refused as any held row: workstation 2 shows and holds the row it held before.
-    QCOMPARE(two.shown(), QStringLiteral("G-1"));
-    QCOMPARE(file.lockOf(QStringLiteral("G-1")), QStringLiteral("2"));
+    if (heldBefore) {
+        // Refused as any held row: workstation 2 shows and holds the row it held before.
+        QCOMPARE(two.shown(), QStringLiteral("G-1"));
+        QCOMPARE(file.lockOf(QStringLiteral("G-1")), QStringLiteral("2"));
+    } else {
+        // Nothing to go back to: the row stays shown, as stored now, with the stamp that makes it read-only here.
+        QCOMPARE(two.shown(), QStringLiteral("G-7"));
+        QCOMPARE(two.views.display->value(kLockField).toString(), QStringLiteral("1"));
+        QCOMPARE(file.lockOf(QStringLiteral("G-1")), QString());
+    }
     CORVANE_VERIFY_DIALOGS(one.dialogs);
 }
 
