@@ -381,10 +381,24 @@ void LocksTest::sameNewIdentityAtOnce_oneRowAndSecondRefused() {
     bool raced = false;
     RecordView* filling = two.views.display;
     QObject::connect(filling, &RecordView::rowShown, filling, [&] {
-        if (!raced && filling->adding()) {
-            raced = true;
+        if (raced || !filling->adding())
+            return;
+        raced = true;
+        if (heldBefore) {
             one.locks().OpenWithLock(QStringLiteral("G-7"));
+            return;
         }
+        // The other way round in time: the row is added free, workstation 2 finds it there and reads it, and
+        // workstation 1 stamps it between that read and workstation 2's stamp.
+        one.locks().OpenWithLock(QStringLiteral("G-7"));
+        file.exec(QStringLiteral("UPDATE %1 SET Lock = '' WHERE Lock = '1'").arg(tableUnderTest().table));
+        QObject::connect(two.views.lock, &RecordView::rowShown, two.views.lock, [&, stamped = false]() mutable {
+            if (stamped || two.views.lock->value(tableUnderTest().idField).toString() != QLatin1String("G-7"))
+                return;
+            stamped = true;
+            file.exec(QStringLiteral("UPDATE %1 SET Lock = '1' WHERE %2 = 'G-7'")
+                          .arg(tableUnderTest().table, tableUnderTest().idField));
+        });
     });
     two.dialogs.answerOk();
     two.locks().OpenWithLock(QStringLiteral("g-7"));
