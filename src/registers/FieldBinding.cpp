@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QValidator>
 #include <utility>
@@ -253,6 +254,17 @@ void FieldBinding::setReadOnly(bool readOnly) {
             line->setReadOnly(readOnly);
         else if (auto* plain = qobject_cast<QPlainTextEdit*>(bound.field))
             plain->setReadOnly(readOnly);
+        else
+            continue;
+        // A read-only field looks like one (the styles draw it as white as any other): it takes the window's
+        // colour, and the palette it inherits again when it can be typed in.
+        if (readOnly) {
+            QPalette greyed = bound.field->palette();
+            greyed.setBrush(QPalette::Base, greyed.brush(QPalette::Window));
+            bound.field->setPalette(greyed);
+        } else {
+            bound.field->setPalette(QPalette());
+        }
     }
 }
 
