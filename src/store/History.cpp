@@ -216,7 +216,7 @@ QList<QVariantList> rowsSaved(const QString& station, const QString& table, cons
                               const QList<Entry>& entries, const QDateTime& saved, qint64 savedMs) {
     static const QString login = loginName();
     const QString now = keptTime(saved);
-    const QVariant none(QMetaType(QMetaType::QString));
+    const QVariant none{QMetaType(QMetaType::QString)};
     QList<QVariantList> kept;
     kept.reserve(entries.size());
     for (const Entry& entry : entries) {
