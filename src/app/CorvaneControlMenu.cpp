@@ -121,6 +121,13 @@ template <typename Make> QWidget* CorvaneControlMenu::showWindow(QPointer<QWidge
     return slot;
 }
 
+bool CorvaneControlMenu::firstTime(const QString& what) {
+    if (m_askedAbout.contains(what))
+        return false;
+    m_askedAbout.insert(what);
+    return true;
+}
+
 void CorvaneControlMenu::showHelpTopic(const QString& marker) {
     const Outcome recorded = recordHelpTopic(m_home, marker);
     if (!recorded.ok())

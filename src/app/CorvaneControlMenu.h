@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 
 class QAction;
@@ -32,6 +33,7 @@ public:
     void setTitleEnabled(MenuTitle title, bool enabled) override;
     bool isTitleEnabled(MenuTitle title) const override;
     void showHelpTopic(const QString& marker) override;
+    bool firstTime(const QString& what) override;
 
     // Activation: copy the home folder into txtThisPath.
     void activate();
@@ -78,6 +80,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QSet<QString> m_askedAbout; // what firstTime has been asked about in this run
     // Shows the window kept in slot, creating it with make when it is not open.
     template <typename Make> QWidget* showWindow(QPointer<QWidget>& slot, Make make);
 

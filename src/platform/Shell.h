@@ -17,6 +17,9 @@ public:
     virtual bool isTitleEnabled(MenuTitle title) const = 0;
     // Records the marker and shows the help viewer at its section.
     virtual void showHelpTopic(const QString& marker) = 0;
+    // True the first time in this program's run that `what` is asked about, false ever after: for what is told
+    // once in a run (a workstation's clock off the register's), whichever window meets it first.
+    virtual bool firstTime(const QString& what) = 0;
 };
 
 } // namespace corvane

@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QSet>
 #include <QWidget>
 
 namespace corvane {
@@ -108,35 +107,35 @@ QString hoursAndMinutes(qint64 milliseconds) {
 void RegisterViews::tellClockSkew(const QString& location, Dialogs& dialogs) {
     // Measured once in a run for each register: a file written beside it, or a question to its server, is no cost
     // for every activation of every window.
-    static QSet<QString> measured;
-    if (measured.contains(location) || !display->isOpen())
+    const QString what = QStringLiteral("clock:") + location;
+    if (!display->isOpen())
         return;
-    measured.insert(location);
+    if (m_firstTime ? !m_firstTime(what) : m_told.contains(what))
+        return;
+    m_told << what;
     constexpr qint64 kTolerated = 60 * 1000;
     const std::optional<qint64> ahead =
         engineFor(location).clockAhead(display->connection(), location, [this] { return m_clock->now(); });
     if (!ahead || std::abs(*ahead) <= kTolerated)
         return;
-    const QString howFar = hoursAndMinutes(std::abs(*ahead));
-    const QString text =
-        HomeFiles::isServerConnection(location)
-            ? (*ahead > 0 ? tr("This workstation's clock is %1 ahead of the clock of the database server of the "
-                               "register %2.\nThe server keeps the History's times by its own clock, and the "
-                               "History's order does not depend on any clock. Please have this workstation's clock "
-                               "set right.")
-                          : tr("This workstation's clock is %1 behind the clock of the database server of the "
-                               "register %2.\nThe server keeps the History's times by its own clock, and the "
-                               "History's order does not depend on any clock. Please have this workstation's clock "
-                               "set right."))
-            : (*ahead > 0 ? tr("This workstation's clock is %1 ahead of the clock of the file server of the register "
-                               "%2.\nThe times this workstation keeps in the History are off by as much, but the "
-                               "History's order does not depend on them, nor do the uses it counts since a "
-                               "calibration. Please have this workstation's clock set right.")
-                          : tr("This workstation's clock is %1 behind the clock of the file server of the register "
-                               "%2.\nThe times this workstation keeps in the History are off by as much, but the "
-                               "History's order does not depend on them, nor do the uses it counts since a "
-                               "calibration. Please have this workstation's clock set right."));
-    dialogs.tell(text.arg(howFar, shownLocation(location)), tr("Workstation Clock"), Icon::Exclamation);
+    const bool server = HomeFiles::isServerConnection(location);
+    const QString off =
+        server ? (*ahead > 0 ? tr("This workstation's clock is %1 ahead of the clock of the database server of the "
+                                  "register %2.")
+                             : tr("This workstation's clock is %1 behind the clock of the database server of the "
+                                  "register %2."))
+               : (*ahead > 0 ? tr("This workstation's clock is %1 ahead of the clock of the file server of the "
+                                  "register %2.")
+                             : tr("This workstation's clock is %1 behind the clock of the file server of the "
+                                  "register %2."));
+    const QString meaning =
+        server ? tr("The server keeps the History's times by its own clock, and the History's order does not depend "
+                    "on any clock.")
+               : tr("The times this workstation keeps in the History are off by as much, but the History's order "
+                    "does not depend on them, nor do the uses it counts since a calibration.");
+    dialogs.tell(off.arg(hoursAndMinutes(std::abs(*ahead)), shownLocation(location)) + u'\n' + meaning + u' ' +
+                     tr("Please have this workstation's clock set right."),
+                 tr("Workstation Clock"), Icon::Exclamation);
 }
 
 bool RegisterViews::ensureAvailable(Dialogs& dialogs) const {

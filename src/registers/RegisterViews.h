@@ -6,6 +6,8 @@
 #include "store/RecordView.h"
 
 #include <QObject>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,6 +53,9 @@ public:
     // The clock the views time the History's entries by and the register's clock is compared with (the system's
     // unless a test hands another; it must outlive the views).
     void setClock(const history::Clock& clock);
+    // Says whether something told once in a run is told now (the shell's firstTime, so that every window of the
+    // program counts as one); without it the views tell it once in their own life.
+    void setFirstTime(std::function<bool(const QString&)> firstTime) { m_firstTime = std::move(firstTime); }
 
     RecordView* display = nullptr;
     RecordView* finder = nullptr;
@@ -68,6 +73,8 @@ private:
 
     std::unique_ptr<RecordLocks> m_locks;
     const history::Clock* m_clock = &history::systemClock();
+    std::function<bool(const QString&)> m_firstTime;
+    QStringList m_told; // without m_firstTime: what these views have told once
     // Why the views have no register, as told at the last activation.
     std::optional<StoreProblem> m_unavailable;
 };

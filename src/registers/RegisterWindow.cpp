@@ -58,6 +58,7 @@ RegisterWindow::RegisterWindow(Shell& shell, Dialogs& dialogs, RegisterSetup set
     cmdOutputToFile = commandButton(this, tr("Transfer Data"), QStringLiteral("cmdOutputToFile"));
 
     m_views = new RegisterViews(table, identityField, this, problemTeller(m_dialogs));
+    m_views->setFirstTime([this](const QString& what) { return m_shell.firstTime(what); });
     display = m_views->display;
     display->setObjectName(QStringLiteral("dat") + table.table);
     finder = m_views->finder;

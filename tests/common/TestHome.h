@@ -67,12 +67,19 @@ public:
         return it == m_enabled.end() || it->second;
     }
     void showHelpTopic(const QString& marker) override { helpTopics << marker; }
+    bool firstTime(const QString& what) override {
+        if (m_askedAbout.contains(what))
+            return false;
+        m_askedAbout << what;
+        return true;
+    }
 
     QStringList helpTopics;
 
 private:
     QString m_home;
     std::map<MenuTitle, bool> m_enabled;
+    QStringList m_askedAbout;
 };
 
 } // namespace corvane::test

@@ -328,8 +328,12 @@ void LocationTest::clockOffTheRegisters_toldOncePerRegister() {
     ScriptedDialogs dialogs;
     // Three hours and two minutes slow against the file server's (or the database server's) clock.
     TestClock slow(-(3 * 60 + 2) * 60 * 1000);
+    // The program's windows count as one: each asks the shell whether it is the first to meet the clock.
+    FakeShell shell(home.path());
+    const auto firstTime = [&shell](const QString& what) { return shell.firstTime(what); };
     WindowViews gauges(gaugesTable(), location, QStringLiteral("WS1"), dialogs);
     gauges.views->setClock(slow);
+    gauges.views->setFirstTime(firstTime);
     dialogs.answer(Answer::Ok);
     QVERIFY(gauges.views->activate(ws.files(), dialogs));
     CORVANE_VERIFY_DIALOGS(dialogs);
@@ -344,6 +348,7 @@ void LocationTest::clockOffTheRegisters_toldOncePerRegister() {
     QVERIFY(gauges.views->activate(ws.files(), dialogs));
     WindowViews jigs(jigsTable(), location, QStringLiteral("WS1"), dialogs);
     jigs.views->setClock(slow);
+    jigs.views->setFirstTime(firstTime);
     QVERIFY(jigs.views->activate(ws.files(), dialogs));
     // A clock less than a minute off is nothing to tell.
     TestHome other;
