@@ -127,6 +127,12 @@ void RegisterWindow::validateFocusedField() {
         identityField_Validate();
 }
 
+QString RegisterWindow::controlCharactersText(const QString& identity) {
+    return tr("The identity %1 holds control characters (shown by their codes), which nobody could see or type to "
+              "find it.")
+        .arg(localetext::showingControlCodes(identity));
+}
+
 void RegisterWindow::identityField_Validate() {
     if (!fields->isEditing(identityField))
         return;
@@ -136,10 +142,7 @@ void RegisterWindow::identityField_Validate() {
         return;
     }
     fields->revert(identityField);
-    m_dialogs.tell(tr("The identity %1 holds control characters (shown by their codes), which nobody could see or "
-                      "type to find it; it was not taken.")
-                       .arg(localetext::showingControlCodes(typed)),
-                   tr("Record Identity"));
+    m_dialogs.tell(controlCharactersText(typed) + u' ' + tr("It was not taken."), tr("Record Identity"));
 }
 
 void RegisterWindow::fillIdentityList(const QStringList& moreColumns,
@@ -222,9 +225,7 @@ void RegisterWindow::cmdAddFind_Click() {
     const QString answer =
         localetext::oneLine(m_dialogs.input(m_setup.addFindPrompt, m_setup.addFindTitle, QString())).trimmed();
     if (localetext::hasControlCharacters(answer)) {
-        m_dialogs.tell(tr("The identity %1 holds control characters (shown by their codes), which nobody could see "
-                          "or type to find it. Nothing was added or opened.")
-                           .arg(localetext::showingControlCodes(answer)),
+        m_dialogs.tell(controlCharactersText(answer) + u' ' + tr("Nothing was added or opened."),
                        m_setup.addFindTitle);
         return;
     }

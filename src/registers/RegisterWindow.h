@@ -132,6 +132,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Why an identity with control characters is not taken, naming it with their codes.
+    static QString controlCharactersText(const QString& identity);
     // Stores the shown row, releases this workstation's stamp and enables the menu title; once.
     void leave();
     // The fields and lblHeldBy follow the shown row's Lock.
