@@ -6,8 +6,8 @@
 
 #include "Bench.h"
 #include "store/Engine.h"
-#include "store/HistoryQuery.h"
-#include "store/RecordView.h"
+#include "records/HistoryQuery.h"
+#include "records/RecordView.h"
 #include "store/Register.h"
 #include "store/Statement.h"
 

@@ -5,7 +5,7 @@
 #include "Bench.h"
 #include "jigs/Jigs.h"
 #include "jigs/UsageList.h"
-#include "store/RecordView.h"
+#include "records/RecordView.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -11,7 +11,7 @@
 #include "platform/PagePrinter.h"
 #include "platform/Shell.h"
 #include "registers/RegisterPrompt.h"
-#include "store/RecordView.h"
+#include "records/RecordView.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "store/CalibrationPlan.h"
+#include "records/CalibrationPlan.h"
 
 #include <QAbstractTableModel>
 #include <QDate>

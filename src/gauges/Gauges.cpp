@@ -5,7 +5,7 @@
 #include "platform/HelpTopics.h"
 #include "platform/LocaleText.h"
 #include "registers/RegisterTransfer.h"
-#include "store/CalibrationPlan.h"
+#include "records/CalibrationPlan.h"
 
 #include <QComboBox>
 #include <QDate>

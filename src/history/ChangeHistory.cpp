@@ -12,7 +12,7 @@
 #include "platform/Shell.h"
 #include "registers/RegisterPrompt.h"
 #include "store/History.h"
-#include "store/RecordView.h"
+#include "records/RecordView.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 
 #include "history/HistoryModel.h"
 #include "platform/WindowKit.h"
-#include "store/HistoryQuery.h"
+#include "records/HistoryQuery.h"
 
 #include <QWidget>
 #include <functional>

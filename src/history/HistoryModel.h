@@ -2,7 +2,7 @@
 #pragma once
 
 #include "registers/FieldBinding.h"
-#include "store/HistoryQuery.h"
+#include "records/HistoryQuery.h"
 
 #include <QAbstractTableModel>
 #include <functional>

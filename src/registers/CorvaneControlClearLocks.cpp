@@ -7,7 +7,7 @@
 #include "platform/Shell.h"
 #include "registers/FieldBinding.h"
 #include "registers/RegisterPrompt.h"
-#include "store/RecordView.h"
+#include "records/RecordView.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "store/RecordView.h"
+#include "records/RecordView.h"
 
 #include <QHash>
 #include <QObject>

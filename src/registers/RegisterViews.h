@@ -2,8 +2,8 @@
 #pragma once
 
 #include "registers/FieldBinding.h"
-#include "store/RecordLocks.h"
-#include "store/RecordView.h"
+#include "records/RecordLocks.h"
+#include "records/RecordView.h"
 
 #include <QObject>
 #include <QStringList>

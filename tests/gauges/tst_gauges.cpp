@@ -6,8 +6,8 @@
 #include "common/TestHome.h"
 #include "gauges/Gauges.h"
 #include "platform/LocaleText.h"
-#include "store/CalibrationPlan.h"
-#include "store/RecordView.h"
+#include "records/CalibrationPlan.h"
+#include "records/RecordView.h"
 #include "store/Register.h"
 
 #include <QAbstractItemView>

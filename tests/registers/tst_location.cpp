@@ -8,7 +8,7 @@
 #include "common/WindowViews.h"
 #include "import/RegisterImport.h"
 #include "registers/RegisterPrompt.h"
-#include "store/RecordView.h"
+#include "records/RecordView.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "common/ScriptedDialogs.h"
 #include "registers/CorvaneControlClearLocks.h"
 #include "registers/CorvaneDatabaseRepair.h"
-#include "store/RecordView.h"
+#include "records/RecordView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "platform/PagePrinter.h"
 #include "report/GaugeUseReport.h"
 #include "report/Reports.h"
-#include "store/RecordView.h"
+#include "records/RecordView.h"
 
 #include <QApplication>
 #include <QDate>

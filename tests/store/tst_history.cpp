@@ -5,10 +5,10 @@
 #include "common/RegisterFile.h"
 #include "common/TestClock.h"
 #include "common/TestHome.h"
-#include "store/CalibrationPlan.h"
+#include "records/CalibrationPlan.h"
 #include "store/History.h"
-#include "store/HistoryQuery.h"
-#include "store/RecordView.h"
+#include "records/HistoryQuery.h"
+#include "records/RecordView.h"
 
 #include <QDateTime>
 #include <QSqlError>

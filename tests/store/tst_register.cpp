@@ -2,7 +2,7 @@
 // The register file: its schema and its upgrades, a commit cut short, and connections to a server register.
 
 #include "common/RegisterFile.h"
-#include "store/RecordView.h"
+#include "records/RecordView.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "common/TestHome.h"
 #include "registers/RegisterPrompt.h"
 #include "registers/RegisterViews.h"
-#include "store/RecordView.h"
+#include "records/RecordView.h"
 
 #include <QLineEdit>
 #include <QProcess>

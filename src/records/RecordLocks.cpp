@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "store/RecordLocks.h"
+#include "records/RecordLocks.h"
 
 #include "store/Engine.h"
 

@@ -5,7 +5,7 @@
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
 #include "store/Engine.h"
-#include "store/RecordView.h"
+#include "records/RecordView.h"
 
 #include <QDate>
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
 #include "store/History.h"
-#include "store/HistoryQuery.h"
-#include "store/RecordView.h"
+#include "records/HistoryQuery.h"
+#include "records/RecordView.h"
 
 #include <QSqlQuery>
 #include <QTest>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "store/LockWriter.h"
-#include "store/RecordView.h"
+#include "records/LockWriter.h"
+#include "records/RecordView.h"
 #include "store/StoreProblem.h"
 
 #include <functional>

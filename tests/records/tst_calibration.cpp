@@ -4,8 +4,8 @@
 
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
-#include "store/CalibrationPlan.h"
-#include "store/RecordView.h"
+#include "records/CalibrationPlan.h"
+#include "records/RecordView.h"
 
 #include <QDate>
 #include <QTest>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "store/CalibrationPlan.h"
+#include "records/CalibrationPlan.h"
 
 #include "platform/HomeFiles.h"
 #include "store/Engine.h"
 #include "store/History.h"
-#include "store/RecordView.h"
+#include "records/RecordView.h"
 #include "store/Statement.h"
 #include "store/StoreProblem.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "store/HistoryQuery.h"
+#include "records/HistoryQuery.h"
 
 #include "store/Engine.h"
 #include "store/History.h"
-#include "store/RecordView.h"
+#include "records/RecordView.h"
 
 #include <QCoreApplication>
 #include <QSet>

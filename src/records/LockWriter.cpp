@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "store/LockWriter.h"
+#include "records/LockWriter.h"
 
 #include "store/Engine.h"
-#include "store/RecordView.h"
+#include "records/RecordView.h"
 #include "store/Statement.h"
 
 #include <QSqlDatabase>

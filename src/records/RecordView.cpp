@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "store/RecordView.h"
+#include "records/RecordView.h"
 
 #include "store/Engine.h"
 #include "store/Statement.h"
