@@ -738,6 +738,8 @@ public:
         return result;
     }
 
+    bool connectsCheaply() const override { return true; }
+
     Outcome create(const QString& location) const override {
         const QFileInfo info(location);
         if (info.exists())
