@@ -78,6 +78,7 @@ private slots:
     void dueList_filter_data();
     void dueList_filter();
     void dueList_largeRegister_readInHalvesInOneOrder();
+    void reads_failures_reachTheCaller();
     void dueBeforeCount_overdueAlwaysCounted_data();
     void dueBeforeCount_overdueAlwaysCounted();
     void storeInterval_writesOnlyWhileTheSetIsFreeOrHeldHere_data();
@@ -381,6 +382,34 @@ void CalibrationTest::dueList_largeRegister_readInHalvesInOneOrder() {
         if (!inDueOrder(a, b))
             QVERIFY2(a.set < b.set || (a.set == b.set && a.slot < b.slot), qPrintable(QString::number(i)));
     }
+    QVERIFY(p.told.isEmpty());
+}
+
+void CalibrationTest::reads_failures_reachTheCaller() {
+    Plans p;
+    p.file.addGaugeSet(QStringLiteral("S-1"), QStringLiteral("R-1"));
+    QVERIFY(p.view.Refresh());
+    const qint64 key = p.keyOf(QStringLiteral("S-1"));
+    const auto everyRead = [&p, key] {
+        const RegisterConnection connection = p.view.registerConnection();
+        return QList<Problem>{
+            readDueList(connection, QString(), kToday).problem(),
+            readDueList(connection, QStringLiteral("R"), kToday).problem(), readSetTexts(connection, {key}).problem(),
+            storeInterval(connection, key, QStringLiteral("S-1"), 0, Interval::Months, 12.0).problem()};
+    };
+
+    // A table that can no longer be read: the first statement that fails (the count of sets) says so.
+    p.file.exec(QStringLiteral("ALTER TABLE Gauges RENAME TO GaugesAside"));
+    for (const Problem& problem : everyRead()) {
+        QCOMPARE(problem.kind, Problem::Kind::Engine);
+        QVERIFY2(problem.text.contains(shownLocation(p.path)), qPrintable(problem.text));
+    }
+    p.file.exec(QStringLiteral("ALTER TABLE GaugesAside RENAME TO Gauges"));
+
+    // A view no longer open hands out a connection that is not open either.
+    p.view.close();
+    for (const Problem& problem : everyRead())
+        QCOMPARE(problem.kind, Problem::Kind::CannotOpen);
     QVERIFY(p.told.isEmpty());
 }
 
