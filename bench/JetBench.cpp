@@ -47,6 +47,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mdb-export is missing: install mdbtools (scripts/setup does)\n");
         return 1;
     }
+    if (!QFileInfo::exists(from)) {
+        // The Jet test files are not part of the clone.
+        std::fprintf(stderr, "%s is not there: put the Jet test files in %s, or name a Jet file with --file\n",
+                     qPrintable(from), qPrintable(QFileInfo(from).absolutePath()));
+        return 1;
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QFileInfo(from).fileName());
     if (!dir.isValid() || !QFile::copy(from, path)) {

@@ -188,139 +188,184 @@ private:
     std::vector<TableInfo> m_tables;
 };
 
+// Where the values of the row just read lie: the page in the library's buffer, and the bind size the library's
+// conversions go back to.
+struct RowPage {
+    MdbHandle* mdb;
+    int pageSize;
+    size_t usualBindSize;
+};
+
+QString damagedWhy() {
+    return tr("the file is damaged.");
+}
+
+// The library reads an OLE value from the value's first bytes it copied into the column's bound buffer, a page at a
+// time: the buffers, bound, for as long as the table is read.
+std::vector<std::vector<char>> bindOleColumns(MdbTableDef* table) {
+    std::vector<std::vector<char>> oleBuffers;
+    oleBuffers.reserve(table->num_cols);
+    for (unsigned i = 0; i < table->num_cols; ++i) {
+        if (columnAt(table, i)->col_type == MDB_OLE) {
+            oleBuffers.emplace_back(std::max<size_t>(MDB_BIND_SIZE, 2 * MDB_PGSIZE));
+            mdb_bind_column(table, int(i) + 1, oleBuffers.back().data(), nullptr);
+        }
+    }
+    return oleBuffers;
+}
+
+// The row just read is still on the page: the library cracks it once more, for what its binding leaves out (which
+// values are null, a yes/no's value, where each value lies). False when the file is damaged there.
+bool crackCurrentRow(MdbHandle* mdb, MdbTableDef* table, std::vector<MdbField>& fields) {
+    int start = 0;
+    size_t length = 0;
+    if (table->cur_row == 0 || mdb_find_row(mdb, int(table->cur_row) - 1, &start, &length) != 0)
+        return false;
+    start &= rowOffsetMask;
+    return mdb_crack_row(table, start, length, fields.data()) >= 0;
+}
+
+// The library converts a memo into a buffer of its bind size: made large enough for the whole memo (a letter of it
+// takes at most three bytes as UTF-8). It gives an empty text for a memo on a page it cannot read: nothing then.
+std::optional<QString> memoText(const RowPage& row, int at, int size) {
+    unsigned char* page = row.mdb->pg_buf;
+    const quint32 stored = longValueLength(page, at, size);
+    mdb_set_bind_size(row.mdb, std::max(row.usualBindSize, 3 * std::max<size_t>(stored, row.pageSize) + 16));
+    const QString text = takeText(mdb_col_to_string(row.mdb, page, at, MDB_MEMO, size));
+    mdb_set_bind_size(row.mdb, row.usualBindSize);
+    if (stored > 0 && text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+// A part on a page the library cannot read leaves the value short: nothing then.
+std::optional<QByteArray> oleBytes(const RowPage& row, MdbColumn* column, int at, int size) {
+    size_t olesize = 0;
+    void* ole = mdb_ole_read_full(row.mdb, column, &olesize);
+    const QByteArray bytes(static_cast<const char*>(ole), qsizetype(olesize));
+    free(ole);
+    if (olesize != longValueLength(row.mdb->pg_buf, at, size))
+        return std::nullopt;
+    return bytes;
+}
+
+// One value of the cracked row (rowNumber counts from 1), as stored; why it cannot be read when it cannot.
+std::optional<QString> readValue(const RowPage& row, MdbColumn* column, const MdbField& field, qint64 rowNumber,
+                                 QVariant& value) {
+    if (column->col_type == MDB_BOOL) {
+        // A yes/no is kept in the row's null mask: set is yes.
+        value = !field.is_null;
+        return std::nullopt;
+    }
+    if (field.is_null)
+        return std::nullopt;
+    const int at = field.start;
+    const int size = field.siz;
+    if (at < 0 || size < 0 || at + size > row.pageSize || size < fixedSize(column->col_type))
+        return damagedWhy();
+    MdbHandle* mdb = row.mdb;
+    unsigned char* page = mdb->pg_buf;
+    switch (column->col_type) {
+    case MDB_BYTE:
+        value = qint64(mdb_get_byte(page, at));
+        break;
+    case MDB_INT:
+        value = qint64(qint16(mdb_get_int16(page, at)));
+        break;
+    case MDB_LONGINT:
+    case MDB_COMPLEX:
+        value = qint64(qint32(mdb_get_int32(page, at)));
+        break;
+    case MDB_FLOAT:
+        value = double(mdb_get_single(page, at));
+        break;
+    case MDB_DOUBLE:
+        value = mdb_get_double(page, at);
+        break;
+    case MDB_MONEY:
+        // A whole number of ten-thousandths.
+        value = double(qFromLittleEndian<qint64>(page + at)) / 10000.0;
+        break;
+    case MDB_NUMERIC: {
+        bool ok = false;
+        value = takeNumber(mdb_numeric_to_string(mdb, at, column->col_scale, column->col_prec), &ok);
+        if (!ok)
+            return damagedWhy();
+        break;
+    }
+    case MDB_DATETIME: {
+        const QDateTime when = jetDateTime(mdb_get_double(page, at));
+        if (!when.isValid())
+            return tr("the column %1 of its row %2 holds no date.").arg(QString::fromUtf8(column->name)).arg(rowNumber);
+        value = when;
+        break;
+    }
+    case MDB_TEXT:
+        value = takeText(mdb_col_to_string(mdb, page, at, MDB_TEXT, size));
+        break;
+    case MDB_MEMO: {
+        const std::optional<QString> text = memoText(row, at, size);
+        if (!text)
+            return damagedWhy();
+        value = *text;
+        break;
+    }
+    case MDB_OLE: {
+        const std::optional<QByteArray> bytes = oleBytes(row, column, at, size);
+        if (!bytes)
+            return damagedWhy();
+        value = *bytes;
+        break;
+    }
+    default:
+        // Binary, replication identities and what the library has no reading of: the bytes as stored.
+        value = QByteArray(reinterpret_cast<const char*>(page + at), size);
+        break;
+    }
+    return std::nullopt;
+}
+
+// The values of the cracked row by column; why they cannot be read when they cannot.
+std::optional<QString> readRow(const RowPage& page, MdbTableDef* table, const std::vector<MdbField>& fields,
+                               qint64 rowNumber, QVariantList& row) {
+    const unsigned columnCount = table->num_cols;
+    row = QVariantList(columnCount);
+    for (unsigned i = 0; i < columnCount; ++i) {
+        const MdbField& field = fields[i];
+        if (field.colnum < 0 || unsigned(field.colnum) >= columnCount)
+            return damagedWhy();
+        MdbColumn* column = columnAt(table, unsigned(field.colnum));
+        if (std::optional<QString> why = readValue(page, column, field, rowNumber, row[field.colnum]))
+            return why;
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> JetFile::forEachRow(const QString& tableName,
                                            const std::function<bool(const QVariantList&)>& visit) const {
     const TableInfo* info = find(tableName);
     if (!info)
         return tableProblem(tableName, tr("the file holds no such table."));
     const QString name = info->name;
-    const QString damaged = tr("the file is damaged.");
+    const QString damaged = damagedWhy();
     if (!info->readable)
         return tableProblem(name, damaged);
     TableDef table(mdb_read_table(info->entry));
     if (!table || !mdb_read_columns(table.get()) || table->num_cols != unsigned(info->columns.size()))
         return tableProblem(name, damaged);
+    const std::vector<std::vector<char>> oleBuffers = bindOleColumns(table.get());
 
     MdbHandle* mdb = m_mdb.get();
-    const unsigned columnCount = table->num_cols;
-    // The library reads an OLE value from the value's first bytes it copied into the column's bound buffer, a page at
-    // a time.
-    std::vector<std::vector<char>> oleBuffers;
-    oleBuffers.reserve(columnCount);
-    for (unsigned i = 0; i < columnCount; ++i) {
-        if (columnAt(table.get(), i)->col_type == MDB_OLE) {
-            oleBuffers.emplace_back(std::max<size_t>(MDB_BIND_SIZE, 2 * MDB_PGSIZE));
-            mdb_bind_column(table.get(), int(i) + 1, oleBuffers.back().data(), nullptr);
-        }
-    }
-
-    const size_t usualBindSize = mdb->bind_size;
-    const int pageSize = int(mdb->fmt->pg_size);
-    std::vector<MdbField> fields(columnCount);
+    const RowPage page{mdb, int(mdb->fmt->pg_size), mdb->bind_size};
+    std::vector<MdbField> fields(table->num_cols);
     QVariantList row;
     qint64 rowsRead = 0;
     mdb_rewind_table(table.get());
     while (mdb_fetch_row(table.get())) {
-        // The row just read is still on the page: the library cracks it once more, for what its binding leaves out
-        // (which values are null, a yes/no's value, where each value lies).
-        int start = 0;
-        size_t length = 0;
-        if (table->cur_row == 0 || mdb_find_row(mdb, int(table->cur_row) - 1, &start, &length) != 0)
+        if (!crackCurrentRow(mdb, table.get(), fields))
             return tableProblem(name, damaged);
-        start &= rowOffsetMask;
-        const int found = mdb_crack_row(table.get(), start, length, fields.data());
-        if (found < 0)
-            return tableProblem(name, damaged);
-
-        row = QVariantList(columnCount);
-        for (unsigned i = 0; i < columnCount; ++i) {
-            const MdbField& field = fields[i];
-            if (field.colnum < 0 || unsigned(field.colnum) >= columnCount)
-                return tableProblem(name, damaged);
-            MdbColumn* column = columnAt(table.get(), unsigned(field.colnum));
-            QVariant& value = row[field.colnum];
-            if (column->col_type == MDB_BOOL) {
-                // A yes/no is kept in the row's null mask: set is yes.
-                value = !field.is_null;
-                continue;
-            }
-            if (field.is_null)
-                continue;
-            const int at = field.start;
-            const int size = field.siz;
-            if (at < 0 || size < 0 || at + size > pageSize || size < fixedSize(column->col_type))
-                return tableProblem(name, damaged);
-            unsigned char* page = mdb->pg_buf;
-            switch (column->col_type) {
-            case MDB_BYTE:
-                value = qint64(mdb_get_byte(page, at));
-                break;
-            case MDB_INT:
-                value = qint64(qint16(mdb_get_int16(page, at)));
-                break;
-            case MDB_LONGINT:
-            case MDB_COMPLEX:
-                value = qint64(qint32(mdb_get_int32(page, at)));
-                break;
-            case MDB_FLOAT:
-                value = double(mdb_get_single(page, at));
-                break;
-            case MDB_DOUBLE:
-                value = mdb_get_double(page, at);
-                break;
-            case MDB_MONEY:
-                // A whole number of ten-thousandths.
-                value = double(qFromLittleEndian<qint64>(page + at)) / 10000.0;
-                break;
-            case MDB_NUMERIC: {
-                bool ok = false;
-                value = takeNumber(mdb_numeric_to_string(mdb, at, column->col_scale, column->col_prec), &ok);
-                if (!ok)
-                    return tableProblem(name, damaged);
-                break;
-            }
-            case MDB_DATETIME: {
-                const QDateTime when = jetDateTime(mdb_get_double(page, at));
-                if (!when.isValid()) {
-                    return tableProblem(name, tr("the column %1 of its row %2 holds no date.")
-                                                  .arg(QString::fromUtf8(column->name))
-                                                  .arg(rowsRead + 1));
-                }
-                value = when;
-                break;
-            }
-            case MDB_TEXT:
-                value = takeText(mdb_col_to_string(mdb, page, at, MDB_TEXT, size));
-                break;
-            case MDB_MEMO: {
-                // The library converts a memo into a buffer of its bind size: made large enough for the whole memo
-                // (a letter of it takes at most three bytes as UTF-8). It gives an empty text for a memo on a page
-                // it cannot read.
-                const quint32 stored = longValueLength(page, at, size);
-                mdb_set_bind_size(mdb, std::max(usualBindSize, 3 * std::max<size_t>(stored, pageSize) + 16));
-                const QString text = takeText(mdb_col_to_string(mdb, page, at, MDB_MEMO, size));
-                mdb_set_bind_size(mdb, usualBindSize);
-                if (stored > 0 && text.isEmpty())
-                    return tableProblem(name, damaged);
-                value = text;
-                break;
-            }
-            case MDB_OLE: {
-                // A part on a page the library cannot read leaves the value short.
-                size_t olesize = 0;
-                void* ole = mdb_ole_read_full(mdb, column, &olesize);
-                value = QByteArray(static_cast<const char*>(ole), qsizetype(olesize));
-                free(ole);
-                if (olesize != longValueLength(page, at, size))
-                    return tableProblem(name, damaged);
-                break;
-            }
-            default:
-                // Binary, replication identities and what the library has no reading of: the bytes as stored.
-                value = QByteArray(reinterpret_cast<const char*>(page + at), size);
-                break;
-            }
-        }
+        if (std::optional<QString> why = readRow(page, table.get(), fields, rowsRead + 1, row))
+            return tableProblem(name, *why);
         ++rowsRead;
         if (!visit(row))
             return std::nullopt;

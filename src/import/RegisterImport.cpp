@@ -307,6 +307,129 @@ QString setAsideFile(const QString& to, const QString& table) {
     return setAsideFiles(to, table).constFirst();
 }
 
+namespace {
+
+// The register's two tables, each with the source's table it comes from and where each of its columns comes from.
+std::vector<TableImport> planTables(const RegisterSource& source) {
+    std::vector<TableImport> tables(2);
+    tables[0].info = &gaugesTable();
+    tables[1].info = &jigsTable();
+    for (TableImport& table : tables)
+        table.sourceName = sourceTable(source, table.info->table);
+    for (TableImport& table : tables)
+        prepare(table, source);
+    return tables;
+}
+
+// Why the import cannot make a new register at to, ending in nothing; none when it can. A file is built under a
+// temporary name beside the target and takes its place at the end, never over a file that appeared meanwhile; a
+// server's register is written in one transaction.
+std::optional<QString> targetRefusal(const QString& to, const QString& nothing) {
+    if (!HomeFiles::isServerConnection(to)) {
+        const LocationCheck target = checkLocation(to);
+        if (target.kind == Location::Register || target.kind == Location::NotARegister)
+            return tr("A file exists at %1 already: an import makes a new register. %2").arg(to, nothing);
+        if (target.kind != Location::Missing)
+            return sentence(target.message) + nothing;
+    }
+    return std::nullopt;
+}
+
+// One import on its way: the source's rows fed to the new register table by table, and what goes into the target's
+// transaction just before its commit.
+class ImportRun {
+public:
+    ImportRun(const RegisterSource& source, const QString& to, std::vector<TableImport>& tables,
+              const std::function<void(const QString& table, qint64 rows)>& progress, const std::atomic<bool>* stop,
+              const QString& nothing)
+        : m_source(source), m_to(to), m_tables(tables), m_progress(progress), m_stop(stop), m_nothing(nothing) {}
+
+    // The rows of the register table info, converted, to put; those it cannot take set aside. The reason, ending in
+    // m_nothing, when the source could not be read or the import was stopped.
+    std::optional<QString> feed(const TableInfo& info, const std::function<bool(const QVariantList&)>& put);
+    // The rows set aside are put in files of their own inside the target's transaction, just before the commit: a
+    // failure there fails the import, and a failure of the commit removes them again (written). Each file is new
+    // (never one that was there), and appears whole.
+    std::optional<QString> writeSetAside(const QSqlDatabase& db);
+    // The set-aside files this import wrote, which nobody has seen as an import's result yet.
+    const QStringList& written() const { return m_written; }
+
+private:
+    bool stopped() const { return m_stop && m_stop->load(); }
+    // The history begins with the import: one entry for each table, with the rows it brought in.
+    std::optional<QString> writeImportEntries(const QSqlDatabase& db) const;
+
+    const RegisterSource& m_source;
+    const QString& m_to;
+    std::vector<TableImport>& m_tables;
+    const std::function<void(const QString& table, qint64 rows)>& m_progress;
+    const std::atomic<bool>* m_stop;
+    const QString& m_nothing; // "Nothing was imported.", which ends every reason
+    QStringList m_written;
+};
+
+std::optional<QString> ImportRun::feed(const TableInfo& info, const std::function<bool(const QVariantList&)>& put) {
+    // The older format keeps no history: the import's own entries are written before the commit.
+    if (&info == &historyTable())
+        return std::nullopt;
+    TableImport& table = &info == m_tables[0].info ? m_tables[0] : m_tables[1];
+    ImportedTable& result = table.result;
+    bool writing = true;
+    const std::optional<QString> failed = m_source.forEachRow(table.sourceName, [&](const QVariantList& row) {
+        if (stopped())
+            return false;
+        QStringList problems;
+        const QVariantList values = table.rowFor(row, &problems);
+        if (problems.isEmpty()) {
+            writing = put(values);
+            ++result.written;
+        } else {
+            table.putAside(row, problems);
+        }
+        if (++result.read % kProgressEvery == 0 && m_progress)
+            m_progress(info.table, result.read);
+        return writing;
+    });
+    if (failed)
+        return sentence(*failed) + m_nothing;
+    if (stopped())
+        return tr("The import was stopped. %1").arg(m_nothing);
+    if (m_progress && (result.read == 0 || result.read % kProgressEvery != 0))
+        m_progress(info.table, result.read);
+    return std::nullopt;
+}
+
+std::optional<QString> ImportRun::writeImportEntries(const QSqlDatabase& db) const {
+    for (const TableImport& table : m_tables) {
+        history::Entry entry;
+        entry.action = history::Action::Imported;
+        entry.newValue = double(table.result.written);
+        if (const auto failed = history::write(db, history::station(), table.info->table, {}, {entry}))
+            return sentence(engineFor(m_to).problem(*failed, m_to).text) + m_nothing;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ImportRun::writeSetAside(const QSqlDatabase& db) {
+    if (std::optional<QString> failed = writeImportEntries(db))
+        return failed;
+    for (TableImport& table : m_tables) {
+        if (!table.setAside)
+            continue;
+        table.result.notHeldBySetAsideFile = table.setAside->identitiesNotHeld().size();
+        const QStringList names = setAsideFiles(m_to, table.info->table);
+        const Result<QString> file = writeNewFile(names, table.setAside->bytes());
+        if (!file.ok())
+            return tr("Could not write the rows set aside to \"%1\": %2. %3")
+                .arg(QDir::toNativeSeparators(names.constFirst()), file.problem().text, m_nothing);
+        table.result.setAsideFile = *file;
+        m_written << table.result.setAsideFile;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QString ImportSummary::text() const {
     QStringList lines;
     for (const ImportedTable& table : tables) {
@@ -374,93 +497,21 @@ Outcome importRegister(const RegisterSource& source, const QString& to, ImportSu
     if (const QStringList lacking = missingRegisterTables(source); !lacking.isEmpty())
         return Outcome::failure(
             tr("%1 has no table %2. %3").arg(source.location(), lacking.join(tr(" and no table ")), nothing));
-    std::vector<TableImport> tables(2);
-    tables[0].info = &gaugesTable();
-    tables[1].info = &jigsTable();
-    for (TableImport& table : tables)
-        table.sourceName = sourceTable(source, table.info->table);
-    for (TableImport& table : tables)
-        prepare(table, source);
+    std::vector<TableImport> tables = planTables(source);
+    if (const std::optional<QString> refused = targetRefusal(to, nothing))
+        return Outcome::failure(*refused);
 
-    // A file is built under a temporary name beside the target and takes its place at the end, never over a file
-    // that appeared meanwhile; a server's register is written in one transaction.
-    if (!HomeFiles::isServerConnection(to)) {
-        const LocationCheck target = checkLocation(to);
-        if (target.kind == Location::Register || target.kind == Location::NotARegister)
-            return Outcome::failure(
-                tr("A file exists at %1 already: an import makes a new register. %2").arg(to, nothing));
-        if (target.kind != Location::Missing)
-            return Outcome::failure(sentence(target.message) + nothing);
-    }
-
-    const auto stopped = [stop] { return stop && stop->load(); };
-    const QString stoppedText = tr("The import was stopped. %1").arg(nothing);
-    const auto feed = [&](const TableInfo& info,
-                          const std::function<bool(const QVariantList&)>& put) -> std::optional<QString> {
-        // The older format keeps no history: the import's own entries are written before the commit.
-        if (&info == &historyTable())
-            return std::nullopt;
-        TableImport& table = &info == tables[0].info ? tables[0] : tables[1];
-        ImportedTable& result = table.result;
-        bool writing = true;
-        const std::optional<QString> failed = source.forEachRow(table.sourceName, [&](const QVariantList& row) {
-            if (stopped())
-                return false;
-            QStringList problems;
-            const QVariantList values = table.rowFor(row, &problems);
-            if (problems.isEmpty()) {
-                writing = put(values);
-                ++result.written;
-            } else {
-                table.putAside(row, problems);
-            }
-            if (++result.read % kProgressEvery == 0 && progress)
-                progress(info.table, result.read);
-            return writing;
-        });
-        if (failed)
-            return sentence(*failed) + nothing;
-        if (stopped())
-            return stoppedText;
-        if (progress && (result.read == 0 || result.read % kProgressEvery != 0))
-            progress(info.table, result.read);
-        return std::nullopt;
+    ImportRun run(source, to, tables, progress, stop, nothing);
+    const auto feed = [&run](const TableInfo& info, const std::function<bool(const QVariantList&)>& put) {
+        return run.feed(info, put);
     };
-
-    // The rows set aside are put in files of their own inside the target's transaction, just before the commit: a
-    // failure there fails the import, and a failure of the commit removes them again. Each file is new (never one
-    // that was there), and appears whole.
-    QStringList written;
-    const auto writeSetAside = [&](const QSqlDatabase& db) -> std::optional<QString> {
-        // The history begins with the import: one entry for each table, with the rows it brought in.
-        for (const TableImport& table : tables) {
-            history::Entry entry;
-            entry.action = history::Action::Imported;
-            entry.newValue = double(table.result.written);
-            if (const auto failed = history::write(db, history::station(), table.info->table, {}, {entry}))
-                return sentence(engineFor(to).problem(*failed, to).text) + nothing;
-        }
-        for (TableImport& table : tables) {
-            if (!table.setAside)
-                continue;
-            table.result.notHeldBySetAsideFile = table.setAside->identitiesNotHeld().size();
-            const QStringList names = setAsideFiles(to, table.info->table);
-            const Result<QString> file = writeNewFile(names, table.setAside->bytes());
-            if (!file.ok())
-                return tr("Could not write the rows set aside to \"%1\": %2. %3")
-                    .arg(QDir::toNativeSeparators(names.constFirst()), file.problem().text, nothing);
-            table.result.setAsideFile = *file;
-            written << table.result.setAsideFile;
-        }
-        return std::nullopt;
-    };
-
+    const auto writeSetAside = [&run](const QSqlDatabase& db) { return run.writeSetAside(db); };
     // Set-aside files that a killed import left half made go first; one another import is making stays.
     removeAbandonedBuilds({setAsideFile(to, gaugesTable().table), setAsideFile(to, jigsTable().table)});
     const Outcome outcome = writeRegister(to, feed, {}, writeSetAside, FillTarget::NewRegister);
     if (!outcome.ok()) {
         // Only the files this import put there, which nobody has seen as an import's result.
-        for (const QString& path : written)
+        for (const QString& path : run.written())
             QFile::remove(path);
         const QString text = outcome.error.trimmed();
         return Outcome::failure(text.endsWith(nothing) ? text : sentence(text) + nothing);

@@ -3,7 +3,7 @@
 
 namespace corvane {
 
-CsvText::CsvText(const CsvTable& table, textfile::CodePage codePage) : m_table(table), m_encoder(codePage) {
+CsvText::CsvText(const CsvTable& table, textfile::CodePage codePage) : m_encoder(codePage) {
     if (!table.slotLocation.isEmpty()) {
         m_stems = table.columns.size() - 1;
         m_location = table.columns.indexOf(table.slotLocation) - 1;

@@ -68,7 +68,6 @@ private:
     static constexpr QLatin1StringView kLineEnd{"\r\n"};
     void appendField(const QString& field);
 
-    const CsvTable& m_table;
     qsizetype m_stems = 0;    // slot fields per slot
     qsizetype m_location = 0; // the slot field that says a slot is located
     textfile::Encoder m_encoder;

@@ -2,6 +2,7 @@
 // The program run from the command line: its options, the home folder it is given, moving a register; their exit
 // codes, their progress, and what it prints when it refuses.
 
+#include "common/JetTestFiles.h"
 #include "common/ProgramRun.h"
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
@@ -150,10 +151,11 @@ void CommandLineTest::copyRegister_refused() {
 }
 
 void CommandLineTest::importJetFile_withoutRegisterTables_refusedAndNothingWritten() {
+    CORVANE_NEED_JET_TEST_FILES();
     // A real Jet file, which holds other tables than a register's: read, refused by name, left as it was.
     TestHome home;
     const QString old = home.filePath(QStringLiteral("Old.mdb"));
-    QVERIFY(QFile::copy(QStringLiteral(CORVANE_JET_TEST_FILES "/nwind.mdb"), old));
+    QVERIFY(QFile::copy(jetTestFile(QStringLiteral("nwind.mdb")), old));
     QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner));
     const QDateTime modified = QFileInfo(old).lastModified();
     const QByteArray bytes = fileBytes(old);
@@ -170,11 +172,12 @@ void CommandLineTest::importJetFile_withoutRegisterTables_refusedAndNothingWritt
 }
 
 void CommandLineTest::importJetFile_libraryComplaints_keptOffStandardError() {
+    CORVANE_NEED_JET_TEST_FILES();
     // The Jet library writes words of its own to standard error (here, advice to rebuild it, which an option in the
     // environment asks for); a successful import tells only its summary.
     TestHome home;
     const QString old = home.filePath(QStringLiteral("Old.mdb"));
-    QVERIFY(QFile::copy(QStringLiteral(CORVANE_JET_TEST_FILES "/register.mdb"), old));
+    QVERIFY(QFile::copy(jetTestFile(QStringLiteral("register.mdb")), old));
     QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner));
     const Run run = runCommand(QStringLiteral("/usr/bin/env"),
                                {QStringLiteral("MDBOPTS=use_index"), QStringLiteral(CORVANE_PROGRAM),

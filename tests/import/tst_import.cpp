@@ -3,6 +3,7 @@
 // new register of the run's kind (a file, or the test server); the rows set aside and their file; a failure on the
 // way; the store's advice when it finds an old register file at the register location.
 
+#include "common/JetTestFiles.h"
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
 #include "import/RegisterImport.h"
@@ -509,10 +510,11 @@ void ImportTest::import_setAsideBuildsOfAKilledImport_removed() {
 
 void ImportTest::jetFileAtRegisterLocation_refusalTellsImportCommandForShell() {
     CORVANE_FILE_ONLY();
+    CORVANE_NEED_JET_TEST_FILES();
     const QString folder = m_home->filePath(QStringLiteral("Bob's registers $HOME"));
     QVERIFY(QDir().mkpath(folder));
     const QString old = folder + QStringLiteral("/Corvane.mdb");
-    QVERIFY(QFile::copy(QStringLiteral(CORVANE_JET_TEST_FILES "/register.mdb"), old));
+    QVERIFY(QFile::copy(jetTestFile(QStringLiteral("register.mdb")), old));
     // A file of the first name offered is there already: the next one is offered.
     QVERIFY(textfile::writeBytes(folder + QStringLiteral("/Corvane-imported.mdb"), "taken").ok());
     const QString target = folder + QStringLiteral("/Corvane-imported-2.mdb");
@@ -559,7 +561,8 @@ void ImportTest::jetFileAtRegisterLocation_withoutRegister_toldWhatIsMissingNotT
         jet.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB", 19));
         QVERIFY(textfile::writeBytes(old, jet).ok());
     } else {
-        QVERIFY(QFile::copy(QStringLiteral(CORVANE_JET_TEST_FILES "/") + source, old));
+        CORVANE_NEED_JET_TEST_FILES();
+        QVERIFY(QFile::copy(jetTestFile(source), old));
     }
     const QByteArray bytes = fileBytes(old);
 

@@ -2,6 +2,7 @@
 // The Jet file reader against mdbtools' own export of the same tables, the file left as it was, and the files it
 // cannot read.
 
+#include "common/JetTestFiles.h"
 #include "common/TestHome.h"
 #include "import/JetFile.h"
 
@@ -20,8 +21,6 @@
 using namespace corvane;
 
 namespace {
-
-const QString jetFiles = QStringLiteral(CORVANE_JET_TEST_FILES);
 
 // One field of mdb-export's CSV: its text, and whether it was quoted (an unquoted empty field is a null).
 struct CsvField {
@@ -207,11 +206,9 @@ private:
 
     // A writable copy of a test file in the test's folder (a write would change it, so the tests see one).
     QString copyOf(const QString& name) {
-        const QString source = jetFiles + u'/' + name;
+        const QString source = test::jetTestFile(name);
         if (!QFileInfo::exists(source)) {
-            QTest::qFail(
-                qPrintable(QStringLiteral("The Jet test file %1 is missing (CORVANE_JET_TEST_FILES)").arg(source)),
-                __FILE__, __LINE__);
+            QTest::qFail(qPrintable(QStringLiteral("The Jet test file %1 is missing").arg(source)), __FILE__, __LINE__);
             return {};
         }
         const QString copy = m_home.filePath(name);
@@ -223,6 +220,9 @@ private:
     }
 
 private slots:
+    // Every test here reads the Jet test files.
+    void initTestCase() { CORVANE_NEED_JET_TEST_FILES(); }
+
     void everyTableAgreesWithMdbExport_data() {
         QTest::addColumn<QString>("file");
         QTest::newRow("Jet 3: nwind.mdb") << QStringLiteral("nwind.mdb");

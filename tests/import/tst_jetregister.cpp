@@ -5,6 +5,7 @@
 // a reason. The file is register.mdb of the Jet test files: 830 gauge sets whose columns are numbers, currency,
 // dates and texts (line breaks, non-ASCII letters, nulls), plus a column the register does not have; 3 jigs.
 
+#include "common/JetTestFiles.h"
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
 #include "platform/TextFile.h"
@@ -247,9 +248,10 @@ private slots:
 };
 
 void JetRegisterTest::importJetRegister_everyRowStoredAsMdbExportReadsItOrSetAside() {
+    CORVANE_NEED_JET_TEST_FILES();
     TestHome home;
     const QString old = home.filePath(QStringLiteral("Old.mdb"));
-    QVERIFY(QFile::copy(QStringLiteral(CORVANE_JET_TEST_FILES "/register.mdb"), old));
+    QVERIFY(QFile::copy(jetTestFile(QStringLiteral("register.mdb")), old));
     QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner));
     const QByteArray oldBytes = fileBytes(old);
     TestHome target;

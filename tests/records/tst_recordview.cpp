@@ -4,8 +4,8 @@
 
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
-#include "store/Engine.h"
 #include "records/RecordView.h"
+#include "store/Engine.h"
 
 #include <QDate>
 #include <QFile>
@@ -28,6 +28,15 @@ struct Cursor {
         view.setDatabaseName(path);
     }
     int column(const char* name) const { return gaugesTable().columnIndex(QLatin1String(name)); }
+    // The identity of the row the view stands on; empty at the end.
+    QString id() const { return view.value(QStringLiteral("GaugeID")).toString(); }
+    // Every identity, in the view's order, by its moves.
+    QStringList walkIds() {
+        QStringList ids;
+        for (view.MoveFirst(); !view.eof(); view.MoveNext())
+            ids << id();
+        return ids;
+    }
 
     TestHome home;
     QString path;
@@ -41,6 +50,11 @@ struct Cursor {
 class RecordViewTest : public QObject {
     Q_OBJECT
 private slots:
+    void addNewThenRefresh_storesRowAndStandsOnFirstRow();
+    void emptyTable_movesStayAtEnd();
+    void seek_failedThenSuccessful_ignoresCase();
+    void order_storedUntilSeek_indexAfterSeek_storedAfterRefresh();
+    void walk_readsWholeTableInViewOrderAndEndsAtEnd();
     void values_storedKindsComeBackAsValues_data();
     void values_storedKindsComeBackAsValues();
     void pending_storedByTheNextMoveAndSignalled();
@@ -55,7 +69,130 @@ private slots:
     void historyRefused_changeNotStoredAndSaidWhy_data();
     void historyRefused_changeNotStoredAndSaidWhy();
     void registerReplacedElsewhere_saveToldSo();
+    void directStore_betweenEditAndUpdate_nullAllowed();
+    void guardedSave_rowHeldByOther_writesNothingAndTells();
+    void saveIntoDeletedRow_toldNotLost();
+    void delete_removesRowUnlessHeldByOther();
+    void addNew_identityExistsInOtherCase_insertsNothingWithoutError();
+    void twoWorkstations_seeRowsAsLastStored();
 };
+
+void RecordViewTest::addNewThenRefresh_storesRowAndStandsOnFirstRow() {
+    Cursor c;
+    c.file.addRows({QStringLiteral("G-2"), QStringLiteral("G-1")});
+    QVERIFY(c.view.Refresh());
+    QVERIFY(c.view.AddNew());
+    c.view.setField(QStringLiteral("GaugeID"), QStringLiteral("G-9"));
+    c.view.setField(QStringLiteral("Use1"), 3.0);
+    QVERIFY(c.view.Refresh());
+
+    QCOMPARE(c.id(), QStringLiteral("G-2")); // the first row in stored order, not the new one
+    QCOMPARE(c.file.value(QStringLiteral("G-9"), QStringLiteral("Use1")).toDouble(), 3.0);
+    QCOMPARE(c.file.identities(), QStringList({QStringLiteral("G-2"), QStringLiteral("G-1"), QStringLiteral("G-9")}));
+    QVERIFY(c.told.isEmpty());
+}
+
+void RecordViewTest::emptyTable_movesStayAtEnd() {
+    Cursor c;
+    QVERIFY(c.view.Refresh());
+    QVERIFY(c.view.eof());
+    c.view.MoveFirst();
+    QVERIFY(c.view.eof());
+    c.view.MoveNext();
+    QVERIFY(c.view.eof());
+    QCOMPARE(c.view.value(QStringLiteral("GaugeID")), QVariant());
+    QVERIFY(!c.view.currentKey());
+
+    // A change made while there is no row has nowhere to go: nothing is stored and nothing is told.
+    c.view.setField(QStringLiteral("Use1"), 0.0);
+    QVERIFY(c.view.Refresh());
+    QCOMPARE(c.file.count(), 0);
+
+    // After the last row is deleted, MoveFirst has no row to stand on.
+    c.file.addRows({QStringLiteral("G-1")});
+    QVERIFY(c.view.Refresh());
+    QVERIFY(c.view.Delete());
+    c.view.MoveFirst();
+    QVERIFY(c.view.eof());
+    QVERIFY(c.told.isEmpty());
+}
+
+void RecordViewTest::seek_failedThenSuccessful_ignoresCase() {
+    Cursor c;
+    c.file.addRows({QStringLiteral("G-12"), QStringLiteral("G-13")});
+    QVERIFY(c.view.Refresh());
+    c.view.setIndex(QStringLiteral("GaugeID"));
+
+    QVERIFY(!c.view.Seek(QStringLiteral("G-99")));
+    QVERIFY(c.view.NoMatch());
+    QVERIFY(c.view.eof());
+    QCOMPARE(c.id(), QString());
+
+    QVERIFY(c.view.Seek(QStringLiteral("g-13")));
+    QVERIFY(!c.view.NoMatch());
+    QVERIFY(!c.view.eof());
+    QCOMPARE(c.id(), QStringLiteral("G-13"));
+    QVERIFY(c.told.isEmpty());
+}
+
+void RecordViewTest::order_storedUntilSeek_indexAfterSeek_storedAfterRefresh() {
+    Cursor c;
+    const QStringList stored{QStringLiteral("C"), QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("d")};
+    const QStringList indexed{QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("d")};
+    c.file.addRows(stored);
+    QVERIFY(c.view.Refresh());
+    QCOMPARE(c.walkIds(), stored);
+
+    c.view.setIndex(QStringLiteral("GaugeID"));
+    QVERIFY(c.view.Seek(QStringLiteral("B")));
+    c.view.MoveNext();
+    QCOMPARE(c.id(), QStringLiteral("C")); // next in identity order, ignoring case
+    QCOMPARE(c.walkIds(), indexed);
+    // A seek that fails does not give the stored order back.
+    c.view.Seek(QStringLiteral("none"));
+    QCOMPARE(c.walkIds(), indexed);
+    // A row stood on by its key keeps the order too.
+    c.view.MoveFirst();
+    c.view.MoveNext();
+    const qint64 keyOfB = *c.view.currentKey();
+    c.view.MoveFirst();
+    QVERIFY(c.view.seekKey(keyOfB));
+    c.view.MoveNext();
+    QCOMPARE(c.id(), QStringLiteral("C"));
+
+    QVERIFY(c.view.Refresh());
+    QCOMPARE(c.view.index(), QString());
+    QCOMPARE(c.walkIds(), stored);
+    QVERIFY(c.told.isEmpty());
+}
+
+void RecordViewTest::walk_readsWholeTableInViewOrderAndEndsAtEnd() {
+    Cursor c;
+    c.file.addRows({QStringLiteral("G-2"), QStringLiteral("G-1"), QStringLiteral("G-3")});
+    c.file.exec(QStringLiteral("UPDATE Gauges SET CalDate1 = '2026-12-13', Use1 = 7 WHERE GaugeID = 'G-1'"));
+    QVERIFY(c.view.Refresh());
+    c.view.setField(QStringLiteral("Loc1"), QStringLiteral("QA Lab")); // pending on G-2: stored before the walk reads
+    QSignalSpy shown(&c.view, &RecordView::rowShown);
+
+    QList<QVariantList> rows;
+    const auto collect = [&rows](const QVariantList& row) { rows << row; };
+    QVERIFY(c.view.walk(
+        {QStringLiteral("GaugeID"), QStringLiteral("Loc1"), QStringLiteral("CalDate1"), QStringLiteral("Use1")},
+        collect));
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0), QVariantList({QStringLiteral("G-2"), QStringLiteral("QA Lab"), QVariant(), QVariant()}));
+    QCOMPARE(rows.at(1), QVariantList({QStringLiteral("G-1"), QVariant(), QDate(2026, 12, 13), 7.0}));
+    // At the end, and whatever shows the row is told so.
+    QVERIFY(c.view.eof());
+    QVERIFY(!shown.isEmpty());
+
+    // In identity order once an index is chosen.
+    c.view.setIndex(QStringLiteral("GaugeID"));
+    rows.clear();
+    QVERIFY(c.view.walk({QStringLiteral("GaugeID")}, collect));
+    QCOMPARE(rows, QList<QVariantList>({{QStringLiteral("G-1")}, {QStringLiteral("G-2")}, {QStringLiteral("G-3")}}));
+    QVERIFY(c.told.isEmpty());
+}
 
 void RecordViewTest::values_storedKindsComeBackAsValues_data() {
     QTest::addColumn<QString>("column");
@@ -105,6 +242,10 @@ void RecordViewTest::pending_storedByTheNextMoveAndSignalled() {
     QVERIFY(c.view.MoveNext());
     QCOMPARE(shown.count(), 2);
     QVERIFY(!c.view.hasPendingChanges());
+    // The change went with the row left, not the row now shown.
+    QCOMPARE(c.id(), QStringLiteral("G-2"));
+    QCOMPARE(c.view.value(loc), QVariant());
+    QVERIFY(c.file.isNull(QStringLiteral("G-2"), QStringLiteral("Loc1")));
     QCOMPARE(c.file.value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 2"));
     QCOMPARE(c.file.value(QStringLiteral("G-1"), QStringLiteral("CalDate1")).toString(), QStringLiteral("2026-01-05"));
     QVERIFY(c.file.isNull(QStringLiteral("G-1"), QStringLiteral("Use1")));
@@ -307,6 +448,129 @@ void RecordViewTest::registerReplacedElsewhere_saveToldSo() {
     QCOMPARE(RegisterFile(c.path).value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(),
              QStringLiteral("Bay 2"));
     QVERIFY(c.told.isEmpty());
+}
+
+void RecordViewTest::directStore_betweenEditAndUpdate_nullAllowed() {
+    Cursor c;
+    c.file.addRows({QStringLiteral("G-1")});
+    QVERIFY(c.view.Refresh());
+
+    QVERIFY(c.view.Edit());
+    c.view.setField(QStringLiteral("CalDate1"), QDate(2026, 12, 13));
+    QVERIFY(c.view.Update());
+    QCOMPARE(c.file.value(QStringLiteral("G-1"), QStringLiteral("CalDate1")).toString(), QStringLiteral("2026-12-13"));
+    QCOMPARE(c.view.value(QStringLiteral("CalDate1")), QVariant(QDate(2026, 12, 13)));
+
+    QVERIFY(c.view.Edit());
+    c.view.setField(QStringLiteral("CalDate1"), QVariant());
+    QVERIFY(c.view.Update());
+    QVERIFY(c.file.isNull(QStringLiteral("G-1"), QStringLiteral("CalDate1"))); // null, not an empty text
+    QCOMPARE(c.view.value(QStringLiteral("CalDate1")), QVariant());
+
+    // Display text never reaches a date column, whatever writes it.
+    QVERIFY(!QSqlQuery(c.file.db()).exec(QStringLiteral("UPDATE Gauges SET CalDate2 = '13/12/2026'")));
+    QVERIFY(c.told.isEmpty());
+}
+
+void RecordViewTest::guardedSave_rowHeldByOther_writesNothingAndTells() {
+    Cursor c;
+    c.view.setThisLock(QStringLiteral("A"));
+    c.file.addRows({QStringLiteral("G-1"), QStringLiteral("G-2"), QStringLiteral("G-3")},
+                   {QStringLiteral("B"), QStringLiteral("A"), QString()});
+    QVERIFY(c.view.Refresh());
+
+    c.view.setField(QStringLiteral("Loc1"), QStringLiteral("Mine now"));
+    QVERIFY(!c.view.MoveNext()); // G-1 carries B's stamp
+    QCOMPARE(c.told.size(), 1);
+    QCOMPARE(c.told.first().kind, StoreProblem::Kind::HeldByOther);
+    QCOMPARE(c.told.first().text, QStringLiteral("Record In Use by B Please try Later "));
+    QCOMPARE(c.told.first().title, QStringLiteral("Record Lock"));
+    QVERIFY(c.file.isNull(QStringLiteral("G-1"), QStringLiteral("Loc1")));
+
+    // Its own stamp and no stamp at all let the save through.
+    c.told.clear();
+    c.view.setField(QStringLiteral("Loc1"), QStringLiteral("Bench 2"));
+    QVERIFY(c.view.MoveNext());
+    c.view.setField(QStringLiteral("Loc1"), QStringLiteral("Bench 3"));
+    QVERIFY(c.view.MoveNext());
+    QCOMPARE(c.file.column(QStringLiteral("SELECT coalesce(Loc1, '-') FROM Gauges ORDER BY RowKey")),
+             QStringList({QStringLiteral("-"), QStringLiteral("Bench 2"), QStringLiteral("Bench 3")}));
+    QVERIFY(c.told.isEmpty());
+}
+
+void RecordViewTest::saveIntoDeletedRow_toldNotLost() {
+    Cursor c;
+    c.file.addRows({QStringLiteral("G-1"), QStringLiteral("G-2")});
+    QVERIFY(c.view.Refresh());
+    c.file.exec(QStringLiteral("DELETE FROM Gauges WHERE GaugeID = 'G-1'")); // another workstation
+
+    c.view.setField(QStringLiteral("Loc1"), QStringLiteral("Cell 4"));
+    QVERIFY(!c.view.MoveNext());
+    QCOMPARE(c.told.size(), 1);
+    QVERIFY(c.told.first().text.contains(QStringLiteral("G-1")));
+    QVERIFY(c.told.first().text.contains(QStringLiteral("no longer exists")));
+    QCOMPARE(c.id(), QStringLiteral("G-2")); // the walk goes on from where the row was
+}
+
+void RecordViewTest::delete_removesRowUnlessHeldByOther() {
+    Cursor c;
+    c.view.setThisLock(QStringLiteral("A"));
+    c.file.addRows({QStringLiteral("G-1"), QStringLiteral("G-2"), QStringLiteral("G-3")},
+                   {QString(), QStringLiteral("B"), QString()});
+    QVERIFY(c.view.Refresh());
+
+    c.view.setField(QStringLiteral("Loc1"), QStringLiteral("dropped with the row"));
+    QVERIFY(c.view.Delete());
+    QVERIFY(c.view.eof());
+    QCOMPARE(c.file.identities(), QStringList({QStringLiteral("G-2"), QStringLiteral("G-3")}));
+    c.view.MoveNext(); // on from the deleted row
+    QCOMPARE(c.id(), QStringLiteral("G-2"));
+    QVERIFY(c.told.isEmpty());
+
+    QVERIFY(!c.view.Delete());
+    QCOMPARE(c.told.size(), 1);
+    QCOMPARE(c.told.first().text, QStringLiteral("Record In Use by B Please try Later "));
+    QCOMPARE(c.file.identities(), QStringList({QStringLiteral("G-2"), QStringLiteral("G-3")}));
+    QCOMPARE(c.id(), QStringLiteral("G-2"));
+}
+
+void RecordViewTest::addNew_identityExistsInOtherCase_insertsNothingWithoutError() {
+    Cursor c;
+    c.file.addRows({QStringLiteral("G-12")});
+    QVERIFY(c.view.Refresh());
+    c.view.AddNew();
+    c.view.setField(QStringLiteral("GaugeID"), QStringLiteral("g-12"));
+    c.view.setField(QStringLiteral("Loc1"), QStringLiteral("Lost race"));
+    QVERIFY(c.view.Update());
+    QCOMPARE(c.id(), QStringLiteral("G-12")); // on the row that exists
+    QCOMPARE(c.file.count(), 1);
+    QVERIFY(c.file.isNull(QStringLiteral("G-12"), QStringLiteral("Loc1")));
+    QVERIFY(c.told.isEmpty());
+}
+
+void RecordViewTest::twoWorkstations_seeRowsAsLastStored() {
+    Cursor c;
+    c.file.addRows({QStringLiteral("G-1")});
+    RecordView other(gaugesTable());
+    QList<StoreProblem> toldOther;
+    other.setProblemHandler([&toldOther](const StoreProblem& problem) { toldOther << problem; });
+    other.setThisLock(QStringLiteral("2"));
+    other.setDatabaseName(c.path);
+    QVERIFY(c.view.Refresh());
+    QVERIFY(other.Refresh());
+
+    c.view.setField(QStringLiteral("Use1"), 4.0);
+    QVERIFY(c.view.save());
+    other.setIndex(QStringLiteral("GaugeID"));
+    QVERIFY(other.Seek(QStringLiteral("G-1")));
+    QCOMPARE(other.value(QStringLiteral("Use1")), QVariant(4.0));
+    // Neither view holds the register between calls: the other can write straight away.
+    other.setField(QStringLiteral("Use1"), 5.0);
+    QVERIFY(other.save());
+    QVERIFY(c.view.MoveFirst());
+    QCOMPARE(c.view.value(QStringLiteral("Use1")), QVariant(5.0));
+    QVERIFY(c.told.isEmpty());
+    QVERIFY(toldOther.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(RecordViewTest)

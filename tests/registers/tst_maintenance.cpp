@@ -3,9 +3,9 @@
 
 #include "common/RegisterFile.h"
 #include "common/ScriptedDialogs.h"
+#include "records/RecordView.h"
 #include "registers/CorvaneControlClearLocks.h"
 #include "registers/CorvaneDatabaseRepair.h"
-#include "records/RecordView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -242,8 +242,6 @@ QStringList repairThroughWindow(const TestHome& home, int messages) {
     return told;
 }
 
-enum Damage { LeafPages, InteriorPage, Truncated, CutThroughSet, CutThroughOverflow, IndexPages, LeafAndIndexPages };
-
 QByteArray gaugeIdentity(qint64 key) {
     return QStringLiteral("GS-%1").arg(key, 5, 10, QLatin1Char('0')).toLatin1();
 }
@@ -254,7 +252,136 @@ QByteArray firstClockNo(qint64 key) {
     return "*" + QByteArray::number(1000 + key % 9000);
 }
 
+// A shop's register before its damage: its rows and the pages of its Gauges table, as they were.
+struct Shop {
+    explicit Shop(const QString& file)
+        : path(file), gauges(rowsOf(file, QStringLiteral("Gauges"))), jigs(rowsOf(file, QStringLiteral("Jigs"))),
+          pages(treePages(file, QStringLiteral("Gauges"))), leaves(pagesOfType(pages, QStringLiteral("leaf"))),
+          interior(pagesOfType(pages, QStringLiteral("internal"))) {}
+    QString path;
+    QMap<qint64, QString> gauges;
+    QMap<qint64, QString> jigs;
+    QList<TreePage> pages;
+    QList<TreePage> leaves;
+    QList<TreePage> interior;
+};
+
+// What a damage did to a shop's register, for the checks of what a repair brings back.
+struct Damaged {
+    QSet<qint64> pages;               // the table's pages overwritten or cut off: the sets below them are lost
+    int lostOnSoundPages = 0;         // sets lost although their leaf is sound (the end of their record is cut off)
+    int mayComeBack = 0;              // sets on a page the cut runs through: those before the cut can be read
+    QList<qint64> mustComeBack;       // sets of that page known to lie before the cut
+    std::optional<qint64> cutThrough; // the set whose record the cut runs through, where known
+    bool cutShort = false; // the file ends inside a set's record, which the sqlite3 shell writes out with zeros
+    bool lostKnown = true; // the identity index still names every lost set
+    QStringList onlyLost;  // where known, the identities of every set lost
+};
+
+// One kind of damage done to a shop's register; a failed check inside it fails the test.
+using DamageFn = void (*)(const Shop&, Damaged&);
+
+// The set that shares its key with a jig and, in the shop whose last set is made long, owns the file's last pages.
+constexpr qint64 kLongKey = 17;
+
+// The set gets a reference too long for its page, whose overflow pages are the last of the file: its cell first grows
+// to nearly a page, which takes a leaf of its own, so that no leaf has to be split after them.
+void giveSetOverflowPages(const QString& path, qint64 key) {
+    const QString reference = QStringLiteral("Thread plug gauge, go and no-go ends. ");
+    for (int repeats : {100, 300})
+        RawDb(path).exec(QStringLiteral("UPDATE Gauges SET GaugeNo1 = ? WHERE RowKey = ?"),
+                         {reference.repeated(repeats), key});
+}
+
+// Six leaves of the table, the last one among them.
+void damageLeaves(const Shop& shop, Damaged& damaged) {
+    const qsizetype n = shop.leaves.size();
+    for (qsizetype i : {n / 8, 3 * n / 8, n / 2, n / 2 + 1, 7 * n / 8, n - 1})
+        damaged.pages << shop.leaves.at(i).number;
+    overwritePages(shop.path, damaged.pages);
+}
+
+// Two leaves of the identity index, which names the sets a repair could not read.
+void overwriteIndexLeaves(const QString& path) {
+    const QList<TreePage> index = pagesOfType(treePages(path, QStringLiteral("GaugeID")), QStringLiteral("leaf"));
+    overwritePages(path, {index.at(index.size() / 3).number, index.at(2 * index.size() / 3).number});
+}
+
+void damageIndexPages(const Shop& shop, Damaged&) {
+    overwriteIndexLeaves(shop.path);
+}
+
+void damageLeavesAndIndex(const Shop& shop, Damaged& damaged) {
+    damageLeaves(shop, damaged);
+    overwriteIndexLeaves(shop.path);
+    damaged.lostKnown = false;
+}
+
+void damageInteriorPage(const Shop& shop, Damaged& damaged) {
+    damaged.pages << shop.interior.at(shop.interior.size() / 2).number << shop.leaves.first().number;
+    overwritePages(shop.path, damaged.pages);
+}
+
+// The file cut short at byte cut: the pages past it are lost, the sets of the leaf it runs through may come back.
+void truncateAt(const Shop& shop, qint64 cut, Damaged& damaged) {
+    QVERIFY(QFile::resize(shop.path, cut));
+    for (const TreePage& page : shop.pages) {
+        if (page.number * kPageSize > cut)
+            damaged.pages << page.number;
+        if (page.number * kPageSize > cut && (page.number - 1) * kPageSize < cut && page.type == QLatin1String("leaf"))
+            damaged.mayComeBack = page.cells;
+    }
+    damaged.cutShort = true;
+    damaged.lostKnown = false; // the identity index is cut short too
+}
+
+void truncateTwoThirds(const Shop& shop, Damaged& damaged) {
+    truncateAt(shop, fileBytes(shop.path).size() * 2 / 3, damaged);
+}
+
+// The first leaf of the table holds the first sets, each cell with the set's identity near its start. The file is cut
+// in the middle of one set's last value: that set's cell runs past the end, the cells before it in the file do not.
+void cutThroughSet(const Shop& shop, Damaged& damaged) {
+    const qint64 start = (shop.leaves.first().number - 1) * kPageSize;
+    const QByteArray page = fileBytes(shop.path).mid(start, kPageSize);
+    QMap<qsizetype, qint64> keyAt; // each set on the page by where its identity is
+    for (auto row = shop.gauges.cbegin(); row != shop.gauges.cend(); ++row) {
+        if (const qsizetype at = page.indexOf(gaugeIdentity(row.key())); at >= 0)
+            keyAt.insert(at, row.key());
+    }
+    QCOMPARE(keyAt.size(), shop.leaves.first().cells);
+    const auto middle = std::next(keyAt.cbegin(), keyAt.size() / 2);
+    damaged.cutThrough = middle.value();
+    QVERIFY(shop.jigs.contains(*damaged.cutThrough)); // the jig with that key must come back
+    for (auto at = keyAt.cbegin(); at != middle; ++at)
+        damaged.mustComeBack << at.value();
+    const qsizetype last = page.indexOf(firstClockNo(*damaged.cutThrough), middle.key());
+    QVERIFY(last > middle.key());
+    truncateAt(shop, start + last + 3, damaged);
+}
+
+// The long set's record ends on the file's last page, an overflow page: the file is cut in the middle of its last
+// value. The set lies on a sound leaf.
+void cutThroughOverflow(const Shop& shop, Damaged& damaged) {
+    const qint64 page = RawDb(shop.path)
+                            .scalar(QStringLiteral("SELECT max(pageno) FROM dbstat WHERE name = 'Gauges' AND "
+                                                   "pagetype = 'overflow'"))
+                            .toLongLong();
+    QCOMPARE(page, RawDb(shop.path).scalar(QStringLiteral("PRAGMA page_count")).toLongLong());
+    const qint64 start = (page - 1) * kPageSize;
+    const qsizetype at = fileBytes(shop.path).mid(start).indexOf(firstClockNo(kLongKey));
+    QVERIFY2(at >= 4, qPrintable(QString::number(at))); // after the next page's number
+    QVERIFY(QFile::resize(shop.path, start + at + 3));
+    QVERIFY(shop.jigs.contains(kLongKey));
+    damaged.cutThrough = kLongKey;
+    damaged.cutShort = true;
+    damaged.lostOnSoundPages = 1;
+    damaged.onlyLost = {QString::fromLatin1(gaugeIdentity(kLongKey))};
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(DamageFn)
 
 class MaintenanceTest : public QObject {
     Q_OBJECT
@@ -404,131 +531,45 @@ void MaintenanceTest::repair_goodFile_backupThenOnlyClosingMessage() {
 }
 
 void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKept_data() {
-    QTest::addColumn<int>("damage");
-    QTest::addColumn<int>("filled"); // slots of each set
-    QTest::newRow("six leaves of the table, the last one among them") << int(LeafPages) << 6;
-    QTest::newRow("an interior page of the table and its first leaf") << int(InteriorPage) << 6;
+    QTest::addColumn<DamageFn>("damage");
+    QTest::addColumn<int>("filled");   // slots of each set
+    QTest::addColumn<bool>("longSet"); // the set of kLongKey owns the last pages of the file
+    // clang-format off
+    QTest::newRow("six leaves of the table, the last one among them") << DamageFn(damageLeaves) << 6 << false;
+    QTest::newRow("an interior page of the table and its first leaf") << DamageFn(damageInteriorPage) << 6 << false;
     // Where the table has interior pages below its root, they were added as it grew and lie past the cut.
-    QTest::newRow("truncated to two thirds") << int(Truncated) << 1;
-    QTest::newRow("truncated in the middle of a set's cell") << int(CutThroughSet) << 1;
-    QTest::newRow("truncated in the middle of a set's last overflow page") << int(CutThroughOverflow) << 1;
-    QTest::newRow("pages of the identity index only") << int(IndexPages) << 6;
-    QTest::newRow("six leaves of the table and pages of its identity index") << int(LeafAndIndexPages) << 6;
+    QTest::newRow("truncated to two thirds") << DamageFn(truncateTwoThirds) << 1 << false;
+    QTest::newRow("truncated in the middle of a set's cell") << DamageFn(cutThroughSet) << 1 << false;
+    QTest::newRow("truncated in the middle of a set's last overflow page") << DamageFn(cutThroughOverflow) << 1 << true;
+    QTest::newRow("pages of the identity index only") << DamageFn(damageIndexPages) << 6 << false;
+    QTest::newRow("six leaves of the table and pages of its identity index") << DamageFn(damageLeavesAndIndex) << 6 << false;
+    // clang-format on
 }
 
 void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKept() {
     CORVANE_FILE_ONLY();
-    QFETCH(int, damage);
+    QFETCH(DamageFn, damage);
     QFETCH(int, filled);
+    QFETCH(bool, longSet);
     TestHome home;
     const QString path = newRegister(home);
     fillShop(path, filled);
-    // A set that shares its key with a jig gets a reference too long for its page, whose overflow pages are the last
-    // of the file: its cell first grows to nearly a page, which takes a leaf of its own, so that no leaf has to be
-    // split after them.
-    constexpr qint64 kLongKey = 17;
-    if (damage == CutThroughOverflow) {
-        const QString reference = QStringLiteral("Thread plug gauge, go and no-go ends. ");
-        for (int repeats : {100, 300}) {
-            RawDb(path).exec(QStringLiteral("UPDATE Gauges SET GaugeNo1 = ? WHERE RowKey = ?"),
-                             {reference.repeated(repeats), kLongKey});
-        }
-    }
-    const QMap<qint64, QString> gauges = rowsOf(path, QStringLiteral("Gauges"));
-    const QMap<qint64, QString> jigs = rowsOf(path, QStringLiteral("Jigs"));
-    QCOMPARE(gauges.size(), kShopSets);
-    const QList<TreePage> pages = treePages(path, QStringLiteral("Gauges"));
-    const QList<TreePage> leaves = pagesOfType(pages, QStringLiteral("leaf"));
-    const QList<TreePage> interior = pagesOfType(pages, QStringLiteral("internal"));
-    QCOMPARE(interior.size() >= 2, filled == 6); // the fixture is as deep as meant
+    if (longSet)
+        giveSetOverflowPages(path, kLongKey);
+    const Shop shop(path);
+    QCOMPARE(shop.gauges.size(), kShopSets);
+    QCOMPARE(shop.interior.size() >= 2, filled == 6); // the fixture is as deep as meant
 
-    QSet<qint64> damaged;
-    int mayComeBack = 0;              // sets on a page the cut runs through: those before the cut can be read
-    QList<qint64> mustComeBack;       // sets of that page known to lie before the cut
-    std::optional<qint64> cutThrough; // the set whose record the cut runs through, where known
-    bool lostKnown = true;
-    switch (damage) {
-    case LeafPages:
-    case LeafAndIndexPages: {
-        const qsizetype n = leaves.size();
-        for (qsizetype i : {n / 8, 3 * n / 8, n / 2, n / 2 + 1, 7 * n / 8, n - 1})
-            damaged << leaves.at(i).number;
-        overwritePages(path, damaged);
-        if (damage == LeafAndIndexPages) {
-            const QList<TreePage> index =
-                pagesOfType(treePages(path, QStringLiteral("GaugeID")), QStringLiteral("leaf"));
-            overwritePages(path, {index.at(index.size() / 3).number, index.at(2 * index.size() / 3).number});
-            lostKnown = false;
-        }
-        break;
-    }
-    case InteriorPage:
-        damaged << interior.at(interior.size() / 2).number << leaves.first().number;
-        overwritePages(path, damaged);
-        break;
-    case Truncated:
-    case CutThroughSet: {
-        qint64 cut = fileBytes(path).size() * 2 / 3;
-        if (damage == CutThroughSet) {
-            // The first leaf of the table holds the first sets, each cell with the set's identity near its start.
-            // The file is cut in the middle of one set's last value: that set's cell runs past the end, the cells
-            // before it in the file do not.
-            const qint64 start = (leaves.first().number - 1) * kPageSize;
-            const QByteArray page = fileBytes(path).mid(start, kPageSize);
-            QMap<qsizetype, qint64> keyAt; // each set on the page by where its identity is
-            for (auto row = gauges.cbegin(); row != gauges.cend(); ++row) {
-                if (const qsizetype at = page.indexOf(gaugeIdentity(row.key())); at >= 0)
-                    keyAt.insert(at, row.key());
-            }
-            QCOMPARE(keyAt.size(), leaves.first().cells);
-            const auto middle = std::next(keyAt.cbegin(), keyAt.size() / 2);
-            cutThrough = middle.value();
-            QVERIFY(jigs.contains(*cutThrough)); // the jig with that key must come back
-            for (auto at = keyAt.cbegin(); at != middle; ++at)
-                mustComeBack << at.value();
-            const qsizetype last = page.indexOf(firstClockNo(*cutThrough), middle.key());
-            QVERIFY(last > middle.key());
-            cut = start + last + 3;
-        }
-        QVERIFY(QFile::resize(path, cut));
-        for (const TreePage& page : pages) {
-            if (page.number * kPageSize > cut)
-                damaged << page.number;
-            if (page.number * kPageSize > cut && (page.number - 1) * kPageSize < cut &&
-                page.type == QLatin1String("leaf"))
-                mayComeBack = page.cells;
-        }
-        lostKnown = false; // the identity index is cut short too
-        break;
-    }
-    case CutThroughOverflow: {
-        const qint64 page = RawDb(path)
-                                .scalar(QStringLiteral("SELECT max(pageno) FROM dbstat WHERE name = 'Gauges' AND "
-                                                       "pagetype = 'overflow'"))
-                                .toLongLong();
-        QCOMPARE(page, RawDb(path).scalar(QStringLiteral("PRAGMA page_count")).toLongLong());
-        // The set's record ends on that page: the file is cut in the middle of its last value.
-        const qint64 start = (page - 1) * kPageSize;
-        const qsizetype at = fileBytes(path).mid(start).indexOf(firstClockNo(kLongKey));
-        QVERIFY2(at >= 4, qPrintable(QString::number(at))); // after the next page's number
-        QVERIFY(QFile::resize(path, start + at + 3));
-        cutThrough = kLongKey;
-        QVERIFY(jigs.contains(kLongKey));
-        break;
-    }
-    case IndexPages: {
-        const QList<TreePage> index = pagesOfType(treePages(path, QStringLiteral("GaugeID")), QStringLiteral("leaf"));
-        overwritePages(path, {index.at(index.size() / 3).number, index.at(2 * index.size() / 3).number});
-        break;
-    }
-    }
-    // The set whose last overflow page is cut short lies on a sound leaf.
-    const int unreachable = rowsBelow(pages, damaged) + (damage == CutThroughOverflow ? 1 : 0);
+    Damaged damaged;
+    damage(shop, damaged);
+    if (QTest::currentTestFailed())
+        return;
+    const int unreachable = rowsBelow(shop.pages, damaged.pages) + damaged.lostOnSoundPages;
     const QByteArray damagedBytes = fileBytes(path);
-    const int dumped = dumpedRows(path, QStringLiteral("Gauges"), gauges);
+    const int dumped = dumpedRows(path, QStringLiteral("Gauges"), shop.gauges);
     QVERIFY2(dumped >= 0, "the sqlite3 shell is needed (scripts/setup installs it)");
 
-    const bool problem = unreachable > 0 || !lostKnown;
+    const bool problem = unreachable > 0 || !damaged.lostKnown;
     const QStringList told = repairThroughWindow(home, problem ? 2 : 1);
     QVERIFY2(told.size() == (problem ? 2 : 1), qPrintable(told.join(QStringLiteral("\n--\n"))));
 
@@ -537,19 +578,20 @@ void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKe
     QCOMPARE(checkLocation(path).kind, Location::Register);
     const QMap<qint64, QString> recovered = rowsOf(path, QStringLiteral("Gauges"));
     for (auto row = recovered.cbegin(); row != recovered.cend(); ++row)
-        QCOMPARE(row.value(), gauges.value(row.key()));
-    QVERIFY2(recovered.size() >= kShopSets - unreachable && recovered.size() <= kShopSets - unreachable + mayComeBack,
+        QCOMPARE(row.value(), shop.gauges.value(row.key()));
+    QVERIFY2(recovered.size() >= kShopSets - unreachable &&
+                 recovered.size() <= kShopSets - unreachable + damaged.mayComeBack,
              qPrintable(QString::number(recovered.size())));
     // The shell also writes out the set the cut runs through, with zeros for the rest of its record.
-    const int cutShort = damage == Truncated || cutThrough ? 1 : 0;
+    const int cutShort = damaged.cutShort ? 1 : 0;
     QVERIFY2(recovered.size() + cutShort >= dumped,
              qPrintable(QStringLiteral("%1 < %2").arg(recovered.size()).arg(dumped)));
     // That set is lost, never brought back damaged; the sets before the cut on its page do come back.
-    if (cutThrough)
-        QVERIFY(!recovered.contains(*cutThrough));
-    for (const qint64 key : mustComeBack)
+    if (damaged.cutThrough)
+        QVERIFY(!recovered.contains(*damaged.cutThrough));
+    for (const qint64 key : damaged.mustComeBack)
         QVERIFY2(recovered.contains(key), qPrintable(QString::number(key)));
-    QCOMPARE(rowsOf(path, QStringLiteral("Jigs")), jigs);
+    QCOMPARE(rowsOf(path, QStringLiteral("Jigs")), shop.jigs);
     QVERIFY(RawDb(path).scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Gauges'")).toInt() >=
             kShopSets + 10);
 
@@ -561,15 +603,16 @@ void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKe
              (QStringList{QStringLiteral("Corvane.mdb"), backups.first()}));
 
     const qint64 lost = kShopSets - recovered.size();
-    QCOMPARE(told.first(), closingText(path, besidePath(path, backups.first()),
-                                       {QStringLiteral("Gauge sets recovered: %1, lost: %2.")
-                                            .arg(recovered.size())
-                                            .arg(lostKnown ? QString::number(lost) : QStringLiteral("not known")),
-                                        QStringLiteral("Jigs recovered: 40, lost: 0."),
-                                        QStringLiteral("History entries recovered: 0, lost: 0.")}));
+    QCOMPARE(told.first(),
+             closingText(path, besidePath(path, backups.first()),
+                         {QStringLiteral("Gauge sets recovered: %1, lost: %2.")
+                              .arg(recovered.size())
+                              .arg(damaged.lostKnown ? QString::number(lost) : QStringLiteral("not known")),
+                          QStringLiteral("Jigs recovered: 40, lost: 0."),
+                          QStringLiteral("History entries recovered: 0, lost: 0.")}));
     // Each lost set the identity index still named is a loss in the new register's history; none is made up.
     QSet<QString> lostIdentities;
-    for (auto row = gauges.cbegin(); row != gauges.cend(); ++row) {
+    for (auto row = shop.gauges.cbegin(); row != shop.gauges.cend(); ++row) {
         if (!recovered.contains(row.key()))
             lostIdentities << row.value().section(u'|', 1, 1).section(u':', 1);
     }
@@ -580,19 +623,19 @@ void MaintenanceTest::repair_damagedRegister_readableRowsRebuiltAndDamagedFileKe
         named << entry.section(u'|', 2, 2);
     }
     QCOMPARE(named.size(), losses.size());
-    if (lostKnown)
+    if (damaged.lostKnown)
         QCOMPARE(named, lostIdentities);
     else
         QVERIFY(named.size() <= lostIdentities.size() && lostIdentities.contains(named));
-    if (!lostKnown)
+    if (!damaged.lostKnown)
         QCOMPARE(told.last(), problemText(QStringLiteral("Some gauge sets could not be read and are lost; how many "
                                                          "is not known.")));
     else if (problem)
         QCOMPARE(told.last(),
                  problemText(QStringLiteral("%1 of 3000 gauge sets could not be recovered and are lost.").arg(lost)));
-    if (damage == CutThroughOverflow) {
+    if (!damaged.onlyLost.isEmpty()) {
         QCOMPARE(RawDb(path).column(QStringLiteral("SELECT Identity FROM History WHERE Action = 'Lost'")),
-                 QStringList{QString::fromLatin1(gaugeIdentity(kLongKey))});
+                 damaged.onlyLost);
     }
 }
 

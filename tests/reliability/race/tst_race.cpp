@@ -4,6 +4,7 @@
 // on the test server). CORVANE_RACE_ROUNDS sets the rounds of the race (a few by default; more for the figures in
 // docs/reliability.md).
 
+#include "common/JetTestFiles.h"
 #include "common/ProgramRun.h"
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
@@ -89,7 +90,7 @@ void RaceTest::racingForOneNewTarget_oneWinsNothingRemoved_data() {
     QTest::addColumn<int>("gauges");
     QTest::addColumn<int>("jigs");
     QTest::newRow("copy") << QString() << 100 << 20000;
-    QTest::newRow("import of a Jet file") << QStringLiteral(CORVANE_JET_TEST_FILES "/register.mdb") << 830 << 3;
+    QTest::newRow("import of a Jet file") << jetTestFile(QStringLiteral("register.mdb")) << 830 << 3;
 }
 
 void RaceTest::racingForOneNewTarget_oneWinsNothingRemoved() {
@@ -98,6 +99,8 @@ void RaceTest::racingForOneNewTarget_oneWinsNothingRemoved() {
     QFETCH(int, jigs);
     if (source.isEmpty())
         source = m_source;
+    else
+        CORVANE_NEED_JET_TEST_FILES();
     const int rounds =
         qEnvironmentVariableIsSet("CORVANE_RACE_ROUNDS") ? qEnvironmentVariableIntValue("CORVANE_RACE_ROUNDS") : 4;
     constexpr int kRacers = 3;
