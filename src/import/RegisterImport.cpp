@@ -364,7 +364,7 @@ QString olderRegisterAdvice(const QString& location) {
     return importAdvice(location);
 }
 
-Outcome importRegister(const RegisterSource& source, const QString& to, ImportSummary* summary,
+Outcome importRegister(const RegisterSource& source, const QString& to, const QString& station, ImportSummary* summary,
                        const std::function<void(const QString& table, qint64 rows)>& progress,
                        const std::atomic<bool>* stop) {
     QElapsedTimer clock;
@@ -437,7 +437,7 @@ Outcome importRegister(const RegisterSource& source, const QString& to, ImportSu
             history::Entry entry;
             entry.action = history::Action::Imported;
             entry.newValue = double(table.result.written);
-            if (const auto failed = history::write(db, history::station(), table.info->table, {}, {entry}))
+            if (const auto failed = history::write(db, station, table.info->table, {}, {entry}))
                 return sentence(engineFor(to).problem(*failed, to).text) + nothing;
         }
         for (TableImport& table : tables) {

@@ -234,8 +234,9 @@ public:
     virtual bool refusedByRule(const QSqlError& error) const = 0;
 
     // The engine's own repair, keeping the register as it was in a backup copy beside it. A sound register is
-    // re-indexed and compacted in place; a damaged one is rebuilt from every row that can still be read.
-    virtual RepairReport repair(const QString& location) const = 0;
+    // re-indexed and compacted in place; a damaged one is rebuilt from every row that can still be read, and the
+    // History entries of the rows it lost name station (the repairing workstation's lock reference).
+    virtual RepairReport repair(const QString& location, const QString& station) const = 0;
 };
 
 const Engine& engineFor(const QString& location);

@@ -272,7 +272,7 @@ std::optional<qint64> PostgresEngine::clockAhead(const QSqlDatabase& db, const Q
     return server.msecsTo(asked.addMSecs(asked.msecsTo(answered) / 2));
 }
 
-RepairReport PostgresEngine::repair(const QString& location) const {
+RepairReport PostgresEngine::repair(const QString& location, const QString&) const {
     RepairReport report;
     const QString name = newConnectionName("pg-repair");
     if (const Outcome opened = openRegister(name, location); !opened.ok()) {

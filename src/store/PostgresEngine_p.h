@@ -99,7 +99,8 @@ public:
     std::unique_ptr<RowAppender> appender(const QSqlDatabase& db, const TableInfo& table) const override;
     std::optional<qint64> clockAhead(const QSqlDatabase& db, const QString& location,
                                      const std::function<QDateTime()>& now) const override;
-    RepairReport repair(const QString& location) const override;
+    // A server's repair rebuilds nothing and loses no rows: it writes no History entries.
+    RepairReport repair(const QString& location, const QString& station) const override;
 
 private:
     static QString seconds(qint64 milliseconds);

@@ -111,11 +111,11 @@ public:
     StoreProblem problem(const QSqlError& error, const QString& location) const override;
     bool refusedByRule(const QSqlError& error) const override;
 
-    RepairReport repair(const QString& location) const override;
+    RepairReport repair(const QString& location, const QString& station) const override;
 
 private:
     RepairReport repairInPlace(const QString& location) const;
-    RepairReport rebuild(const QString& location) const;
+    RepairReport rebuild(const QString& location, const QString& station) const;
 };
 
 } // namespace corvane::sqlite
