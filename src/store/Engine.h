@@ -184,8 +184,9 @@ public:
     virtual QString identityParameter() const = 0;
     // The ORDER BY term for the identity order: ignoring case, rows without an identity first.
     virtual QString identityOrder(const QString& column) const = 0;
-    // A condition on Lock for the rule; IfFreeOrHeldBy and OnlyIfHeldBy take the reference as one placeholder.
-    virtual QString lockCondition(LockRule rule) const = 0;
+    // A condition on Lock for the rule; IfFreeOrHeldBy and OnlyIfHeldBy take the reference as one placeholder. The
+    // same on both engines.
+    QString lockCondition(LockRule rule) const;
     // What ends a SELECT of one row inside a write transaction so that no other connection can change the row before
     // the transaction ends: nothing where the write transaction holds the whole register already (a file), a row
     // lock on a server.

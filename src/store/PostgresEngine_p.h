@@ -89,7 +89,6 @@ public:
     QString identityKey(const QString& column) const override;
     QString identityParameter() const override;
     QString identityOrder(const QString& column) const override;
-    QString lockCondition(LockRule rule) const override;
     QString nullSafeEqual(const QString& column) const override;
     QString containsText(const QString& column) const override;
 
