@@ -10,6 +10,7 @@
 // schema steps and what a schema holds (PostgresSchema.cpp).
 
 #include "store/Engine.h"
+#include "store/SchemaSteps_p.h"
 #include "store/Statement.h"
 
 #include <QSqlDatabase>
@@ -38,13 +39,6 @@ struct ServerLine {
 };
 
 ServerLine parseLine(const QString& location);
-
-// Schema versions, numbered as on a file: each step brings a register from the version before it to its own
-// number. Steps are never edited once released; a change is a new step at the end.
-struct UpgradeStep {
-    int version;
-    std::function<QStringList()> statements;
-};
 
 const std::vector<UpgradeStep>& upgradeSteps();
 

@@ -230,14 +230,8 @@ std::optional<QSqlError> PostgresEngine::applySteps(QSqlDatabase& db) {
         scalar(db, QStringLiteral("SELECT coalesce(max(Version), 0) FROM %1").arg(kVersionTable), &error);
     if (!current)
         return error;
-    for (const UpgradeStep& step : upgradeSteps()) {
-        if (step.version <= current->toInt())
-            continue;
-        for (const QString& statement : step.statements()) {
-            if (auto failure = execSql(db, statement))
-                return failure;
-        }
-    }
+    if (auto failure = runStepsAfter(db, upgradeSteps(), current->toInt()))
+        return failure;
     if (auto failure = execSql(db, QStringLiteral("DELETE FROM %1").arg(kVersionTable)))
         return failure;
     return execSql(db, QStringLiteral("INSERT INTO %1 (Version) VALUES (?)").arg(kVersionTable),

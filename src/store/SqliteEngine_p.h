@@ -2,10 +2,12 @@
 #pragma once
 
 // The SQLite engine's own parts, private to store/: the engine and its dialect (SqliteEngine.cpp), the connection's
-// raw handle (SqliteHandle.cpp), the file checks (SqliteFileCheck.cpp), the schema steps (SqliteSchema.cpp), its
-// own row reads and appends (SqliteRows.cpp), and the repair with its backups (SqliteRepair.cpp).
+// raw handle (SqliteHandle.cpp), the file checks (SqliteFileCheck.cpp), the schema steps (SqliteSchema.cpp; what both
+// engines share of them is in SchemaSteps_p.h), its own row reads and appends (SqliteRows.cpp), and the repair with
+// its backups (SqliteRepair.cpp).
 
 #include "store/Engine.h"
+#include "store/SchemaSteps_p.h"
 #include "store/Statement.h"
 
 #include <QSqlDatabase>
@@ -62,13 +64,6 @@ struct Probe {
 };
 
 Probe probe(QSqlDatabase& db, const QString& location);
-
-// Schema versions: each step brings a register from the version before it to its own number. Steps are never
-// edited once released; a change is a new step at the end.
-struct UpgradeStep {
-    int version;
-    std::function<QStringList()> statements;
-};
 
 const std::vector<UpgradeStep>& upgradeSteps();
 // Applies the steps after the file's version, inside the write transaction begun on db.

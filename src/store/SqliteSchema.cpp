@@ -92,14 +92,8 @@ std::optional<QSqlError> applySteps(QSqlDatabase& db) {
     const auto current = scalar(db, QStringLiteral("PRAGMA user_version"), &error);
     if (!current)
         return error;
-    for (const UpgradeStep& step : upgradeSteps()) {
-        if (step.version <= current->toInt())
-            continue;
-        for (const QString& statement : step.statements()) {
-            if (auto failure = execSql(db, statement))
-                return failure;
-        }
-    }
+    if (auto failure = runStepsAfter(db, upgradeSteps(), current->toInt()))
+        return failure;
     if (auto failure = execSql(db, QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId)))
         return failure;
     return execSql(db, QStringLiteral("PRAGMA user_version = %1").arg(registerVersion()));
