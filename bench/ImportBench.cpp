@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
         ImportSummary summary;
         clock.restart();
         const std::clock_t cpuStart = std::clock();
-        const Outcome out = importRegister(source, to, &summary);
+        const Outcome out = importRegister(source, to, QStringLiteral("BENCH"), &summary);
         const qint64 ms = clock.elapsed();
         // The processor time of the process (this program is single-threaded): what a loaded machine does not add.
         const qint64 cpuMs = (std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;

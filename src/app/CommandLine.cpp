@@ -4,7 +4,6 @@
 #include "import/JetFile.h"
 #include "import/RegisterImport.h"
 #include "platform/HomeFiles.h"
-#include "store/History.h"
 #include "platform/TextFile.h"
 #include "store/Register.h"
 #include "store/RegisterCopy.h"
@@ -163,7 +162,7 @@ private:
 
 int importFrom(const QString& from, const QString& to) {
     // The import's history entries name the workstation of the home folder it runs in.
-    history::setStation(HomeFiles(QDir::currentPath()).lockReference());
+    const QString station = HomeFiles(QDir::currentPath()).lockReference();
     ImportSummary summary;
     Outcome imported;
     {
@@ -177,7 +176,7 @@ int importFrom(const QString& from, const QString& to) {
             const auto previousInterrupt = std::signal(SIGINT, stopImport);
             const auto previousTerminate = std::signal(SIGTERM, stopImport);
             imported = importRegister(
-                **source, to, &summary,
+                **source, to, station, &summary,
                 [](const QString& table, qint64 rows) { print(stdout, tr("%1: %2 read").arg(table, rowCount(rows))); },
                 &g_stopImport);
             std::signal(SIGINT, previousInterrupt);

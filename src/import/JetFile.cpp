@@ -384,8 +384,7 @@ bool isJetFile(const QString& path) {
     QFile file;
     if (!textfile::openForReading(file, path))
         return false;
-    const QByteArray header = file.read(19);
-    return header.mid(4, 15) == "Standard Jet DB" || header.mid(4, 15) == "Standard ACE DB";
+    return isJetHeader(file.read(19));
 }
 
 QDateTime jetDateTime(double stored) {

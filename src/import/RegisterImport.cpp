@@ -339,10 +339,11 @@ std::optional<QString> targetRefusal(const QString& to, const QString& nothing) 
 // transaction just before its commit.
 class ImportRun {
 public:
-    ImportRun(const RegisterSource& source, const QString& to, std::vector<TableImport>& tables,
+    ImportRun(const RegisterSource& source, const QString& to, const QString& station, std::vector<TableImport>& tables,
               const std::function<void(const QString& table, qint64 rows)>& progress, const std::atomic<bool>* stop,
               const QString& nothing)
-        : m_source(source), m_to(to), m_tables(tables), m_progress(progress), m_stop(stop), m_nothing(nothing) {}
+        : m_source(source), m_to(to), m_station(station), m_tables(tables), m_progress(progress), m_stop(stop),
+          m_nothing(nothing) {}
 
     // The rows of the register table info, converted, to put; those it cannot take set aside. The reason, ending in
     // m_nothing, when the source could not be read or the import was stopped.
@@ -361,6 +362,8 @@ private:
 
     const RegisterSource& m_source;
     const QString& m_to;
+    // The importing workstation, which the import's History entries name.
+    const QString& m_station;
     std::vector<TableImport>& m_tables;
     const std::function<void(const QString& table, qint64 rows)>& m_progress;
     const std::atomic<bool>* m_stop;
@@ -404,7 +407,7 @@ std::optional<QString> ImportRun::writeImportEntries(const QSqlDatabase& db) con
         history::Entry entry;
         entry.action = history::Action::Imported;
         entry.newValue = double(table.result.written);
-        if (const auto failed = history::write(db, history::station(), table.info->table, {}, {entry}))
+        if (const auto failed = history::write(db, m_station, table.info->table, {}, {entry}))
             return sentence(engineFor(m_to).problem(*failed, m_to).text) + m_nothing;
     }
     return std::nullopt;
@@ -487,7 +490,7 @@ QString olderRegisterAdvice(const QString& location) {
     return importAdvice(location);
 }
 
-Outcome importRegister(const RegisterSource& source, const QString& to, ImportSummary* summary,
+Outcome importRegister(const RegisterSource& source, const QString& to, const QString& station, ImportSummary* summary,
                        const std::function<void(const QString& table, qint64 rows)>& progress,
                        const std::atomic<bool>* stop) {
     QElapsedTimer clock;
@@ -501,7 +504,7 @@ Outcome importRegister(const RegisterSource& source, const QString& to, ImportSu
     if (const std::optional<QString> refused = targetRefusal(to, nothing))
         return Outcome::failure(*refused);
 
-    ImportRun run(source, to, tables, progress, stop, nothing);
+    ImportRun run(source, to, station, tables, progress, stop, nothing);
     const auto feed = [&run](const TableInfo& info, const std::function<bool(const QVariantList&)>& put) {
         return run.feed(info, put);
     };

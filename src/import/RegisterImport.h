@@ -62,8 +62,10 @@ QString olderRegisterAdvice(const QString& location);
 // everything is in, never over a file that appeared meanwhile; on a server everything goes in one transaction. On
 // failure, or when stop becomes true on the way,
 // nothing is left at to and no file is written; the reason as the user is told it. progress is told the source rows
-// read so far, now and then on long tables and at the end of each.
-Outcome importRegister(const RegisterSource& source, const QString& to, ImportSummary* summary = nullptr,
+// read so far, now and then on long tables and at the end of each. The History entries of the import name station,
+// the importing workstation's lock reference.
+Outcome importRegister(const RegisterSource& source, const QString& to, const QString& station,
+                       ImportSummary* summary = nullptr,
                        const std::function<void(const QString& table, qint64 rows)>& progress = {},
                        const std::atomic<bool>* stop = nullptr);
 

@@ -5,7 +5,6 @@
 #include "platform/Dialogs.h"
 #include "platform/HelpTopics.h"
 #include "platform/HomeFiles.h"
-#include "store/History.h"
 #include "platform/Shell.h"
 #include "store/Engine.h"
 
@@ -69,13 +68,13 @@ void CorvaneDatabaseRepair::activate() {
 
 void CorvaneDatabaseRepair::cmdActionRepair_Click() {
     const QString path = m_location;
-    history::setStation(HomeFiles(m_shell.homeFolder()).lockReference());
     // No location could be read: told again, and nothing is repaired.
     if (path.isEmpty()) {
         activate();
         return;
     }
-    const RepairReport report = engineFor(path).repair(path);
+    // The History entries of the rows a rebuild lost name this workstation.
+    const RepairReport report = engineFor(path).repair(path, HomeFiles(m_shell.homeFolder()).lockReference());
     if (report.refusal) {
         // A register file of the older format: what the import can make of it comes with the refusal.
         const QString told =

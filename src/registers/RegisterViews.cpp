@@ -50,9 +50,6 @@ bool RegisterViews::activate(const HomeFiles& home, Dialogs& dialogs) {
     // The reference first: a register is not created for a window that could not stamp a row in it.
     const std::optional<Result<QString>> reference =
         found.ok() ? std::optional(home.checkedLockReference()) : std::nullopt;
-    // What an import or a repair keeps in the history is kept under this workstation's reference.
-    if (reference && reference->ok())
-        history::setStation(**reference);
     if (!found.ok()) {
         m_unavailable = StoreProblem{StoreProblem::Kind::CannotOpen, found.problem().text,
                                      QCoreApplication::translate("corvane::RegisterPrompt", "Register Database")};

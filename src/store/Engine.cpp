@@ -135,6 +135,18 @@ std::optional<QSqlError> Engine::holdTables(QSqlDatabase&, const QStringList&) c
     return std::nullopt;
 }
 
+QString Engine::lockCondition(LockRule rule) const {
+    switch (rule) {
+    case LockRule::OnlyIfFree:
+        return QStringLiteral("(%1 IS NULL OR %1 = '')").arg(kLockField);
+    case LockRule::IfFreeOrHeldBy:
+        return QStringLiteral("(%1 IS NULL OR %1 = '' OR %1 = ?)").arg(kLockField);
+    case LockRule::OnlyIfHeldBy:
+        return QStringLiteral("%1 = ?").arg(kLockField);
+    }
+    return {};
+}
+
 std::optional<QString> Engine::lineProblem(const QString&) const {
     return std::nullopt;
 }

@@ -187,8 +187,9 @@ public:
     virtual QString identityParameter() const = 0;
     // The ORDER BY term for the identity order: ignoring case, rows without an identity first.
     virtual QString identityOrder(const QString& column) const = 0;
-    // A condition on Lock for the rule; IfFreeOrHeldBy and OnlyIfHeldBy take the reference as one placeholder.
-    virtual QString lockCondition(LockRule rule) const = 0;
+    // A condition on Lock for the rule; IfFreeOrHeldBy and OnlyIfHeldBy take the reference as one placeholder. The
+    // same on both engines.
+    QString lockCondition(LockRule rule) const;
     // What ends a SELECT of one row inside a write transaction so that no other connection can change the row before
     // the transaction ends: nothing where the write transaction holds the whole register already (a file), a row
     // lock on a server.
@@ -237,8 +238,9 @@ public:
     virtual bool refusedByRule(const QSqlError& error) const = 0;
 
     // The engine's own repair, keeping the register as it was in a backup copy beside it. A sound register is
-    // re-indexed and compacted in place; a damaged one is rebuilt from every row that can still be read.
-    virtual RepairReport repair(const QString& location) const = 0;
+    // re-indexed and compacted in place; a damaged one is rebuilt from every row that can still be read, and the
+    // History entries of the rows it lost name station (the repairing workstation's lock reference).
+    virtual RepairReport repair(const QString& location, const QString& station) const = 0;
 };
 
 const Engine& engineFor(const QString& location);

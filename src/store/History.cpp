@@ -6,7 +6,6 @@
 
 #include <QDate>
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QSqlQuery>
 #include <algorithm>
 #include <atomic>
@@ -27,9 +26,6 @@ constexpr ActionName kActions[] = {{Action::Added, "Add"},       {Action::Change
                                    {Action::Imported, "Import"}, {Action::Lost, "Lost"}};
 
 std::atomic<quint64> g_sequence{0};
-
-QMutex g_stationLock;
-QString g_station; // guarded by g_stationLock
 
 bool same(const QVariant& a, const QVariant& b) {
     return keptText(a) == keptText(b);
@@ -194,16 +190,6 @@ QString loginName() {
     if (const passwd* user = getpwuid(geteuid()); user && user->pw_name)
         return QString::fromLocal8Bit(user->pw_name);
     return qEnvironmentVariable("USER");
-}
-
-void setStation(const QString& reference) {
-    QMutexLocker lock(&g_stationLock);
-    g_station = reference;
-}
-
-QString station() {
-    QMutexLocker lock(&g_stationLock);
-    return g_station;
 }
 
 QString keptTime(const QDateTime& moment) {

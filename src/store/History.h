@@ -95,10 +95,6 @@ QList<Entry> inOrder(QList<Entry> entries, const QMap<QString, Moment>& fieldMom
 
 // The user the program runs for: the login name of the process's user (empty when it has none).
 QString loginName();
-// The lock reference entries are kept under where no record view's reference is at hand (a repair, an import):
-// the workstation's own, set when the program starts.
-void setStation(const QString& reference);
-QString station();
 
 // The moment of a change as kept: UTC, "yyyy-MM-ddTHH:mm:ss.zzzZ".
 QString keptTime(const QDateTime& moment);

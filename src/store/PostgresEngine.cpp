@@ -156,18 +156,6 @@ QString PostgresEngine::identityOrder(const QString& column) const {
     return foldedIdentity(column) + QStringLiteral(" NULLS FIRST");
 }
 
-QString PostgresEngine::lockCondition(LockRule rule) const {
-    switch (rule) {
-    case LockRule::OnlyIfFree:
-        return QStringLiteral("(%1 IS NULL OR %1 = '')").arg(kLockField);
-    case LockRule::IfFreeOrHeldBy:
-        return QStringLiteral("(%1 IS NULL OR %1 = '' OR %1 = ?)").arg(kLockField);
-    case LockRule::OnlyIfHeldBy:
-        return QStringLiteral("%1 = ?").arg(kLockField);
-    }
-    return {};
-}
-
 QString PostgresEngine::nullSafeEqual(const QString& column) const {
     return column + QStringLiteral(" IS NOT DISTINCT FROM ?");
 }
@@ -272,7 +260,7 @@ std::optional<qint64> PostgresEngine::clockAhead(const QSqlDatabase& db, const Q
     return server.msecsTo(asked.addMSecs(asked.msecsTo(answered) / 2));
 }
 
-RepairReport PostgresEngine::repair(const QString& location) const {
+RepairReport PostgresEngine::repair(const QString& location, const QString&) const {
     RepairReport report;
     const QString name = newConnectionName("pg-repair");
     if (const Outcome opened = openRegister(name, location); !opened.ok()) {

@@ -10,6 +10,7 @@
 // schema steps and what a schema holds (PostgresSchema.cpp).
 
 #include "store/Engine.h"
+#include "store/SchemaSteps_p.h"
 #include "store/Statement.h"
 
 #include <QSqlDatabase>
@@ -38,13 +39,6 @@ struct ServerLine {
 };
 
 ServerLine parseLine(const QString& location);
-
-// Schema versions, numbered as on a file: each step brings a register from the version before it to its own
-// number. Steps are never edited once released; a change is a new step at the end.
-struct UpgradeStep {
-    int version;
-    std::function<QStringList()> statements;
-};
 
 const std::vector<UpgradeStep>& upgradeSteps();
 
@@ -89,7 +83,6 @@ public:
     QString identityKey(const QString& column) const override;
     QString identityParameter() const override;
     QString identityOrder(const QString& column) const override;
-    QString lockCondition(LockRule rule) const override;
     QString nullSafeEqual(const QString& column) const override;
     QString containsText(const QString& column) const override;
 
@@ -99,7 +92,8 @@ public:
     std::unique_ptr<RowAppender> appender(const QSqlDatabase& db, const TableInfo& table) const override;
     std::optional<qint64> clockAhead(const QSqlDatabase& db, const QString& location,
                                      const std::function<QDateTime()>& now) const override;
-    RepairReport repair(const QString& location) const override;
+    // A server's repair rebuilds nothing and loses no rows: it writes no History entries.
+    RepairReport repair(const QString& location, const QString& station) const override;
 
 private:
     static QString seconds(qint64 milliseconds);

@@ -42,92 +42,99 @@ QString foldedIdentity(const QString& column) {
     return QStringLiteral("lower(%1 COLLATE \"C\")").arg(column);
 }
 
+namespace {
+
+// Version 1: the two register tables.
+QStringList registerTablesStep() {
+    // An identity column: a surrogate key is never handed out twice. Identities are unique ignoring ASCII
+    // letter case; the second index gives the identity order (rows without an identity first) as an
+    // index scan.
+    QStringList statements;
+    statements << QStringLiteral("CREATE TABLE Gauges (%1 bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                                 "GaugeID text, %2, %3 text)")
+                      .arg(kRowKey, slotColumns(), kLockField)
+               << QStringLiteral("CREATE TABLE Jigs (%1 bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                                 "JigID text, Location text, Description text, PartNumber text, "
+                                 "Comments text, %2 text)")
+                      .arg(kRowKey, kLockField);
+    for (const TableInfo* table : {&gaugesTable(), &jigsTable()}) {
+        statements << QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                          .arg(table->indexName, table->table, foldedIdentity(table->idField))
+                   << QStringLiteral("CREATE INDEX %1Order ON %2 (%3 NULLS FIRST, %4)")
+                          .arg(table->table, table->table, foldedIdentity(table->idField), kRowKey);
+    }
+    return statements;
+}
+
+// Version 2: the calibration plan.
+QStringList calibrationPlanStep() {
+    // The calibration plan: each slot's interval in months and in uses, and the use count at its last
+    // calibration, after Lock.
+    QStringList columns;
+    for (const char* stem : {"IntervalMonths", "IntervalUses", "UseAtCal"}) {
+        for (int slot = 0; slot < kGaugeSlots; ++slot)
+            columns << QStringLiteral("ADD COLUMN %1 double precision").arg(gaugeSlotColumn(stem, slot));
+    }
+    return QStringList{QStringLiteral("ALTER TABLE Gauges ") + columns.join(QStringLiteral(", "))};
+}
+
+// Version 3: the History.
+QStringList historyStep() {
+    // The history of stored changes; the indexes serve the History window's filters newest first.
+    // Only uses have a clock number or a gauge reference, so those two indexes hold only them.
+    return QStringList{
+        QStringLiteral("CREATE TABLE History (%1 bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                       "Identity text, At text, Station text, Login text, TableName text, Action text, "
+                       "Field text, OldValue text, NewValue text, ClockNo text, Slot integer, GaugeRef text)")
+            .arg(kRowKey),
+        QStringLiteral("CREATE INDEX HistoryIdentity ON History (%1, At, %2)")
+            .arg(foldedIdentity(QStringLiteral("Identity")), kRowKey),
+        QStringLiteral("CREATE INDEX HistoryTime ON History (At, %1)").arg(kRowKey),
+        QStringLiteral("CREATE INDEX HistoryClockNo ON History (ClockNo, At, %1) WHERE ClockNo IS NOT NULL")
+            .arg(kRowKey),
+        QStringLiteral("CREATE INDEX HistoryGaugeRef ON History (GaugeRef, At, %1) WHERE GaugeRef IS NOT NULL")
+            .arg(kRowKey),
+    };
+}
+
+// Version 4: the History's stamp.
+QStringList historyStampStep() {
+    // The server stamps every entry's time and login: a role that may only add entries can write no other
+    // login, and no time later than the server's. The workstation's entries carry the moment each thing
+    // happened by its own clock; with the workstation's clock at the save (historySavedAt) that gives the
+    // age it measured, and the server keeps its own time less that age (never negative). A copy by the
+    // table's owner (who could drop the trigger anyway) keeps the entries as they were kept.
+    return QStringList{
+        QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+                       "DECLARE\n"
+                       "    saved text := current_setting('%2', true);\n"
+                       "    age interval := interval '0';\n"
+                       "BEGIN\n"
+                       "    IF current_setting('%3', true) = 'on' AND pg_has_role(current_user, (SELECT relowner FROM "
+                       "pg_catalog.pg_class WHERE oid = TG_RELID), 'USAGE') THEN\n"
+                       "        RETURN NEW;\n"
+                       "    END IF;\n"
+                       "    IF saved <> '' AND NEW.At IS NOT NULL THEN\n"
+                       "        age := greatest(interval '0', CAST(saved AS timestamptz) - CAST(NEW.At AS "
+                       "timestamptz));\n"
+                       "    END IF;\n"
+                       "    NEW.At := to_char((statement_timestamp() - age) AT TIME ZONE 'UTC', "
+                       "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"');\n"
+                       "    NEW.Login := session_user;\n"
+                       "    RETURN NEW;\n"
+                       "END $$")
+            .arg(kHistoryStampFunction, kHistorySavedAt, kHistoryCopy),
+        QStringLiteral("CREATE TRIGGER HistoryStamp BEFORE INSERT ON History FOR EACH ROW EXECUTE FUNCTION "
+                       "%1()")
+            .arg(kHistoryStampFunction),
+    };
+}
+
+} // namespace
+
 const std::vector<UpgradeStep>& upgradeSteps() {
     static const std::vector<UpgradeStep> steps{
-        {1,
-         [] {
-             // An identity column: a surrogate key is never handed out twice. Identities are unique ignoring ASCII
-             // letter case; the second index gives the identity order (rows without an identity first) as an
-             // index scan.
-             QStringList statements;
-             statements << QStringLiteral("CREATE TABLE Gauges (%1 bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
-                                          "GaugeID text, %2, %3 text)")
-                               .arg(kRowKey, slotColumns(), kLockField)
-                        << QStringLiteral("CREATE TABLE Jigs (%1 bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
-                                          "JigID text, Location text, Description text, PartNumber text, "
-                                          "Comments text, %2 text)")
-                               .arg(kRowKey, kLockField);
-             for (const TableInfo* table : {&gaugesTable(), &jigsTable()}) {
-                 statements << QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
-                                   .arg(table->indexName, table->table, foldedIdentity(table->idField))
-                            << QStringLiteral("CREATE INDEX %1Order ON %2 (%3 NULLS FIRST, %4)")
-                                   .arg(table->table, table->table, foldedIdentity(table->idField), kRowKey);
-             }
-             return statements;
-         }},
-        {2,
-         [] {
-             // The calibration plan: each slot's interval in months and in uses, and the use count at its last
-             // calibration, after Lock.
-             QStringList columns;
-             for (const char* stem : {"IntervalMonths", "IntervalUses", "UseAtCal"}) {
-                 for (int slot = 0; slot < kGaugeSlots; ++slot)
-                     columns << QStringLiteral("ADD COLUMN %1 double precision").arg(gaugeSlotColumn(stem, slot));
-             }
-             return QStringList{QStringLiteral("ALTER TABLE Gauges ") + columns.join(QStringLiteral(", "))};
-         }},
-        {3,
-         [] {
-             // The history of stored changes; the indexes serve the History window's filters newest first.
-             // Only uses have a clock number or a gauge reference, so those two indexes hold only them.
-             return QStringList{
-                 QStringLiteral("CREATE TABLE History (%1 bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
-                                "Identity text, At text, Station text, Login text, TableName text, Action text, "
-                                "Field text, OldValue text, NewValue text, ClockNo text, Slot integer, GaugeRef text)")
-                     .arg(kRowKey),
-                 QStringLiteral("CREATE INDEX HistoryIdentity ON History (%1, At, %2)")
-                     .arg(foldedIdentity(QStringLiteral("Identity")), kRowKey),
-                 QStringLiteral("CREATE INDEX HistoryTime ON History (At, %1)").arg(kRowKey),
-                 QStringLiteral("CREATE INDEX HistoryClockNo ON History (ClockNo, At, %1) WHERE ClockNo IS NOT NULL")
-                     .arg(kRowKey),
-                 QStringLiteral("CREATE INDEX HistoryGaugeRef ON History (GaugeRef, At, %1) WHERE GaugeRef IS NOT NULL")
-                     .arg(kRowKey),
-             };
-         }},
-        {4,
-         [] {
-             // The server stamps every entry's time and login: a role that may only add entries can write no other
-             // login, and no time later than the server's. The workstation's entries carry the moment each thing
-             // happened by its own clock; with the workstation's clock at the save (historySavedAt) that gives the
-             // age it measured, and the server keeps its own time less that age (never negative). A copy by the
-             // table's owner (who could drop the trigger anyway) keeps the entries as they were kept.
-             return QStringList{
-                 QStringLiteral(
-                     "CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$\n"
-                     "DECLARE\n"
-                     "    saved text := current_setting('%2', true);\n"
-                     "    age interval := interval '0';\n"
-                     "BEGIN\n"
-                     "    IF current_setting('%3', true) = 'on' AND pg_has_role(current_user, (SELECT relowner FROM "
-                     "pg_catalog.pg_class WHERE oid = TG_RELID), 'USAGE') THEN\n"
-                     "        RETURN NEW;\n"
-                     "    END IF;\n"
-                     "    IF saved <> '' AND NEW.At IS NOT NULL THEN\n"
-                     "        age := greatest(interval '0', CAST(saved AS timestamptz) - CAST(NEW.At AS "
-                     "timestamptz));\n"
-                     "    END IF;\n"
-                     "    NEW.At := to_char((statement_timestamp() - age) AT TIME ZONE 'UTC', "
-                     "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"');\n"
-                     "    NEW.Login := session_user;\n"
-                     "    RETURN NEW;\n"
-                     "END $$")
-                     .arg(kHistoryStampFunction, kHistorySavedAt, kHistoryCopy),
-                 QStringLiteral("CREATE TRIGGER HistoryStamp BEFORE INSERT ON History FOR EACH ROW EXECUTE FUNCTION "
-                                "%1()")
-                     .arg(kHistoryStampFunction),
-             };
-         }},
-    };
+        {1, registerTablesStep}, {2, calibrationPlanStep}, {3, historyStep}, {4, historyStampStep}};
     return steps;
 }
 
@@ -223,14 +230,8 @@ std::optional<QSqlError> PostgresEngine::applySteps(QSqlDatabase& db) {
         scalar(db, QStringLiteral("SELECT coalesce(max(Version), 0) FROM %1").arg(kVersionTable), &error);
     if (!current)
         return error;
-    for (const UpgradeStep& step : upgradeSteps()) {
-        if (step.version <= current->toInt())
-            continue;
-        for (const QString& statement : step.statements()) {
-            if (auto failure = execSql(db, statement))
-                return failure;
-        }
-    }
+    if (auto failure = runStepsAfter(db, upgradeSteps(), current->toInt()))
+        return failure;
     if (auto failure = execSql(db, QStringLiteral("DELETE FROM %1").arg(kVersionTable)))
         return failure;
     return execSql(db, QStringLiteral("INSERT INTO %1 (Version) VALUES (?)").arg(kVersionTable),

@@ -378,11 +378,11 @@ qint64 rootPage(sqlite3* db, const QString& type, const QString& name) {
 
 // Each known lost row of a register table becomes a history entry in the new register, after the history read
 // back from the damaged one.
-static std::optional<SalvageError> keepLosses(sqlite3* to, const QList<SalvagedTable>& salvaged) {
+static std::optional<SalvageError> keepLosses(sqlite3* to, const QList<SalvagedTable>& salvaged,
+                                              const QString& station) {
     Statement insert = prepare(to, insertRowsSql(historyTable(), 1));
     if (!insert)
         return errorOf(to);
-    const QString station = history::station();
     history::Entry lost;
     lost.action = history::Action::Lost;
     for (const SalvagedTable& table : salvaged) {
@@ -436,7 +436,7 @@ std::optional<SalvageError> RegisterSalvage::lock() {
 }
 
 std::optional<SalvageError> RegisterSalvage::copyInto(const QString& target, const QList<const TableInfo*>& tables,
-                                                      QList<SalvagedTable>* salvaged) {
+                                                      const QString& station, QList<SalvagedTable>* salvaged) {
     if (!m_db)
         return SalvageError{SQLITE_MISUSE, QStringLiteral("the damaged register is not open")};
     {
@@ -462,7 +462,7 @@ std::optional<SalvageError> RegisterSalvage::copyInto(const QString& target, con
         salvaged->append(result);
     }
     if (!failure)
-        failure = keepLosses(to, *salvaged);
+        failure = keepLosses(to, *salvaged, station);
     if (!failure)
         failure = exec(to, "COMMIT");
     if (!failure)

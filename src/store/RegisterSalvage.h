@@ -47,10 +47,10 @@ public:
 
     // Copies every row of the tables that can still be read, with its RowKey and every value as stored, into the
     // new, empty register at target, in one transaction, with a history entry for each lost row of a register table
-    // whose identity is known; then checks the new register. target is left as it is on failure (the caller
-    // removes it).
+    // whose identity is known (naming station, the repairing workstation's lock reference); then checks the new
+    // register. target is left as it is on failure (the caller removes it).
     std::optional<SalvageError> copyInto(const QString& target, const QList<const TableInfo*>& tables,
-                                         QList<SalvagedTable>* salvaged);
+                                         const QString& station, QList<SalvagedTable>* salvaged);
 
     // Ends the read and closes the damaged file.
     void release();

@@ -4,6 +4,7 @@
 // Rows of a register kept by another program (an older register file), read table by table: what an import reads
 // from. The import decides what becomes of each value; a source only says what it holds.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -11,6 +12,11 @@
 #include <optional>
 
 namespace corvane {
+
+// Whether a file's first bytes (19 are enough) are those of an older register file: a Jet database (.mdb), or its ACE
+// successor. The file check of a register location and the import both tell such a file by it (defined with the file
+// checks, in SqliteFileCheck.cpp).
+bool isJetHeader(const QByteArray& firstBytes);
 
 class RegisterSource {
 public:

@@ -255,18 +255,6 @@ QString SqliteEngine::identityOrder(const QString& column) const {
     return column;
 }
 
-QString SqliteEngine::lockCondition(LockRule rule) const {
-    switch (rule) {
-    case LockRule::OnlyIfFree:
-        return QStringLiteral("(%1 IS NULL OR %1 = '')").arg(kLockField);
-    case LockRule::IfFreeOrHeldBy:
-        return QStringLiteral("(%1 IS NULL OR %1 = '' OR %1 = ?)").arg(kLockField);
-    case LockRule::OnlyIfHeldBy:
-        return QStringLiteral("%1 = ?").arg(kLockField);
-    }
-    return {};
-}
-
 QString SqliteEngine::nullSafeEqual(const QString& column) const {
     return column + QStringLiteral(" IS ?");
 }

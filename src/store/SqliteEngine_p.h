@@ -2,10 +2,12 @@
 #pragma once
 
 // The SQLite engine's own parts, private to store/: the engine and its dialect (SqliteEngine.cpp), the connection's
-// raw handle (SqliteHandle.cpp), the file checks (SqliteFileCheck.cpp), the schema steps (SqliteSchema.cpp), its
-// own row reads and appends (SqliteRows.cpp), and the repair with its backups (SqliteRepair.cpp).
+// raw handle (SqliteHandle.cpp), the file checks (SqliteFileCheck.cpp), the schema steps (SqliteSchema.cpp; what both
+// engines share of them is in SchemaSteps_p.h), its own row reads and appends (SqliteRows.cpp), and the repair with
+// its backups (SqliteRepair.cpp).
 
 #include "store/Engine.h"
+#include "store/SchemaSteps_p.h"
 #include "store/Statement.h"
 
 #include <QSqlDatabase>
@@ -63,13 +65,6 @@ struct Probe {
 
 Probe probe(QSqlDatabase& db, const QString& location);
 
-// Schema versions: each step brings a register from the version before it to its own number. Steps are never
-// edited once released; a change is a new step at the end.
-struct UpgradeStep {
-    int version;
-    std::function<QStringList()> statements;
-};
-
 const std::vector<UpgradeStep>& upgradeSteps();
 // Applies the steps after the file's version, inside the write transaction begun on db.
 std::optional<QSqlError> applySteps(QSqlDatabase& db);
@@ -96,7 +91,6 @@ public:
     QString identityKey(const QString& column) const override;
     QString identityParameter() const override;
     QString identityOrder(const QString& column) const override;
-    QString lockCondition(LockRule rule) const override;
     QString nullSafeEqual(const QString& column) const override;
     QString containsText(const QString& column) const override;
 
@@ -112,11 +106,11 @@ public:
     StoreProblem problem(const QSqlError& error, const QString& location) const override;
     bool refusedByRule(const QSqlError& error) const override;
 
-    RepairReport repair(const QString& location) const override;
+    RepairReport repair(const QString& location, const QString& station) const override;
 
 private:
     RepairReport repairInPlace(const QString& location) const;
-    RepairReport rebuild(const QString& location) const;
+    RepairReport rebuild(const QString& location, const QString& station) const;
 };
 
 } // namespace corvane::sqlite

@@ -2,6 +2,7 @@
 #include "store/SqliteEngine_p.h"
 
 #include "platform/BuildFile.h"
+#include "store/RegisterSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,66 +28,45 @@ QString visibleControls(const QString& location) {
 // A file's name and SQLite's journal beside it ("-journal" after the name) must fit the file system's limit.
 constexpr int kJournalBytes = 8;
 
-} // namespace
-
-std::optional<LocationCheck> fileProblem(const QString& location, FileUse use) {
-    const QFileInfo info(location);
-    if (location.isEmpty())
-        return LocationCheck{Location::Unreadable, tr("No register database location is set.")};
-    if (!info.exists() && use == FileUse::Read)
-        return LocationCheck{Location::Unreadable, tr("The register database %1 does not exist.").arg(location)};
-    if (!info.exists()) {
-        // A name nobody means to create a register under is refused before anyone is asked: control characters
-        // (a pasted line break, a tab) are invisible in the messages and in every folder listing.
-        for (const QChar c : location) {
-            if (c.category() == QChar::Other_Control)
-                return LocationCheck{Location::Unreadable,
-                                     tr("Cannot use %1 as the register database: the name holds control characters "
-                                        "(such as a line break or a tab). Set the database path again.")
-                                         .arg(visibleControls(location))};
-        }
-        if (!info.absoluteDir().exists())
+// Where no file is: whether a register may be created there. A name nobody means to create a register under is
+// refused before anyone is asked: control characters (a pasted line break, a tab) are invisible in the messages and
+// in every folder listing.
+LocationCheck missingFileProblem(const QString& location, const QFileInfo& info) {
+    for (const QChar c : location) {
+        if (c.category() == QChar::Other_Control)
             return LocationCheck{Location::Unreadable,
-                                 tr("Cannot open the register database %1: its folder does not exist.").arg(location)};
-        if (const qsizetype bytes = QFile::encodeName(info.fileName()).size(); bytes > kMaxNameBytes - kJournalBytes)
-            return LocationCheck{Location::Unreadable,
-                                 tr("No register can be created at %1: its name is %2 bytes long, and with the "
-                                    "\"-journal\" of the file that keeps a change until it is whole it would pass the "
-                                    "%3 bytes a file name may have. Choose a shorter name.")
-                                     .arg(location, QString::number(bytes), QString::number(kMaxNameBytes))};
-        // The folder's own write bits first, as for the file below: they also hold for an administrator.
-        const QFileInfo folder(info.absolutePath());
-        if (!(folder.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)) ||
-            !folder.isWritable())
-            return LocationCheck{Location::Unreadable,
-                                 tr("The register database %1 does not exist, and no register can be created there: "
-                                    "its folder is read-only.")
-                                     .arg(location)};
-        return LocationCheck{Location::Missing, tr("The register database %1 does not exist.").arg(location)};
+                                 tr("Cannot use %1 as the register database: the name holds control characters "
+                                    "(such as a line break or a tab). Set the database path again.")
+                                     .arg(visibleControls(location))};
     }
-    if (info.isDir())
-        return LocationCheck{Location::NotARegister,
-                             tr("Cannot open the register database %1: it is a folder, not a file.").arg(location)};
-    // A pipe or a device would block the program, or never end; only a regular file is opened.
-    if (!info.isFile())
-        return LocationCheck{Location::NotARegister,
-                             tr("Cannot open the register database %1: it is not a regular file (a pipe, a socket or "
-                                "a device). It has not been changed.")
-                                 .arg(location)};
-    QFile file(location);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!info.absoluteDir().exists())
         return LocationCheck{Location::Unreadable,
-                             tr("Cannot read the register database %1: %2").arg(location, file.errorString())};
-    const QByteArray header = file.read(100);
-    const qint64 size = file.size();
-    file.close();
+                             tr("Cannot open the register database %1: its folder does not exist.").arg(location)};
+    if (const qsizetype bytes = QFile::encodeName(info.fileName()).size(); bytes > kMaxNameBytes - kJournalBytes)
+        return LocationCheck{Location::Unreadable,
+                             tr("No register can be created at %1: its name is %2 bytes long, and with the "
+                                "\"-journal\" of the file that keeps a change until it is whole it would pass the "
+                                "%3 bytes a file name may have. Choose a shorter name.")
+                                 .arg(location, QString::number(bytes), QString::number(kMaxNameBytes))};
+    // The folder's own write bits first, as for a file (writeProblem): they also hold for an administrator.
+    const QFileInfo folder(info.absolutePath());
+    if (!(folder.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)) ||
+        !folder.isWritable())
+        return LocationCheck{Location::Unreadable,
+                             tr("The register database %1 does not exist, and no register can be created there: "
+                                "its folder is read-only.")
+                                 .arg(location)};
+    return LocationCheck{Location::Missing, tr("The register database %1 does not exist.").arg(location)};
+}
 
+// What a file's first bytes (up to 100) and its size say: whether it is a register of ours at all.
+std::optional<LocationCheck> headerProblem(const QString& location, const QByteArray& header, qint64 size) {
     const auto notARegister = [&](const QString& why) {
         return LocationCheck{Location::NotARegister, tr("Cannot open the register database %1: %2").arg(location, why)};
     };
     if (size == 0)
         return notARegister(tr("the file is empty, not a Corvane Control register."));
-    if (header.mid(4, 15) == "Standard Jet DB" || header.mid(4, 15) == "Standard ACE DB") {
+    if (isJetHeader(header)) {
         // What the import can make of it is the import's to say (see olderRegisterAdvice).
         LocationCheck older = notARegister(tr("the file is a database of an older format (Jet .mdb), not a Corvane "
                                               "Control register. It has not been changed."));
@@ -105,11 +85,11 @@ std::optional<LocationCheck> fileProblem(const QString& location, FileUse use) {
     if (qFromBigEndian<quint32>(bytes + 68) != static_cast<quint32>(kApplicationId))
         return notARegister(tr("the file is a database of another program, not a Corvane Control register. It has "
                                "not been changed."));
-    // Whether the file is whole is decided under SQLite's own lock (see probe): read here, a file that another
-    // workstation is extending at this moment would look truncated.
-    if (use == FileUse::Read)
-        return std::nullopt;
+    return std::nullopt;
+}
 
+// Whether the register file may be written, and its rollback journal beside it.
+std::optional<LocationCheck> writeProblem(const QString& location, const QFileInfo& info) {
     // The file's own write bits first: they also hold for an administrator, for whom every file is writable.
     const QFileDevice::Permissions anyWrite =
         QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
@@ -117,12 +97,46 @@ std::optional<LocationCheck> fileProblem(const QString& location, FileUse use) {
         return LocationCheck{
             Location::Unreadable,
             tr("Cannot open the register database %1 for writing: the file is read-only.").arg(location)};
-    // The rollback journal is a file beside the database.
     if (!QFileInfo(info.absolutePath()).isWritable())
         return LocationCheck{
             Location::Unreadable,
             tr("Cannot open the register database %1 for writing: its folder is read-only.").arg(location)};
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<LocationCheck> fileProblem(const QString& location, FileUse use) {
+    const QFileInfo info(location);
+    if (location.isEmpty())
+        return LocationCheck{Location::Unreadable, tr("No register database location is set.")};
+    if (!info.exists() && use == FileUse::Read)
+        return LocationCheck{Location::Unreadable, tr("The register database %1 does not exist.").arg(location)};
+    if (!info.exists())
+        return missingFileProblem(location, info);
+    if (info.isDir())
+        return LocationCheck{Location::NotARegister,
+                             tr("Cannot open the register database %1: it is a folder, not a file.").arg(location)};
+    // A pipe or a device would block the program, or never end; only a regular file is opened.
+    if (!info.isFile())
+        return LocationCheck{Location::NotARegister,
+                             tr("Cannot open the register database %1: it is not a regular file (a pipe, a socket or "
+                                "a device). It has not been changed.")
+                                 .arg(location)};
+    QFile file(location);
+    if (!file.open(QIODevice::ReadOnly))
+        return LocationCheck{Location::Unreadable,
+                             tr("Cannot read the register database %1: %2").arg(location, file.errorString())};
+    const QByteArray header = file.read(100);
+    const qint64 size = file.size();
+    file.close();
+    if (auto problem = headerProblem(location, header, size))
+        return problem;
+    // Whether the file is whole is decided under SQLite's own lock (see probe): read here, a file that another
+    // workstation is extending at this moment would look truncated.
+    if (use == FileUse::Read)
+        return std::nullopt;
+    return writeProblem(location, info);
 }
 
 namespace {
@@ -207,3 +221,12 @@ Probe probe(QSqlDatabase& db, const QString& location) {
 }
 
 } // namespace corvane::sqlite
+
+namespace corvane {
+
+bool isJetHeader(const QByteArray& firstBytes) {
+    const QByteArray format = firstBytes.mid(4, 15);
+    return format == "Standard Jet DB" || format == "Standard ACE DB";
+}
+
+} // namespace corvane

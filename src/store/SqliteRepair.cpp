@@ -117,9 +117,65 @@ Soundness soundness(const QString& location) {
     return result;
 }
 
+// What came back of each table, as the closing message says it; what a register table lost goes into problems too.
+QStringList salvageLines(const QList<SalvagedTable>& tables, QList<RepairProblem>* problems) {
+    QStringList lines;
+    for (const SalvagedTable& table : tables) {
+        if (table.table == &historyTable()) {
+            // The history is kept as far as it can be read; what it lost is said, and is no reason to fail.
+            const QString lost = table.lost ? QString::number(*table.lost) : tr("not known");
+            lines << tr("History entries recovered: %1, lost: %2.").arg(table.recovered).arg(lost);
+            continue;
+        }
+        const bool gauges = table.table == &gaugesTable();
+        const QString lost = table.lost ? QString::number(*table.lost) : tr("not known");
+        lines << (gauges ? tr("Gauge sets recovered: %1, lost: %2.") : tr("Jigs recovered: %1, lost: %2."))
+                     .arg(table.recovered)
+                     .arg(lost);
+        if (!table.lost) {
+            *problems << RepairProblem{Corrupt,
+                                       gauges ? tr("Some gauge sets could not be read and are lost; how many is not "
+                                                   "known.")
+                                              : tr("Some jigs could not be read and are lost; how many is not known.")};
+        } else if (*table.lost > 0) {
+            *problems << RepairProblem{Corrupt, (gauges ? tr("%1 of %2 gauge sets could not be recovered and are lost.")
+                                                        : tr("%1 of %2 jigs could not be recovered and are lost."))
+                                                    .arg(*table.lost)
+                                                    .arg(table.recovered + *table.lost)};
+        }
+    }
+    return lines;
+}
+
+// The rebuilt register at temporary put in the damaged one's place, which is kept under the backup name; why not
+// when it cannot be, with the location as it was (temporary is the caller's to remove).
+std::optional<QString> putInPlace(const QString& temporary, const QString& location, const QString& backup) {
+    if (!keepAsBackup(location, backup))
+        return tr("the backup copy %1 cannot be written").arg(backup);
+    // A journal still beside the damaged file is one SQLite did not roll back into it. It belongs to the
+    // damaged file: beside the new register it would be rolled into that.
+    const QString journal = location + QStringLiteral("-journal");
+    const QString backupJournal = backup + QStringLiteral("-journal");
+    const bool movedJournal = QFileInfo::exists(journal);
+    if (movedJournal && !QFile::rename(journal, backupJournal)) {
+        QFile::remove(backup);
+        return tr("its journal %1 cannot be moved beside the backup copy").arg(journal);
+    }
+    // One step: every workstation finds either the damaged register or the new one at the location.
+    std::error_code renamed;
+    std::filesystem::rename(filePath(temporary), filePath(location), renamed);
+    if (renamed) {
+        if (movedJournal)
+            QFile::rename(backupJournal, journal);
+        QFile::remove(backup);
+        return QString::fromStdString(renamed.message());
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-RepairReport SqliteEngine::repair(const QString& location) const {
+RepairReport SqliteEngine::repair(const QString& location, const QString& station) const {
     RepairReport report;
     // Only a file whose header marks it as a register is repaired, however damaged; any other file is left
     // exactly as it is.
@@ -151,7 +207,7 @@ RepairReport SqliteEngine::repair(const QString& location) const {
             break;
         }
     }
-    return rebuild(location);
+    return rebuild(location, station);
 }
 
 // A sound register: a backup copy, then a re-index and a compaction in place.
@@ -217,7 +273,7 @@ RepairReport SqliteEngine::repairInPlace(const QString& location) const {
 // A damaged register: every row that can still be read goes into a new register built beside it, which then
 // takes its place; the damaged file is kept as the backup copy. Until the new register is in place nothing
 // is changed, and the damaged file stays locked against every workstation.
-RepairReport SqliteEngine::rebuild(const QString& location) const {
+RepairReport SqliteEngine::rebuild(const QString& location, const QString& station) const {
     RepairReport report;
     const auto refuse = [&](const QString& why) {
         report.refusal =
@@ -236,64 +292,20 @@ RepairReport SqliteEngine::rebuild(const QString& location) const {
     if (const Outcome made = create(temporary); !made.ok())
         return refuse(made.error);
     QList<SalvagedTable> tables;
-    if (auto failure = salvage.copyInto(temporary, {&gaugesTable(), &jigsTable(), &historyTable()}, &tables)) {
+    if (auto failure = salvage.copyInto(temporary, {&gaugesTable(), &jigsTable(), &historyTable()}, station, &tables)) {
         QFile::remove(temporary);
         return refuse(failure->text);
     }
 
     const QString backup = backupName(location);
-    if (!keepAsBackup(location, backup)) {
+    if (auto failed = putInPlace(temporary, location, backup)) {
         QFile::remove(temporary);
-        return refuse(tr("the backup copy %1 cannot be written").arg(backup));
-    }
-    // A journal still beside the damaged file is one SQLite did not roll back into it. It belongs to the
-    // damaged file: beside the new register it would be rolled into that.
-    const QString journal = location + QStringLiteral("-journal");
-    const QString backupJournal = backup + QStringLiteral("-journal");
-    const bool movedJournal = QFileInfo::exists(journal);
-    if (movedJournal && !QFile::rename(journal, backupJournal)) {
-        QFile::remove(backup);
-        QFile::remove(temporary);
-        return refuse(tr("its journal %1 cannot be moved beside the backup copy").arg(journal));
-    }
-    // One step: every workstation finds either the damaged register or the new one at the location.
-    std::error_code renamed;
-    std::filesystem::rename(filePath(temporary), filePath(location), renamed);
-    if (renamed) {
-        if (movedJournal)
-            QFile::rename(backupJournal, journal);
-        QFile::remove(backup);
-        QFile::remove(temporary);
-        return refuse(QString::fromStdString(renamed.message()));
+        return refuse(*failed);
     }
     salvage.release();
 
     report.backupPath = backup;
-    QStringList lines;
-    for (const SalvagedTable& table : tables) {
-        if (table.table == &historyTable()) {
-            // The history is kept as far as it can be read; what it lost is said, and is no reason to fail.
-            const QString lost = table.lost ? QString::number(*table.lost) : tr("not known");
-            lines << tr("History entries recovered: %1, lost: %2.").arg(table.recovered).arg(lost);
-            continue;
-        }
-        const bool gauges = table.table == &gaugesTable();
-        const QString lost = table.lost ? QString::number(*table.lost) : tr("not known");
-        lines << (gauges ? tr("Gauge sets recovered: %1, lost: %2.") : tr("Jigs recovered: %1, lost: %2."))
-                     .arg(table.recovered)
-                     .arg(lost);
-        if (!table.lost) {
-            report.problems << RepairProblem{
-                Corrupt, gauges ? tr("Some gauge sets could not be read and are lost; how many is not known.")
-                                : tr("Some jigs could not be read and are lost; how many is not known.")};
-        } else if (*table.lost > 0) {
-            report.problems << RepairProblem{Corrupt,
-                                             (gauges ? tr("%1 of %2 gauge sets could not be recovered and are lost.")
-                                                     : tr("%1 of %2 jigs could not be recovered and are lost."))
-                                                 .arg(*table.lost)
-                                                 .arg(table.recovered + *table.lost)};
-        }
-    }
+    QStringList lines = salvageLines(tables, &report.problems);
     lines << backupLines(backup);
     report.summary = lines.join(QLatin1Char('\n'));
     pruneBackups(location);

@@ -2,6 +2,7 @@
 #include "store/Statement.h"
 
 #include "store/Register.h"
+#include "store/SchemaSteps_p.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -62,6 +63,18 @@ void dropConnection(const QString& name) {
             db.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+std::optional<QSqlError> runStepsAfter(QSqlDatabase& db, const std::vector<UpgradeStep>& steps, int current) {
+    for (const UpgradeStep& step : steps) {
+        if (step.version <= current)
+            continue;
+        for (const QString& statement : step.statements()) {
+            if (auto failure = execSql(db, statement))
+                return failure;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace corvane

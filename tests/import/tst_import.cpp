@@ -104,6 +104,9 @@ QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
+// The lock reference the imports here keep their History entries under.
+const QString kStation = QStringLiteral("IMPORT-WS");
+
 const QStringList kGaugeCases{QStringLiteral("GaugeID"), QStringLiteral("Use1"), QStringLiteral("CalDate1"),
                               QStringLiteral("Loc1")};
 const QStringList kJigCases{QStringLiteral("JigID"), QStringLiteral("Location"), QStringLiteral("Description"),
@@ -124,6 +127,7 @@ private slots:
     void import_sourceWithoutTableOrTargetTaken_refused();
     void import_setAsideFileOfThatNameThere_neverReplacedNorRemoved();
     void import_setAsideBuildsOfAKilledImport_removed();
+    void import_twoStationsInOneProcess_eachEntryNamesItsOwn();
     void jetFileAtRegisterLocation_refusalTellsImportCommandForShell();
     void jetFileAtRegisterLocation_withoutRegister_toldWhatIsMissingNotTheCommand_data();
     void jetFileAtRegisterLocation_withoutRegister_toldWhatIsMissingNotTheCommand();
@@ -175,7 +179,7 @@ void ImportTest::import_columnsMatchedIgnoringCase_valuesKeptLocksCleared() {
     const QStringList before = filesIn(m_home->path());
     ImportSummary summary;
     QStringList told;
-    const Outcome out = importRegister(source, to, &summary, [&](const QString& table, qint64 rows) {
+    const Outcome out = importRegister(source, to, kStation, &summary, [&](const QString& table, qint64 rows) {
         told << QStringLiteral("%1 %2").arg(table).arg(rows);
     });
     QVERIFY2(out.ok(), qPrintable(out.error));
@@ -315,7 +319,7 @@ void ImportTest::import_rowTheRegisterCannotTake_setAsideWithReason() {
     source.held = {gauges, jigs};
     const QString to = newLocation(*m_home);
     ImportSummary summary;
-    const Outcome out = importRegister(source, to, &summary);
+    const Outcome out = importRegister(source, to, kStation, &summary);
     QVERIFY2(out.ok(), qPrintable(out.error));
 
     const TableInfo& info = table == QLatin1String("Gauges") ? gaugesTable() : jigsTable();
@@ -387,7 +391,7 @@ void ImportTest::import_failureOnTheWay_leavesNoRegisterAndNoFile() {
     }
     const QStringList before = filesIn(m_home->path());
 
-    const Outcome out = importRegister(source, to, nullptr, {}, &stop);
+    const Outcome out = importRegister(source, to, kStation, nullptr, {}, &stop);
     QVERIFY(!out.ok());
     QVERIFY2(out.error.contains(told), qPrintable(out.error));
     if (setAsideBlocked)
@@ -403,7 +407,7 @@ void ImportTest::import_sourceWithoutTableOrTargetTaken_refused() {
                    SourceTable{QStringLiteral("JigList"), kJigCases, {}}};
     const QString to = newLocation(*m_home);
     const QStringList before = filesIn(m_home->path());
-    const Outcome noJigs = importRegister(source, to);
+    const Outcome noJigs = importRegister(source, to, kStation);
     QCOMPARE(noJigs.error, QStringLiteral("Old.mdb has no table Jigs. Nothing was imported."));
     QCOMPARE(filesIn(m_home->path()), before);
     QCOMPARE(checkLocation(to).kind, Location::Missing);
@@ -414,7 +418,7 @@ void ImportTest::import_sourceWithoutTableOrTargetTaken_refused() {
     if (onServer())
         RegisterFile(to, jigsTable()).addRows({QStringLiteral("J-9")});
     const QByteArray bytes = onServer() ? QByteArray() : fileBytes(to);
-    const Outcome taken = importRegister(source, to);
+    const Outcome taken = importRegister(source, to, kStation);
     QVERIFY(!taken.ok());
     QVERIFY2(taken.error.contains(onServer() ? QStringLiteral("already holds 1 row in its table Jigs")
                                              : QStringLiteral("A file exists at %1 already").arg(to)),
@@ -428,7 +432,7 @@ void ImportTest::import_sourceWithoutTableOrTargetTaken_refused() {
     // Into an empty server register it goes; a file at the location is still refused.
     if (onServer()) {
         RegisterFile(to, jigsTable()).exec(QStringLiteral("DELETE FROM Jigs"));
-        const Outcome empty = importRegister(source, to);
+        const Outcome empty = importRegister(source, to, kStation);
         QVERIFY2(empty.ok(), qPrintable(empty.error));
         QCOMPARE(RegisterFile(to).identities(), QStringList{QStringLiteral("G-1")});
     }
@@ -450,7 +454,7 @@ void ImportTest::import_setAsideFileOfThatNameThere_neverReplacedNorRemoved() {
     QVERIFY(textfile::writeBytes(first, someones).ok());
 
     ImportSummary summary;
-    const Outcome out = importRegister(source, to, &summary);
+    const Outcome out = importRegister(source, to, kStation, &summary);
     QVERIFY2(out.ok(), qPrintable(out.error));
     QCOMPARE(fileBytes(first), someones);
     QCOMPARE(summary.tables.at(0).setAsideFile, second);
@@ -473,7 +477,7 @@ void ImportTest::import_setAsideFileOfThatNameThere_neverReplacedNorRemoved() {
     };
     QStringList before = filesIn(m_home->path()) << QFileInfo(late).fileName();
     before.sort();
-    const Outcome lost = importRegister(again, late);
+    const Outcome lost = importRegister(again, late, kStation);
     QVERIFY(!lost.ok());
     QVERIFY2(lost.error.contains(QStringLiteral("appeared there meanwhile")) &&
                  lost.error.endsWith(QStringLiteral("Nothing was imported.")),
@@ -481,6 +485,24 @@ void ImportTest::import_setAsideFileOfThatNameThere_neverReplacedNorRemoved() {
     QCOMPARE(fileBytes(late), anothers);
     QCOMPARE(fileBytes(lateFirst), someones);
     QCOMPARE(filesIn(m_home->path()), before);
+}
+
+void ImportTest::import_twoStationsInOneProcess_eachEntryNamesItsOwn() {
+    SourceTable gauges{QStringLiteral("Gauges"), kGaugeCases, {{QStringLiteral("G-1"), qint64(1), {}, {}}}};
+    SourceTable jigs{QStringLiteral("Jigs"), kJigCases, {}};
+    MemorySource source;
+    source.held = {gauges, jigs};
+    // Two workstations (two homes) in one process, one import each.
+    const TestHome otherHome;
+    const QString first = newLocation(*m_home);
+    const QString second = newLocation(otherHome);
+    const Outcome one = importRegister(source, first, QStringLiteral("WS-A"));
+    QVERIFY2(one.ok(), qPrintable(one.error));
+    const Outcome two = importRegister(source, second, QStringLiteral("WS-B"));
+    QVERIFY2(two.ok(), qPrintable(two.error));
+    const QString stations = QStringLiteral("SELECT DISTINCT Station FROM History");
+    QCOMPARE(RawDb(first).column(stations), QStringList{QStringLiteral("WS-A")});
+    QCOMPARE(RawDb(second).column(stations), QStringList{QStringLiteral("WS-B")});
 }
 
 void ImportTest::import_setAsideBuildsOfAKilledImport_removed() {
@@ -499,7 +521,7 @@ void ImportTest::import_setAsideBuildsOfAKilledImport_removed() {
     MemorySource source;
     source.held = {{QStringLiteral("Gauges"), kGaugeCases, {{QStringLiteral("G-1"), 1, QVariant(), QVariant()}}},
                    {QStringLiteral("Jigs"), kJigCases, {}}};
-    const Outcome out = importRegister(source, to);
+    const Outcome out = importRegister(source, to, kStation);
     QVERIFY2(out.ok(), qPrintable(out.error));
     const QDir folder = QFileInfo(gaugesFile).absoluteDir();
     QStringList left = folder.entryList({QStringLiteral("*.corvane-new-*")}, QDir::Files | QDir::Hidden);

@@ -397,6 +397,7 @@ private slots:
     void repair_damagedRegisterWithInterruptedCommit_commitRolledBackFirst();
     void repair_damagedRegisterWithStaleJournal_journalGoesWithBackup();
     void repair_repeated_keepsNewestThreeBackupsOnly();
+    void repair_twoStationsInOneProcess_eachLossNamesItsOwn();
     void repair_notARegister_toldAndFileUntouched_data();
     void repair_notARegister_toldAndFileUntouched();
     void repair_onServer_reindexedInPlaceAndBackupLeftToPgDump();
@@ -737,6 +738,32 @@ void MaintenanceTest::repair_repeated_keepsNewestThreeBackupsOnly() {
     for (const QString& name : others)
         QVERIFY2(home.exists(name), qPrintable(name));
     QCOMPARE(RawDb(path).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 20);
+}
+
+void MaintenanceTest::repair_twoStationsInOneProcess_eachLossNamesItsOwn() {
+    CORVANE_FILE_ONLY();
+    // Two workstations in one process (two homes, each with its own lock reference), each repairing a damaged
+    // register of its own: the History entries of the rows each repair lost name that repair's workstation.
+    TestHome first;
+    TestHome second;
+    const std::pair<const TestHome*, QString> stations[] = {{&first, QStringLiteral("A")},
+                                                            {&second, QStringLiteral("B")}};
+    for (const auto& [home, reference] : stations) {
+        home->write(homefile::kLockReference, reference.toLatin1() + "\r\n");
+        const QString path = newRegister(*home);
+        fillGauges(path, 400);
+        const QList<TreePage> leaves = pagesOfType(treePages(path, QStringLiteral("Gauges")), QStringLiteral("leaf"));
+        overwritePages(path, {leaves.at(leaves.size() / 2).number});
+    }
+    for (const auto& [home, reference] : stations) {
+        // The closing message and the count of sets lost.
+        QCOMPARE(repairThroughWindow(*home, 2).size(), 2);
+    }
+    for (const auto& [home, reference] : stations) {
+        QCOMPARE(RawDb(home->files().ResolveDatabasePath())
+                     .column(QStringLiteral("SELECT DISTINCT Station FROM History WHERE Action = 'Lost'")),
+                 QStringList{reference});
+    }
 }
 
 void MaintenanceTest::repair_notARegister_toldAndFileUntouched_data() {
