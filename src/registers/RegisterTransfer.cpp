@@ -2,8 +2,8 @@
 #include "registers/RegisterTransfer.h"
 
 #include "platform/Dialogs.h"
+#include "platform/LocaleText.h"
 #include "platform/TextFile.h"
-#include "registers/FieldBinding.h"
 #include "registers/RegisterWindow.h"
 
 #include <QDir>
