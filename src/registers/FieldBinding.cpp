@@ -4,7 +4,6 @@
 #include "platform/LocaleText.h"
 #include "platform/WindowKit.h"
 
-#include <QDate>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -213,14 +212,7 @@ void FieldBinding::revert(QWidget* field) {
     if (bound == nullptr || !bound->editing)
         return;
     restoreHeld(*bound);
-    QVariant shown = bound->heldPending ? bound->held : m_view.value(bound->column);
-    // A pending value is kept as it will be stored; a date is shown in the short form.
-    if (bound->heldPending && m_view.tableInfo().columns.at(bound->column).kind == ColumnKind::Date &&
-        shown.typeId() == QMetaType::QString) {
-        if (const QDate date = QDate::fromString(shown.toString(), Qt::ISODate); date.isValid())
-            shown = date;
-    }
-    show(*bound, shown);
+    show(*bound, bound->heldPending ? bound->held : m_view.value(bound->column));
 }
 
 void FieldBinding::setReadOnly(bool readOnly) {

@@ -93,7 +93,7 @@ private slots:
     void delete_allInUseClosesWindow();
     void increment_data();
     void increment();
-    void increment_countsOnFromTheCountTypedInTheFocusedField();
+    void increment_validatesUseFieldFirst_data();
     void increment_validatesUseFieldFirst();
     void increment_atTheLargestCountIsToldAndCountsNothing();
     void useField_notACountIsToldAndTheFieldKeepsItsValue_data();
@@ -712,34 +712,34 @@ void TestGauges::increment() {
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
-void TestGauges::increment_countsOnFromTheCountTypedInTheFocusedField() {
-    RegisterFile db(m_db);
-    db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3, QStringLiteral("12"));
-    Station a(QStringLiteral("A"), m_db);
-    a.open();
-    Gauges& w = *a.window;
-    // Typed, not yet left: the click counts on from what the field says, not from what is stored.
-    a.type(w.txtUse[0], QStringLiteral(" 41 "));
-    w.cmdIncrement[0]->click();
-    QCOMPARE(w.txtUse[0]->text(), QStringLiteral("42"));
-    QVERIFY(w.datGauges->settle());
-    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Use1")).toDouble(), 42.0);
-    CORVANE_VERIFY_DIALOGS(a.dialogs);
+void TestGauges::increment_validatesUseFieldFirst_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("told");
+    QTest::addColumn<QString>("useAfter");
+    QTest::newRow("not a count: told, and counted on from the stored count") << "abc" << true << "4";
+    QTest::newRow("a count: counted on from it, stored or not") << " 41 " << false << "42";
 }
 
 void TestGauges::increment_validatesUseFieldFirst() {
+    QFETCH(QString, typed);
+    QFETCH(bool, told);
+    QFETCH(QString, useAfter);
     RegisterFile db(m_db);
     db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3, QStringLiteral("12"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     Gauges& w = *a.window;
-    a.type(w.txtUse[0], QStringLiteral("abc"));
-    // The button is clicked while the focus is still in the use field: the count is told and back at 3 first.
-    a.dialogs.answerOk();
+    a.type(w.txtUse[0], typed);
+    // The button is clicked while the focus is still in the use field: the field is read first.
+    if (told)
+        a.dialogs.answerOk();
     w.cmdIncrement[0]->click();
-    QCOMPARE(a.dialogs.lastMessage().title, QStringLiteral("Gauge Use"));
-    QCOMPARE(w.txtUse[0]->text(), QStringLiteral("4"));
+    if (told)
+        QCOMPARE(a.dialogs.lastMessage().title, QStringLiteral("Gauge Use"));
+    QCOMPARE(w.txtUse[0]->text(), useAfter);
     QCOMPARE(w.txtClockNo[0]->text(), QStringLiteral("*12"));
+    QVERIFY(w.datGauges->Refresh());
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Use1")).toDouble(), useAfter.toDouble());
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
