@@ -4,7 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/HelpTopics.h"
 #include "platform/LocaleText.h"
-#include "records/CalibrationPlan.h"
+#include "records/CalibrationRules.h"
 #include "registers/RegisterTransfer.h"
 
 #include <QComboBox>

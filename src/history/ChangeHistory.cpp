@@ -155,7 +155,7 @@ void ChangeHistory::makeList() {
         [this](const HistoryPosition& after) -> std::optional<HistoryPage> {
             if (!m_query)
                 return std::nullopt;
-            Result<HistoryPage> page = m_query->page(*datHistory, kPageRows, after);
+            Result<HistoryPage> page = m_query->page(datHistory->registerConnection(), kPageRows, after);
             if (page.ok())
                 return std::move(*page);
             // Asked while the table scrolls or paints: the problem is told once, after that.
@@ -302,7 +302,7 @@ void ChangeHistory::fillIdentities() {
             offer(identity);
     }
     if (m_usable) {
-        Result<QStringList> recent = recentIdentities(*datHistory, kRecentIdentities);
+        Result<QStringList> recent = recentIdentities(datHistory->registerConnection(), kRecentIdentities);
         if (recent.ok()) {
             for (const QString& identity : std::as_const(*recent))
                 offer(identity);
@@ -330,11 +330,11 @@ void ChangeHistory::readList(bool keepSelection) {
     m_pageProblemTold = false;
     HistoryPage first;
     if (m_usable) {
-        Result<HistoryQuery> prepared = HistoryQuery::prepare(*datHistory, wanted);
+        Result<HistoryQuery> prepared = HistoryQuery::prepare(datHistory->registerConnection(), wanted);
         if (prepared.ok()) {
             // Kept even when its first page fails: printing and exporting then tell why they cannot read either.
             m_query = std::move(*prepared);
-            Result<HistoryPage> page = m_query->page(*datHistory, kPageRows);
+            Result<HistoryPage> page = m_query->page(datHistory->registerConnection(), kPageRows);
             if (page.ok())
                 first = std::move(*page);
             else
@@ -456,7 +456,7 @@ ListLines ChangeHistory::pickedLines(const std::function<void(const HistoryEntry
         if (!m_query)
             return Outcome::success();
         QStringList fields;
-        return m_query->forEach(*datHistory, [&](const HistoryEntry& entry) {
+        return m_query->forEach(datHistory->registerConnection(), [&](const HistoryEntry& entry) {
             fields.clear();
             texts(entry, fields);
             return line(fields);

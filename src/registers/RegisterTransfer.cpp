@@ -89,7 +89,7 @@ void RegisterTransfer::run(RegisterWindow& window, Dialogs& dialogs, const Trans
         dialogs.tell(opened.error, table.title);
     } else {
         CsvText file(table.csv);
-        display.settle();
+        display.save();
         constexpr qsizetype kPiece = 256 * 1024;
         // Every value as the window shows it.
         ShownText shownText;
