@@ -5,6 +5,8 @@
 #include "import/RegisterImport.h"
 #include "platform/HomeFiles.h"
 #include "platform/TextFile.h"
+#include "store/Engine.h"
+#include "store/History.h"
 #include "store/Register.h"
 #include "store/RegisterCopy.h"
 
@@ -196,7 +198,7 @@ int importFrom(const QString& from, const QString& to) {
 int copyRegisterBetween(const QString& from, const QString& to) {
     // Only a regular file is opened as a register file: a named pipe would hold the program for ever, waiting for
     // a writer, and is no register either way.
-    if (!HomeFiles::isServerConnection(from)) {
+    if (!onDatabaseServer(from)) {
         if (const std::optional<QString> why = textfile::notARegularFile(from)) {
             print(stderr,
                   tr("corvane: the register was not copied: %1: %2.").arg(QDir::toNativeSeparators(from), *why));
@@ -219,16 +221,18 @@ int copyRegisterBetween(const QString& from, const QString& to) {
     return 0;
 }
 
-} // namespace
+// The program's options, each as the parser knows it.
+struct Options {
+    QCommandLineOption help;
+    QCommandLineOption version;
+    QCommandLineOption home;
+    QCommandLineOption copy;
+    QCommandLineOption check;
+};
 
-void printLine(std::FILE* to, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), to);
-    std::fputc('\n', to);
-    std::fflush(to);
-}
-
-CommandLineRequest runCommandLine(const QStringList& arguments, const QList<QByteArray>& rawArguments) {
-    QCommandLineParser parser;
+// Tells the parser what the program takes: its description, options and positional argument, and Qt's own window
+// options.
+Options describeOptions(QCommandLineParser& parser) {
     // "-platform" and the other options Qt's window takes have one dash.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(tr("Corvane Control: the register of a workshop's measuring gauges and jigs.\n"
@@ -268,6 +272,20 @@ CommandLineRequest runCommandLine(const QStringList& arguments, const QList<QByt
     parser.addPositionalArgument(QStringLiteral("TO"), tr("With --copy-register FROM: where the register goes."),
                                  QStringLiteral("[TO]"));
     addQtWindowOptions(parser);
+    return {help, version, home, copy, check};
+}
+
+} // namespace
+
+void printLine(std::FILE* to, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), to);
+    std::fputc('\n', to);
+    std::fflush(to);
+}
+
+CommandLineRequest runCommandLine(const QStringList& arguments, const QList<QByteArray>& rawArguments) {
+    QCommandLineParser parser;
+    const auto [help, version, home, copy, check] = describeOptions(parser);
 
     // The usage line names the program as it is called, without its folder.
     const auto usage = [&parser] {

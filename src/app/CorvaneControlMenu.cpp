@@ -219,11 +219,12 @@ void CorvaneControlMenu::mnuHistory_Click() {
         // The identities the register windows show when the history is read: offered first in its identity list.
         const auto shownIdentities = [this] {
             QStringList shown;
-            if (const auto* gauges = qobject_cast<const Gauges*>(m_gauges.data());
-                gauges && !gauges->txtGaugeID->text().isEmpty())
-                shown << gauges->txtGaugeID->text();
-            if (const auto* jigs = qobject_cast<const Jigs*>(m_jigs.data()); jigs && !jigs->txtJigID->text().isEmpty())
-                shown << jigs->txtJigID->text();
+            for (const QWidget* open : {m_gauges.data(), m_jigs.data()}) {
+                if (const auto* window = qobject_cast<const RegisterWindow*>(open)) {
+                    if (const QString identity = window->shownIdentity(); !identity.isEmpty())
+                        shown << identity;
+                }
+            }
             return shown;
         };
         return new ChangeHistory(*this, m_dialogs, std::make_unique<SystemPagePrinter>(), shownIdentities, this);

@@ -4,6 +4,7 @@
 #include "help/CorvaneHelp.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
+#include "store/Engine.h"
 #include "store/Register.h"
 
 #include <QDir>
@@ -75,18 +76,17 @@ void SetCorvaneDatabasePath::cmdChange_Click() {
     // A connection line names no file: one typed into the field is taken from there, and the file dialog is only for
     // files.
     const QString typed = txtDatabasePath->text().trimmed();
-    if (txtDatabasePath->isModified() && HomeFiles::isServerConnection(typed)) {
+    if (txtDatabasePath->isModified() && onDatabaseServer(typed)) {
         takeServerLine(typed);
         return;
     }
     QString current = txtDatabasePath->text();
     // The stored connection line names no file either: the dialog offers the default file of the home folder.
-    if (HomeFiles::isServerConnection(current))
+    if (onDatabaseServer(current))
         current = homefile::kDefaultDatabase;
     // A relative location names a file in the home folder: start the dialog there, not in the working directory.
     const QString folder = HomeFiles::isAbsoluteLocation(current) ? current : m_home.pathOf(current);
-    const QString chosen =
-        m_dialogs.openFile(
+    const QString chosen = m_dialogs.openFile(
         FileRequest{current, folder, QStringLiteral("Corvane.mdb "), QStringLiteral("Corvane.mdb"), windowTitle()});
     if (chosen.isEmpty())
         return;
@@ -106,7 +106,7 @@ void SetCorvaneDatabasePath::cmdChange_Click() {
 bool SetCorvaneDatabasePath::joinsServerConnection(const QString& path) {
     const QStringList parts = QDir::fromNativeSeparators(path).split(u'/');
     return std::any_of(parts.cbegin(), parts.cend(),
-                       [](const QString& part) { return HomeFiles::isServerConnection(part + QStringLiteral("//")); });
+                       [](const QString& part) { return onDatabaseServer(part + QStringLiteral("//")); });
 }
 
 void SetCorvaneDatabasePath::takeServerLine(const QString& line) {

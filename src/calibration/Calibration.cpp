@@ -10,12 +10,11 @@
 #include "platform/LocaleText.h"
 #include "platform/PagePrinter.h"
 #include "platform/Shell.h"
-#include "registers/RegisterPrompt.h"
 #include "records/RecordView.h"
+#include "registers/RegisterPrompt.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -104,7 +103,13 @@ Calibration::Calibration(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePri
     onActivation(this, [this] { activate(); });
     setWindowTitle(tr("Calibration"));
     setFrame(this, Frame::CloseAndMinimize);
+    makeControls();
+    makeList();
+    connectControls();
+    layOut();
+}
 
+void Calibration::makeControls() {
     txtFind = lineField(this, QStringLiteral("txtFind"),
                         tr("Text in the gauge identity, gauge number or location; empty for every gauge"));
     chkDueBefore = new QCheckBox(tr("Due before"), this);
@@ -127,7 +132,9 @@ Calibration::Calibration(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePri
                               tr("Write the list shown to a comma-separated file"));
     cmdClose = commandButton(this, tr("Close"), QStringLiteral("cmdClose"));
     lblHelp = new HelpLabel(this);
+}
 
+void Calibration::makeList() {
     datGauges = new RecordView(gaugesTable(), this);
     datGauges->setObjectName(QStringLiteral("datGauges"));
     datGauges->setProblemHandler(problemTeller(m_dialogs));
@@ -169,7 +176,9 @@ Calibration::Calibration(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePri
         showCount();
         keepPlace(set, slot, m_storedAt);
     });
+}
 
+void Calibration::connectControls() {
     m_findDelay = new QTimer(this);
     m_findDelay->setSingleShot(true);
     m_findDelay->setInterval(kFindDelayMs);
@@ -184,7 +193,9 @@ Calibration::Calibration(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePri
     connect(cmdClose, &QPushButton::clicked, this, &Calibration::cmdClose_Click);
     connect(lblHelp, &HelpLabel::clicked, this, &Calibration::lblHelp_Click);
     onEscape(this, [this] { cmdClose_Click(); });
+}
 
+void Calibration::layOut() {
     auto* filters = new QHBoxLayout;
     filters->addWidget(plainLabel(tr("Find"), this));
     filters->addWidget(txtFind, 1);
@@ -384,70 +395,46 @@ DueListModel::StoredInterval Calibration::storeInterval(const DueListModel::Edit
     return {};
 }
 
+ListLines Calibration::shownLines() const {
+    return [this](const std::function<bool(const QStringList&)>& line) {
+        const int rows = static_cast<int>(m_model->shownCount());
+        QStringList texts;
+        for (int row = 0; row < rows; ++row) {
+            texts.clear();
+            for (int c = 0; c < DueListModel::ColumnCount; ++c)
+                texts << m_model->text(row, c);
+            if (!line(texts))
+                break;
+        }
+        return Outcome::success();
+    };
+}
+
 void Calibration::cmdPrint_Click() {
     m_findDelay->stop();
     QStringList headings;
     for (int c = 0; c < DueListModel::ColumnCount; ++c)
         headings << m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    const QString today = localetext::formatDate(QDate::currentDate());
     QString scope = chkDueBefore->isChecked()
                         ? tr("Overdue or due before %1").arg(localetext::formatDate(datDueBefore->date()))
                         : tr("Every gauge");
     if (!txtFind->text().isEmpty())
         scope += tr(", holding \"%1\"").arg(txtFind->text());
-    LinePages pages(*m_printer, QList<PrintColumn>(std::begin(kPrintColumns), std::end(kPrintColumns)), headings,
-                    [&](int page) {
-                        return tr("Calibration Due List   Page %1   %2   %3").arg(QString::number(page), today, scope);
-                    });
-    if (const Outcome begun = pages.begin(tr("Calibration Due List")); !begun.ok()) {
-        m_dialogs.tell(begun.error);
-        return;
-    }
-    const int rows = static_cast<int>(m_model->shownCount());
-    QStringList texts;
-    for (int row = 0; row < rows; ++row) {
-        texts.clear();
-        for (int c = 0; c < DueListModel::ColumnCount; ++c)
-            texts << m_model->text(row, c);
-        if (!pages.addLine(texts))
-            break;
-    }
-    if (const Outcome ended = pages.end(); !ended.ok())
-        m_dialogs.tell(ended.error);
+    // The list is the model's, read already: only the printer can fail.
+    (void)printList(*m_printer, m_dialogs,
+                    {tr("Calibration Due List"), scope,
+                     QList<PrintColumn>(std::begin(kPrintColumns), std::end(kPrintColumns)), headings},
+                    shownLines());
 }
 
 void Calibration::cmdExport_Click() {
     m_findDelay->stop();
-    const QString fileName = QStringLiteral("CalibrationDue.csv");
-    const QString path =
-        m_dialogs.saveFile(FileRequest{fileName, m_shell.homeFolder(), fileName + u' ', QStringLiteral("*.csv"),
-                                       tr("Export Calibration Due List")});
-    if (path.isEmpty())
-        return;
-    const QString title = tr("Calibration Due List");
-    CsvFile file(path, dueListCsv());
-    if (const Outcome opened = file.open(); !opened.ok()) {
-        m_dialogs.tell(opened.error, title);
-        return;
-    }
-    QStringList fields;
-    const int rows = static_cast<int>(m_model->shownCount());
-    for (int row = 0; row < rows; ++row) {
-        fields.clear();
-        for (int c = 0; c < DueListModel::ColumnCount; ++c)
-            fields << m_model->text(row, c);
-        file.addRow(fields);
-    }
-    if (const QStringList& held = file.notHeld(); !held.isEmpty()) {
-        m_dialogs.tell(tr("Nothing was written to \"%1\": the system code page cannot hold some characters of these "
-                          "gauges: %2")
-                           .arg(QDir::toNativeSeparators(path),
-                                held.first(std::min<qsizetype>(10, held.size())).join(QStringLiteral(", "))),
-                       title);
-        return;
-    }
-    if (const Outcome written = file.commit(); !written.ok())
-        m_dialogs.tell(written.error, title);
+    (void)exportList(m_dialogs,
+                     {QStringLiteral("CalibrationDue.csv"), m_shell.homeFolder(), tr("Export Calibration Due List"),
+                      tr("Calibration Due List"), dueListCsv(),
+                      tr("Nothing was written to \"%1\": the system code page cannot hold some characters of these "
+                         "gauges: %2")},
+                     shownLines());
 }
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "calibration/DueListModel.h"
+#include "platform/ListWindow.h"
 #include "platform/WindowKit.h"
 
 #include <QWidget>
@@ -61,6 +62,12 @@ public:
     DueListModel& model() { return *m_model; }
 
 private:
+    // The constructor's steps: the filters and commands, the view with the list's model, table and interval
+    // editor, the handlers, and the layout with its tab order.
+    void makeControls();
+    void makeList();
+    void connectControls();
+    void layOut();
     // Reads the list with the filter text, keeping the selected gauge selected where it still is. While an interval
     // is being edited the rows stay as they are: the list is read once the editor has closed.
     void readList();
@@ -72,6 +79,8 @@ private:
     // Where the row stands in the table, if the user can see it.
     std::optional<int> shownAt(int row) const;
     void showCount();
+    // The rows shown, as the table shows them: what Print and Export write.
+    ListLines shownLines() const;
     DueListModel::StoredInterval storeInterval(const DueListModel::EditedInterval& edited, const QString& typed);
 
     Shell& m_shell;

@@ -19,6 +19,15 @@ QString numberText(double value) {
     return std::isnan(value) ? QString() : localetext::formatNumber(value);
 }
 
+// Whether what the user typed over an interval is the interval seen: none for the empty text, else the same number
+// however it is written ("12", "12.0", "+12"). A text that reads as no number is a change, for the store to refuse.
+bool sameInterval(const QString& typed, std::optional<double> seen) {
+    if (typed.isEmpty())
+        return !seen;
+    const std::optional<double> value = localetext::parseNumber(typed);
+    return value && seen && *value == *seen;
+}
+
 } // namespace
 
 DueListModel::DueListModel(TextReader readTexts, IntervalStore storeInterval, QObject* parent)
@@ -133,7 +142,7 @@ std::optional<DueListModel::EditedInterval> DueListModel::intervalAt(const QMode
 
 bool DueListModel::storeInterval(const EditedInterval& edited, const QString& typed) {
     // An unchanged cell stores nothing: leaving the editor is not a change.
-    if (typed.trimmed() == intervalText(edited.interval, edited.seen))
+    if (sameInterval(typed.trimmed(), edited.seen))
         return false;
     const StoredInterval stored = m_storeInterval(edited, typed.trimmed());
     if (!stored.stored)

@@ -48,12 +48,45 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
     datGauges = display;
     datGaugesFind = finder;
     datGaugesLock = lockView;
-    cmdUpdateList = commandButton(this, tr("Update List"), QStringLiteral("cmdUpdateList"));
+    makeControls();
+    layOut();
 
+    for (int i = 0; i < kSlots; ++i) {
+        fields->bind(txtGaugeNo[i], gaugeSlotColumn("GaugeNo", i));
+        fields->bind(txtLocation[i], gaugeSlotColumn("Loc", i));
+        fields->bind(txtCalibrationDate[i], gaugeSlotColumn("CalDate", i));
+        fields->bind(txtUse[i], gaugeSlotColumn("Use", i), typedUse);
+        fields->bind(txtClockNo[i], gaugeSlotColumn("ClockNo", i));
+    }
+
+    connect(cmdUpdateList, &QPushButton::clicked, this, &Gauges::cmdUpdateList_Click);
+}
+
+void Gauges::makeControls() {
+    cmdUpdateList = commandButton(this, tr("Update List"), QStringLiteral("cmdUpdateList"));
     lblHeading =
         plainLabel(tr("Gauge No           Location                Calibration Date    Use            Clock No"), this);
     lblHeading->setObjectName(QStringLiteral("lblHeading"));
+    for (int i = 0; i < kSlots; ++i) {
+        txtGaugeNo[i] = lineField(this, arrayName("txtGaugeNo", i), tr("Individual Gauge Reference"));
+        txtLocation[i] = lineField(this, arrayName("txtLocation", i), tr("Individual Gauge Location"));
+        txtCalibrationDate[i] =
+            lineField(this, arrayName("txtCalibrationDate", i), tr("Individual Gauge Calibration Date"));
+        txtUse[i] = lineField(this, arrayName("txtUse", i), tr("Individual Gauge Use"));
+        txtClockNo[i] = lineField(this, arrayName("txtClockNo", i), tr("Individual Gauge Current User ID"));
+        cmdIncrement[i] = commandButton(this, tr("Increment use"), arrayName("cmdIncrement", i),
+                                        tr("Individual Gauge increment use by 1 sets asteresk against clock number to "
+                                           "prevent further increments"));
 
+        onClick(txtClockNo[i], [this, i] { txtClockNo_Click(i); });
+        onClick(txtCalibrationDate[i], [this, i] { txtCalibrationDate_Click(i); });
+        onFocusOut(txtCalibrationDate[i], [this, i] { txtCalibrationDate_Validate(i); });
+        onFocusOut(txtUse[i], [this, i] { txtUse_Validate(i); });
+        connect(cmdIncrement[i], &QPushButton::clicked, this, [this, i] { cmdIncrement_Click(i); });
+    }
+}
+
+void Gauges::layOut() {
     auto* identityRow = new QHBoxLayout;
     identityRow->addWidget(plainLabel(tr("Gauge Identity"), this));
     identityRow->addWidget(identityPlace(220));
@@ -66,25 +99,9 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
                                 {QStringLiteral("Gauge No"), QStringLiteral("Location"),
                                  QStringLiteral("Calibration Date"), QStringLiteral("Use"), QStringLiteral("Clock No")},
                                 14);
-    for (int i = 0; i < kSlots; ++i) {
-        txtGaugeNo[i] = lineField(this, arrayName("txtGaugeNo", i), tr("Individual Gauge Reference"));
-        txtLocation[i] = lineField(this, arrayName("txtLocation", i), tr("Individual Gauge Location"));
-        txtCalibrationDate[i] =
-            lineField(this, arrayName("txtCalibrationDate", i), tr("Individual Gauge Calibration Date"));
-        txtUse[i] = lineField(this, arrayName("txtUse", i), tr("Individual Gauge Use"));
-        txtClockNo[i] = lineField(this, arrayName("txtClockNo", i), tr("Individual Gauge Current User ID"));
-        cmdIncrement[i] = commandButton(this, tr("Increment use"), arrayName("cmdIncrement", i),
-                                        tr("Individual Gauge increment use by 1 sets asteresk against clock number to "
-                                           "prevent further increments"));
+    for (int i = 0; i < kSlots; ++i)
         slotRows->addRow({txtGaugeNo[i], txtLocation[i], txtCalibrationDate[i], txtUse[i], txtClockNo[i]},
                          cmdIncrement[i]);
-
-        onClick(txtClockNo[i], [this, i] { txtClockNo_Click(i); });
-        onClick(txtCalibrationDate[i], [this, i] { txtCalibrationDate_Click(i); });
-        onFocusOut(txtCalibrationDate[i], [this, i] { txtCalibrationDate_Validate(i); });
-        onFocusOut(txtUse[i], [this, i] { txtUse_Validate(i); });
-        connect(cmdIncrement[i], &QPushButton::clicked, this, [this, i] { cmdIncrement_Click(i); });
-    }
 
     auto* commands = new QHBoxLayout;
     commands->addWidget(lblHelp);
@@ -112,16 +129,6 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
     order << cmdUpdateList << cmdAddFind << cmdDelete << cmdClose << cmdOutputToFile;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
-
-    for (int i = 0; i < kSlots; ++i) {
-        fields->bind(txtGaugeNo[i], gaugeSlotColumn("GaugeNo", i));
-        fields->bind(txtLocation[i], gaugeSlotColumn("Loc", i));
-        fields->bind(txtCalibrationDate[i], gaugeSlotColumn("CalDate", i));
-        fields->bind(txtUse[i], gaugeSlotColumn("Use", i), typedUse);
-        fields->bind(txtClockNo[i], gaugeSlotColumn("ClockNo", i));
-    }
-
-    connect(cmdUpdateList, &QPushButton::clicked, this, &Gauges::cmdUpdateList_Click);
 }
 
 Gauges::~Gauges() {
@@ -177,18 +184,29 @@ void Gauges::txtClockNo_Click(int i) {
 }
 
 void Gauges::txtCalibrationDate_Click(int i) {
-    if (txtGaugeNo[i]->text().isEmpty() || heldElsewhere())
+    if (slotText("GaugeNo", i).isEmpty() || heldElsewhere())
         return;
     txtCalibrationDate[i]->setText(localetext::formatDate(QDate::currentDate()));
     recordUseAtCalibration(i);
 }
 
+QString Gauges::slotText(const char* stem, int i) const {
+    return datGauges->valueWithPending(gaugesTable().columnIndex(gaugeSlotColumn(stem, i))).toString();
+}
+
+double Gauges::shownUse(int i) const {
+    // A count another program stored as no number at all counts as none, as the field shows it.
+    bool counted = false;
+    const double use =
+        datGauges->valueWithPending(gaugesTable().columnIndex(gaugeSlotColumn("Use", i))).toDouble(&counted);
+    return counted ? use : 0.0;
+}
+
 void Gauges::recordUseAtCalibration(int i) {
     if (datGauges->eof() && !datGauges->adding())
         return;
-    // The count as the field shows it: uses counted after the calibration are counted against the next one.
-    const double use = localetext::parseNumber(txtUse[i]->text()).value_or(0.0);
-    datGauges->setPending(gaugesTable().columnIndex(gaugeSlotColumn(kUseAtCal, i)), use);
+    // The count as the window shows it: uses counted after the calibration are counted against the next one.
+    datGauges->setPending(gaugesTable().columnIndex(gaugeSlotColumn(kUseAtCal, i)), shownUse(i));
 }
 
 void Gauges::txtCalibrationDate_Validate(int i) {
@@ -228,11 +246,9 @@ void Gauges::clearCalibrationDate(int i) {
     datGauges->dropPending(gaugesTable().columnIndex(gaugeSlotColumn(kUseAtCal, i)));
     if (datGauges->eof())
         return;
-    datGauges->save();
-    if (datGauges->Edit()) {
-        datGauges->setField(gaugeSlotColumn("CalDate", i), QVariant());
-        datGauges->Update();
-    }
+    // In the save that stores the row's other pending changes: all of them are stored, or none.
+    datGauges->setField(gaugeSlotColumn("CalDate", i), QVariant());
+    datGauges->Update();
 }
 
 void Gauges::txtUse_Validate(int i) {
@@ -264,18 +280,18 @@ void Gauges::cmdIncrement_Click(int i) {
     validateFocusedField();
     if (heldElsewhere())
         return;
-    const QString clock = txtClockNo[i]->text();
+    const QString clock = slotText("ClockNo", i);
     if (clock.isEmpty() || clock.contains(u'*'))
         return;
     // An empty use field (a set shown without the zero-uses step) counts from 0.
-    const double use = localetext::parseNumber(txtUse[i]->text()).value_or(0.0);
+    const double use = shownUse(i);
     if (use >= static_cast<double>(kLargestUse)) {
         m_dialogs.tell(tr("The use count of gauge %1 is %2, the most a use count can hold: this use was not counted.")
                            .arg(gaugeReference(i), localetext::formatNumber(use)),
                        tr("Gauge Use"));
         return;
     }
-    if (!useOverdueGauge(i, use))
+    if (!useOverdueGauge(i))
         return;
     // The use is kept in the history, with the clock number, by the save that stores the new count.
     const bool row = !datGauges->eof() || datGauges->adding();
@@ -289,16 +305,15 @@ void Gauges::cmdIncrement_Click(int i) {
 }
 
 QString Gauges::gaugeReference(int i) const {
-    return txtGaugeNo[i]->text().isEmpty() ? txtGaugeID->text() : txtGaugeNo[i]->text();
+    const QString gaugeNo = slotText("GaugeNo", i);
+    return gaugeNo.isEmpty() ? shownIdentity() : gaugeNo;
 }
 
-bool Gauges::useOverdueGauge(int i, double use) {
+bool Gauges::useOverdueGauge(int i) {
     if (datGauges->eof())
         return true;
-    // The gauge as the window shows it: a calibration stamped a moment ago counts, stored or not.
-    GaugePlan plan = planOf(*datGauges, i);
-    plan.calibrated = localetext::parseDate(txtCalibrationDate[i]->text());
-    plan.use = use;
+    // The gauge as the window shows it, pending changes included: a calibration stamped a moment ago counts.
+    const GaugePlan plan = planOf(*datGauges, i);
     const Due due = dueOf(plan, QDate::currentDate());
     if (!due.overdue())
         return true;

@@ -60,16 +60,24 @@ protected:
     void transferData() override;
 
 private:
+    // The constructor's steps: the window's own controls with their handlers, then the identity row, the slot rows
+    // under their heading and the commands, with the tab order.
+    void makeControls();
+    void layOut();
     void zeroUses();
-    // The date is cleared: stored at once as null.
+    // The date is cleared: stored at once as null, with the row's other pending changes.
     void clearCalibrationDate(int i);
     // The slot's gauge reference, or the set's identity when the slot has none.
     QString gaugeReference(int i) const;
     // A calibration stamped or typed in the slot: the use count it was made at is stored with the row.
     void recordUseAtCalibration(int i);
-    // Whether a use of the slot's gauge, its count now use, may be counted: a gauge overdue for calibration (by
-    // date or by uses) asks first, No by default.
-    bool useOverdueGauge(int i, double use);
+    // Whether a use of the slot's gauge may be counted: a gauge overdue for calibration (by date or by uses) asks
+    // first, No by default.
+    bool useOverdueGauge(int i);
+    // A text field of the slot as the window shows it, pending or stored.
+    QString slotText(const char* stem, int i) const;
+    // The slot's use count as the window shows it, pending or stored; 0 for none.
+    double shownUse(int i) const;
 };
 
 } // namespace corvane

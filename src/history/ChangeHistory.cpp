@@ -10,14 +10,13 @@
 #include "platform/LocaleText.h"
 #include "platform/PagePrinter.h"
 #include "platform/Shell.h"
+#include "records/RecordView.h"
 #include "registers/RegisterPrompt.h"
 #include "store/History.h"
-#include "records/RecordView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,7 +96,13 @@ ChangeHistory::ChangeHistory(Shell& shell, Dialogs& dialogs, std::unique_ptr<Pag
     onActivation(this, [this] { activate(); });
     setWindowTitle(tr("History"));
     setFrame(this, Frame::CloseAndMinimize);
+    makeControls();
+    makeList();
+    connectControls();
+    layOut();
+}
 
+void ChangeHistory::makeControls() {
     cboIdentity = new QComboBox(this);
     cboIdentity->setObjectName(QStringLiteral("cboIdentity"));
     cboIdentity->setEditable(true);
@@ -139,7 +144,9 @@ ChangeHistory::ChangeHistory(Shell& shell, Dialogs& dialogs, std::unique_ptr<Pag
                               tr("Write every entry the filter picks to a comma-separated file"));
     cmdClose = commandButton(this, tr("Close"), QStringLiteral("cmdClose"));
     lblHelp = new HelpLabel(this);
+}
 
+void ChangeHistory::makeList() {
     datHistory = new RecordView(historyTable(), this);
     datHistory->setObjectName(QStringLiteral("datHistory"));
     datHistory->setProblemHandler(problemTeller(m_dialogs));
@@ -169,7 +176,9 @@ ChangeHistory::ChangeHistory(Shell& shell, Dialogs& dialogs, std::unique_ptr<Pag
     const QString widestTime = localetext::formatDateTime(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)).toUTC());
     tblHistory->setColumnWidth(HistoryModel::Time, tblHistory->fontMetrics().horizontalAdvance(widestTime) + 10);
     tblHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
 
+void ChangeHistory::connectControls() {
     m_filterDelay = new QTimer(this);
     m_filterDelay->setSingleShot(true);
     m_filterDelay->setInterval(kFilterDelayMs);
@@ -195,7 +204,9 @@ ChangeHistory::ChangeHistory(Shell& shell, Dialogs& dialogs, std::unique_ptr<Pag
     connect(cmdClose, &QPushButton::clicked, this, &ChangeHistory::cmdClose_Click);
     connect(lblHelp, &HelpLabel::clicked, this, &ChangeHistory::lblHelp_Click);
     onEscape(this, [this] { cmdClose_Click(); });
+}
 
+void ChangeHistory::layOut() {
     // Three rows of filters: what was changed, what was used, and when.
     auto* filters = new QGridLayout;
     const auto labelled = [this, filters](const QString& text, QWidget* field, int row, int column) {
@@ -439,87 +450,60 @@ QString ChangeHistory::filterText() const {
     return parts.isEmpty() ? tr("Every entry") : parts.join(QStringLiteral(", "));
 }
 
+ListLines ChangeHistory::pickedLines(const std::function<void(const HistoryEntry&, QStringList&)>& texts) const {
+    // Every entry the filter picks, not only the pages the table has read.
+    return [this, texts](const std::function<bool(const QStringList&)>& line) {
+        if (!m_query)
+            return Outcome::success();
+        QStringList fields;
+        return m_query->forEach(datHistory->registerConnection(), [&](const HistoryEntry& entry) {
+            fields.clear();
+            texts(entry, fields);
+            return line(fields);
+        });
+    };
+}
+
 void ChangeHistory::cmdPrint_Click() {
     filter_Change();
     QStringList headings;
     for (int c = 0; c < HistoryModel::ColumnCount; ++c)
         headings << HistoryModel::heading(c);
-    const QString today = localetext::formatDate(QDate::currentDate());
-    const QString scope = filterText();
-    LinePages pages(
-        *m_printer, QList<PrintColumn>(std::begin(kPrintColumns), std::end(kPrintColumns)), headings,
-        [&](int page) { return tr("History   Page %1   %2   %3").arg(QString::number(page), today, scope); });
-    if (const Outcome begun = pages.begin(tr("History")); !begun.ok()) {
-        m_dialogs.tell(begun.error);
-        return;
-    }
-    // Every entry the filter picks, not only the pages the table has read, painted as it is read.
-    Outcome read = Outcome::success();
-    if (m_query) {
-        ShownText shown;
-        QStringList texts;
-        read = m_query->forEach(datHistory->registerConnection(), [&](const HistoryEntry& entry) {
-            texts.clear();
+    ShownText shown;
+    const Outcome read = printList(
+        *m_printer, m_dialogs,
+        {tr("History"), filterText(), QList<PrintColumn>(std::begin(kPrintColumns), std::end(kPrintColumns)), headings},
+        pickedLines([&shown](const HistoryEntry& entry, QStringList& texts) {
             for (int c = 0; c < HistoryModel::ColumnCount; ++c)
                 texts << HistoryModel::text(entry, c, shown);
-            return pages.addLine(texts);
-        });
-    }
-    const Outcome ended = pages.end();
+        }));
     if (!read.ok())
         tellProblem(m_dialogs, read.problem());
-    else if (!ended.ok())
-        m_dialogs.tell(ended.error);
 }
 
 void ChangeHistory::cmdExport_Click() {
     filter_Change();
-    const QString fileName = QStringLiteral("History.csv");
-    const QString path =
-        m_dialogs.saveFile(FileRequest{fileName, m_shell.homeFolder(), fileName + u' ', QStringLiteral("*.csv"),
-                                       tr("Export History")});
-    if (path.isEmpty())
-        return;
-    const QString title = tr("History");
-    CsvFile file(path, historyCsv());
-    if (const Outcome opened = file.open(); !opened.ok()) {
-        m_dialogs.tell(opened.error, title);
-        return;
-    }
-    // Every entry the filter picks, written as it is read; values whole, line breaks and all.
-    Outcome read = Outcome::success();
-    if (m_query) {
-        ShownText shown;
-        QStringList fields;
-        read = m_query->forEach(datHistory->registerConnection(), [&](const HistoryEntry& entry) {
-            fields.clear();
-            fields << history::keptTime(entry.at);
-            for (int c = HistoryModel::Time + 1; c < HistoryModel::ColumnCount; ++c) {
-                if (c == HistoryModel::Identity)
-                    fields << entry.identity;
-                else if (c == HistoryModel::OldValue || c == HistoryModel::NewValue)
-                    fields << shown(c == HistoryModel::OldValue ? entry.oldValue : entry.newValue);
-                else
-                    fields << HistoryModel::text(entry, c, shown);
-            }
-            file.addRow(fields);
-            return true;
-        });
-    }
-    if (!read.ok()) {
+    ShownText shown;
+    // Values whole, line breaks and all; the time as kept.
+    const auto fieldsOf = [&shown](const HistoryEntry& entry, QStringList& fields) {
+        fields << history::keptTime(entry.at);
+        for (int c = HistoryModel::Time + 1; c < HistoryModel::ColumnCount; ++c) {
+            if (c == HistoryModel::Identity)
+                fields << entry.identity;
+            else if (c == HistoryModel::OldValue || c == HistoryModel::NewValue)
+                fields << shown(c == HistoryModel::OldValue ? entry.oldValue : entry.newValue);
+            else
+                fields << HistoryModel::text(entry, c, shown);
+        }
+    };
+    const Outcome read = exportList(
+        m_dialogs,
+        {QStringLiteral("History.csv"), m_shell.homeFolder(), tr("Export History"), tr("History"), historyCsv(),
+         tr("Nothing was written to \"%1\": the system code page cannot hold some characters of the "
+            "entries of these times (UTC): %2")},
+        pickedLines(fieldsOf));
+    if (!read.ok())
         tellProblem(m_dialogs, read.problem());
-        return;
-    }
-    if (const QStringList& held = file.notHeld(); !held.isEmpty()) {
-        m_dialogs.tell(tr("Nothing was written to \"%1\": the system code page cannot hold some characters of the "
-                          "entries of these times (UTC): %2")
-                           .arg(QDir::toNativeSeparators(path),
-                                held.first(std::min<qsizetype>(10, held.size())).join(QStringLiteral(", "))),
-                       title);
-        return;
-    }
-    if (const Outcome written = file.commit(); !written.ok())
-        m_dialogs.tell(written.error, title);
 }
 
 } // namespace corvane

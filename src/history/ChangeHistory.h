@@ -2,6 +2,7 @@
 #pragma once
 
 #include "history/HistoryModel.h"
+#include "platform/ListWindow.h"
 #include "platform/WindowKit.h"
 #include "records/HistoryQuery.h"
 
@@ -80,6 +81,12 @@ public:
     HistoryModel& model() { return *m_model; }
 
 private:
+    // The constructor's steps: the filters and commands, the view with the list's model and table, the handlers,
+    // and the layout with its tab order.
+    void makeControls();
+    void makeList();
+    void connectControls();
+    void layOut();
     // Reads the first page with the filter as the controls set it. With keepSelection the entry selected stays
     // selected where it is still among the entries (pages are read up to it, as far as were shown before).
     void readList(bool keepSelection = false);
@@ -88,6 +95,8 @@ private:
     // What the filter picks, in words: the printed pages' heading.
     QString filterText() const;
     QString calibrationText() const;
+    // Every entry the filter picks, each made into a line by texts: what Print and Export write.
+    ListLines pickedLines(const std::function<void(const HistoryEntry&, QStringList&)>& texts) const;
 
     Shell& m_shell;
     Dialogs& m_dialogs;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "registers/FieldBinding.h"
+#include "platform/LocaleText.h"
 #include "records/HistoryQuery.h"
 
 #include <QAbstractTableModel>

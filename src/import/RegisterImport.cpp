@@ -4,7 +4,6 @@
 #include "import/JetFile.h"
 #include "platform/BuildFile.h"
 #include "platform/CsvText.h"
-#include "platform/HomeFiles.h"
 #include "platform/TextFile.h"
 #include "store/Engine.h"
 #include "store/History.h"
@@ -289,7 +288,7 @@ void prepare(TableImport& table, const RegisterSource& source) {
 } // namespace
 
 QStringList setAsideFiles(const QString& to, const QString& table) {
-    const bool onServer = HomeFiles::isServerConnection(to);
+    const bool onServer = onDatabaseServer(to);
     const QFileInfo target(to);
     const QDir folder = onServer ? QDir::current() : target.absoluteDir();
     const QString base = onServer ? QStringLiteral("import") : target.completeBaseName();
@@ -325,7 +324,7 @@ std::vector<TableImport> planTables(const RegisterSource& source) {
 // temporary name beside the target and takes its place at the end, never over a file that appeared meanwhile; a
 // server's register is written in one transaction.
 std::optional<QString> targetRefusal(const QString& to, const QString& nothing) {
-    if (!HomeFiles::isServerConnection(to)) {
+    if (!onDatabaseServer(to)) {
         const LocationCheck target = checkLocation(to);
         if (target.kind == Location::Register || target.kind == Location::NotARegister)
             return tr("A file exists at %1 already: an import makes a new register. %2").arg(to, nothing);

@@ -44,6 +44,20 @@ Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent)
     datJigsFind = finder;
     datJigsLock = lockView;
 
+    makeControls();
+    layOut();
+
+    // Each field takes the most characters its column takes.
+    fields->bind(txtLocation, QStringLiteral("Location"));
+    fields->bind(txtDescription, QStringLiteral("Description"));
+    fields->bind(txtParts, QStringLiteral("PartNumber"));
+    fields->bind(txtComments, QStringLiteral("Comments"));
+
+    connect(cmdRefreshList, &QPushButton::clicked, this, &Jigs::cmdRefreshList_Click);
+    connect(lstParts, &QListView::clicked, this, [this](const QModelIndex& index) { lstParts_Click(index.row()); });
+}
+
+void Jigs::makeControls() {
     txtLocation = lineField(this, QStringLiteral("txtLocation"), tr("Jig Location"));
     txtDescription = lineField(this, QStringLiteral("txtDescription"), tr("Jig Description"));
     txtParts = new QPlainTextEdit(this);
@@ -74,7 +88,9 @@ Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent)
                           style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lstParts) + 1);
     cmdRefreshList =
         commandButton(this, tr("Refresh List"), QStringLiteral("cmdRefreshList"), tr("Refresh data in Usage List"));
+}
 
+void Jigs::layOut() {
     auto* grid = new QGridLayout;
     grid->addWidget(plainLabel(tr("Jig ID "), this), 0, 0);
     auto* identityRow = new QHBoxLayout;
@@ -124,15 +140,6 @@ Jigs::Jigs(Shell& shell, Dialogs& dialogs, QWidget* parent)
     layout->addLayout(commands);
     fitCaption(this);
     resize(sizeHint().width(), qMax(sizeHint().height(), 420));
-
-    // Each field takes the most characters its column takes.
-    fields->bind(txtLocation, QStringLiteral("Location"));
-    fields->bind(txtDescription, QStringLiteral("Description"));
-    fields->bind(txtParts, QStringLiteral("PartNumber"));
-    fields->bind(txtComments, QStringLiteral("Comments"));
-
-    connect(cmdRefreshList, &QPushButton::clicked, this, &Jigs::cmdRefreshList_Click);
-    connect(lstParts, &QListView::clicked, this, [this](const QModelIndex& index) { lstParts_Click(index.row()); });
 }
 
 Jigs::~Jigs() = default;

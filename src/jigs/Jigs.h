@@ -65,6 +65,11 @@ protected:
     void transferData() override;
 
 private:
+    // The constructor's steps: the fields, the usage list and its heading, then the form beside the list over the
+    // commands.
+    void makeControls();
+    void layOut();
+
     usagelist::Model* m_usage = nullptr;
 };
 

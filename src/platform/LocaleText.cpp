@@ -213,3 +213,32 @@ QString showingControlCodes(const QString& text) {
 }
 
 } // namespace corvane::localetext
+
+namespace corvane {
+
+const QString& ShownText::operator()(const QVariant& value) {
+    // Texts first, without a copy: most of what a list or a file shows, hundreds of thousands at a time.
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(value.constData());
+    if (value.isNull())
+        return m_empty;
+    switch (value.typeId()) {
+    case QMetaType::QDate: {
+        const QDate date = *static_cast<const QDate*>(value.constData());
+        const qint64 day = date.toJulianDay();
+        if (const auto known = m_dates.constFind(day); known != m_dates.cend())
+            return *known;
+        if (m_dates.size() > 20000)
+            m_dates.clear();
+        return *m_dates.insert(day, localetext::formatDate(date));
+    }
+    case QMetaType::Double:
+        m_number = localetext::formatNumber(value.toDouble());
+        return m_number;
+    default:
+        m_number = value.toString();
+        return m_number;
+    }
+}
+
+} // namespace corvane

@@ -3,7 +3,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QVariant>
 #include <cstdint>
 #include <optional>
 
@@ -41,3 +43,21 @@ bool hasControlCharacters(const QString& text);
 QString showingControlCodes(const QString& text);
 
 } // namespace corvane::localetext
+
+namespace corvane {
+
+// A stored value as a window shows it: null as empty, a date in the system's short date form, a number in plain
+// decimal form, a text as it is. One object for a whole list or file: a register holds few distinct dates and
+// shows each of them many times.
+class ShownText {
+public:
+    // The text lives in value, or in this object until the next call: use it, or copy it, before asking again.
+    const QString& operator()(const QVariant& value);
+
+private:
+    QHash<qint64, QString> m_dates; // Julian day -> as shown
+    QString m_number;               // the last number shown
+    const QString m_empty;
+};
+
+} // namespace corvane

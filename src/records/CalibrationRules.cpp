@@ -2,6 +2,7 @@
 #include "records/CalibrationRules.h"
 
 #include "records/RecordView.h"
+#include "store/StoredDate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,13 +15,6 @@ constexpr qint32 kNeverCalibrated = std::numeric_limits<qint32>::min() + 1;
 constexpr qint32 kPlannedByUses = std::numeric_limits<qint32>::max() - 1;
 constexpr qint32 kNoPlan = std::numeric_limits<qint32>::max();
 
-qint32 storedDay(const QVariant& stored) {
-    if (stored.isNull())
-        return 0;
-    const QByteArray text = stored.toString().toLatin1();
-    return julianDayOf(QByteArrayView(text));
-}
-
 std::optional<double> numberIn(const QVariant& stored) {
     bool ok = false;
     const double value = stored.isNull() ? 0.0 : stored.toDouble(&ok);
@@ -30,20 +24,7 @@ std::optional<double> numberIn(const QVariant& stored) {
 } // namespace
 
 qint32 julianDayOf(QByteArrayView text) {
-    if (text.size() != 10 || text.at(4) != '-' || text.at(7) != '-')
-        return 0;
-    int parts[3] = {0, 0, 0};
-    const int starts[3] = {0, 5, 8};
-    const int lengths[3] = {4, 2, 2};
-    for (int p = 0; p < 3; ++p) {
-        for (int i = 0; i < lengths[p]; ++i) {
-            const char c = text.at(starts[p] + i);
-            if (c < '0' || c > '9')
-                return 0;
-            parts[p] = parts[p] * 10 + (c - '0');
-        }
-    }
-    const QDate date(parts[0], parts[1], parts[2]);
+    const QDate date = storeddate::read(text);
     return date.isValid() ? static_cast<qint32>(date.toJulianDay()) : 0;
 }
 
@@ -92,11 +73,9 @@ Due dueOf(const GaugePlan& plan, const QDate& today) {
 
 GaugePlan planOf(const SlotPlanValues& values) {
     GaugePlan plan;
-    // A pending date is held as stored (ISO text), a stored one as a date.
+    // A date as a view gives it, pending or stored: a stored text that is no date is none.
     if (values.calibrated.typeId() == QMetaType::QDate && values.calibrated.toDate().isValid())
         plan.calibrated = values.calibrated.toDate();
-    else if (const qint32 day = storedDay(values.calibrated); day != 0)
-        plan.calibrated = QDate::fromJulianDay(day);
     plan.use = numberOf(numberIn(values.use));
     if (!values.useAtCalibration.isNull())
         plan.useAtCalibration = numberOf(numberIn(values.useAtCalibration));

@@ -45,7 +45,7 @@ struct Due {
 // The plan measured on today. A gauge with no plan is never due; with both intervals, whichever comes first.
 Due dueOf(const GaugePlan& plan, const QDate& today);
 
-// The values of one slot's plan columns, as stored (a date as ISO text or a QDate).
+// The values of one slot's plan columns, as a view gives them (a date as a QDate).
 struct SlotPlanValues {
     QVariant calibrated; // CalDate
     QVariant use;        // Use
@@ -76,8 +76,8 @@ std::optional<double> intervalOf(const QVariant& stored, double largest);
 // The largest interval of the kind.
 double largestOf(Interval interval);
 
-// A stored ISO date "yyyy-MM-dd" as its Julian day, read by hand from its bytes (the due list reads hundreds of
-// thousands of them); 0 for anything else.
+// A stored date (store/StoredDate) as its Julian day, from its bytes as the due list's read gives them (it reads
+// hundreds of thousands); 0 for anything else.
 qint32 julianDayOf(QByteArrayView text);
 // A stored number as the plan counts it: 0 for none, an infinity or no number.
 double numberOf(std::optional<double> stored);

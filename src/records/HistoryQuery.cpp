@@ -4,6 +4,7 @@
 #include "records/RegisterConnection.h"
 #include "store/Engine.h"
 #include "store/History.h"
+#include "store/StoredDate.h"
 
 #include <QSet>
 
@@ -52,7 +53,7 @@ QVariant storedValue(const QVariant& kept, const QString& table, const QString& 
     if (column >= 0) {
         switch (info->columns.at(column).kind) {
         case ColumnKind::Date:
-            if (const QDate date = QDate::fromString(text, Qt::ISODate); date.isValid())
+            if (const QDate date = storeddate::read(text); date.isValid())
                 return date;
             break;
         case ColumnKind::Number: {
@@ -133,7 +134,7 @@ Result<GaugeCalibration> lastCalibration(const RegisterConnection& connection, c
 
     GaugeCalibration earliest;
     for (const Held& slot : std::as_const(held)) {
-        const QDate stored = QDate::fromString(slot.calibrated, Qt::ISODate);
+        const QDate stored = storeddate::read(slot.calibrated);
         if (!stored.isValid())
             return GaugeCalibration{GaugeCalibration::Source::NoDate, {}, {}, {}};
         GaugeCalibration found{GaugeCalibration::Source::CalibrationDate, stored.startOfDay(), {}, stored.startOfDay()};
@@ -147,7 +148,7 @@ Result<GaugeCalibration> lastCalibration(const RegisterConnection& connection, c
             if (const std::optional<QSqlError> failed =
                     engine.forEachRow(connection.db(), sql,
                                       [&](const QVariantList& row) {
-                                          const QDate day = QDate::fromString(textOf(row.at(2)), Qt::ISODate);
+                                          const QDate day = storeddate::read(textOf(row.at(2)));
                                           const QDateTime at = momentOf(textOf(row.at(1)));
                                           found.source = GaugeCalibration::Source::Stamped;
                                           found.afterKey = row.at(0).toLongLong();

@@ -120,7 +120,8 @@ public:
     // The current row's stored value: QString, QDate or double; null when the column is null or there is no row.
     QVariant value(const QString& column) const;
     QVariant value(int column) const;
-    // The column's pending change (as stored), or else what the current row stores.
+    // The column's pending change, or else what the current row stores: either as value() gives it (a date as a
+    // QDate).
     QVariant valueWithPending(int column) const;
 
     // Stores value at once into those of the columns that hold null in the current row, guarded like a save;

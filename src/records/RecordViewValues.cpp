@@ -3,6 +3,7 @@
 #include "records/RecordView.h"
 
 #include "store/Statement.h"
+#include "store/StoredDate.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -10,24 +11,6 @@
 namespace corvane {
 
 namespace {
-
-// A stored date, "yyyy-MM-dd", read by hand: a walk meets hundreds of thousands, and QDate::fromString is slow.
-QDate isoDate(const QString& text) {
-    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
-        return {};
-    int parts[3] = {0, 0, 0};
-    const int starts[3] = {0, 5, 8};
-    const int lengths[3] = {4, 2, 2};
-    for (int part = 0; part < 3; ++part) {
-        for (int i = starts[part]; i < starts[part] + lengths[part]; ++i) {
-            const char16_t c = text.at(i).unicode();
-            if (c < u'0' || c > u'9')
-                return {};
-            parts[part] = parts[part] * 10 + (c - u'0');
-        }
-    }
-    return QDate(parts[0], parts[1], parts[2]);
-}
 
 bool isNumeric(const QVariant& value) {
     switch (value.typeId()) {
@@ -97,12 +80,12 @@ QVariant RecordView::storedFromValue(int column, const QVariant& value) const {
         return nonNullText(value.toString());
     case ColumnKind::Date:
         if (value.typeId() == QMetaType::QDate)
-            return value.toDate().toString(Qt::ISODate);
+            return value.toDate().isValid() ? QVariant(storeddate::text(value.toDate())) : QVariant();
         if (value.typeId() == QMetaType::QDateTime)
-            return value.toDateTime().date().toString(Qt::ISODate);
+            return value.toDateTime().isValid() ? QVariant(storeddate::text(value.toDateTime().date())) : QVariant();
         // A text is a date only in the stored form: what a user types is read by the window, in the user's locale.
-        if (const QDate date = QDate::fromString(value.toString(), Qt::ISODate); date.isValid())
-            return date.toString(Qt::ISODate);
+        if (const QDate date = storeddate::read(value.toString()); date.isValid())
+            return storeddate::text(date);
         return QVariant();
     case ColumnKind::Number: {
         if (isNumeric(value))
@@ -123,7 +106,7 @@ QVariant RecordView::valueOf(int column, const QVariant& stored) const {
         // Walks meet hundreds of thousands: a text as the driver gave it is handed on as it is.
         return stored.typeId() == QMetaType::QString ? stored : QVariant(stored.toString());
     case ColumnKind::Date: {
-        const QDate date = isoDate(stored.toString());
+        const QDate date = storeddate::read(stored.toString());
         return date.isValid() ? QVariant(date) : stored;
     }
     case ColumnKind::Number:
@@ -159,7 +142,7 @@ void RecordView::setField(const QString& column, const QVariant& value) {
 
 QVariant RecordView::valueWithPending(int column) const {
     if (const auto pending = m_pending.constFind(column); pending != m_pending.cend())
-        return *pending;
+        return valueOf(column, *pending);
     return value(column);
 }
 

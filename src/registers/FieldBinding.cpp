@@ -4,7 +4,6 @@
 #include "platform/LocaleText.h"
 #include "platform/WindowKit.h"
 
-#include <QDate>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -34,31 +33,6 @@ void setFieldText(QWidget* field, const QString& text) {
 }
 
 } // namespace
-
-const QString& ShownText::operator()(const QVariant& value) {
-    // Texts first, without a copy: most of what a list or a file shows, hundreds of thousands at a time.
-    if (value.typeId() == QMetaType::QString)
-        return *static_cast<const QString*>(value.constData());
-    if (value.isNull())
-        return m_empty;
-    switch (value.typeId()) {
-    case QMetaType::QDate: {
-        const QDate date = *static_cast<const QDate*>(value.constData());
-        const qint64 day = date.toJulianDay();
-        if (const auto known = m_dates.constFind(day); known != m_dates.cend())
-            return *known;
-        if (m_dates.size() > 20000)
-            m_dates.clear();
-        return *m_dates.insert(day, localetext::formatDate(date));
-    }
-    case QMetaType::Double:
-        m_number = localetext::formatNumber(value.toDouble());
-        return m_number;
-    default:
-        m_number = value.toString();
-        return m_number;
-    }
-}
 
 FieldBinding::FieldBinding(RecordView& view, QObject* parent) : QObject(parent), m_view(view) {
     connect(&m_view, &RecordView::rowShown, this, &FieldBinding::showRow);
@@ -238,14 +212,7 @@ void FieldBinding::revert(QWidget* field) {
     if (bound == nullptr || !bound->editing)
         return;
     restoreHeld(*bound);
-    QVariant shown = bound->heldPending ? bound->held : m_view.value(bound->column);
-    // A pending value is kept as it will be stored; a date is shown in the short form.
-    if (bound->heldPending && m_view.tableInfo().columns.at(bound->column).kind == ColumnKind::Date &&
-        shown.typeId() == QMetaType::QString) {
-        if (const QDate date = QDate::fromString(shown.toString(), Qt::ISODate); date.isValid())
-            shown = date;
-    }
-    show(*bound, shown);
+    show(*bound, bound->heldPending ? bound->held : m_view.value(bound->column));
 }
 
 void FieldBinding::setReadOnly(bool readOnly) {

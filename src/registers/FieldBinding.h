@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/LocaleText.h"
 #include "records/RecordView.h"
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,20 +17,6 @@ class QPlainTextEdit;
 class QWidget;
 
 namespace corvane {
-
-// A stored value as a window shows it: null as empty, a date in the system's short date form, a number in plain
-// decimal form, a text as it is. One object for a whole list or file: a register holds few distinct dates and
-// shows each of them many times.
-class ShownText {
-public:
-    // The text lives in value, or in this object until the next call: use it, or copy it, before asking again.
-    const QString& operator()(const QVariant& value);
-
-private:
-    QHash<qint64, QString> m_dates; // Julian day -> as shown
-    QString m_number;               // the last number shown
-    const QString m_empty;
-};
 
 // What a text typed into a field stands for: the value to store (null for none), or nothing when the text cannot
 // be read as a value of the column.

@@ -2,8 +2,8 @@
 #include "registers/RegisterTransfer.h"
 
 #include "platform/Dialogs.h"
+#include "platform/LocaleText.h"
 #include "platform/TextFile.h"
-#include "registers/FieldBinding.h"
 #include "registers/RegisterWindow.h"
 
 #include <QDir>
@@ -63,8 +63,7 @@ TransferTable RegisterTransfer::jigs() {
 void RegisterTransfer::run(RegisterWindow& window, Dialogs& dialogs, const TransferTable& table) {
     RecordView& display = *window.display;
     // The shown row as the user left it: a pending change of its identity is what the window opens again.
-    const QString identity =
-        display.valueWithPending(display.tableInfo().columnIndex(display.tableInfo().idField)).toString();
+    const QString identity = window.shownIdentity();
     const std::optional<qint64> shown = display.currentKey();
     if (display.eof()) {
         dialogs.message(Message{table.nothingText, Buttons::Ok, Icon::Exclamation, std::nullopt, table.title});

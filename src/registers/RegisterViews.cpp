@@ -115,7 +115,7 @@ void RegisterViews::tellClockSkew(const QString& location, Dialogs& dialogs) {
         engineFor(location).clockAhead(display->connection(), location, [this] { return m_clock->now(); });
     if (!ahead || std::abs(*ahead) <= kTolerated)
         return;
-    const bool server = HomeFiles::isServerConnection(location);
+    const bool server = onDatabaseServer(location);
     const QString off =
         server ? (*ahead > 0 ? tr("This workstation's clock is %1 ahead of the clock of the database server of the "
                                   "register %2.")

@@ -107,6 +107,10 @@ void RegisterWindow::activate() {
     afterActivation();
 }
 
+QString RegisterWindow::shownIdentity() const {
+    return display->valueWithPending(m_setup.table.columnIndex(m_setup.table.idField)).toString();
+}
+
 bool RegisterWindow::heldElsewhere() const {
     if (display->eof() || display->adding())
         return false;
@@ -225,8 +229,7 @@ void RegisterWindow::cmdAddFind_Click() {
     const QString answer =
         localetext::oneLine(m_dialogs.input(m_setup.addFindPrompt, m_setup.addFindTitle, QString())).trimmed();
     if (localetext::hasControlCharacters(answer)) {
-        m_dialogs.tell(controlCharactersText(answer) + u' ' + tr("Nothing was added or opened."),
-                       m_setup.addFindTitle);
+        m_dialogs.tell(controlCharactersText(answer) + u' ' + tr("Nothing was added or opened."), m_setup.addFindTitle);
         return;
     }
     if (const QString refused = refusedIdentity(answer); !refused.isEmpty()) {

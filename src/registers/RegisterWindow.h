@@ -73,6 +73,10 @@ public:
     // window would change in it is done.
     bool heldElsewhere() const;
 
+    // The identity of the set or jig the window shows, from its display view (a typed one while it is pending);
+    // empty when it shows none.
+    QString shownIdentity() const;
+
     RecordLocks& locks() { return m_views->locks(); }
     // The main menu title that stands for this window being open.
     MenuTitle menuTitle() const { return m_setup.title; }

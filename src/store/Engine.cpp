@@ -25,6 +25,10 @@ const Engine& engineFor(const QString& location) {
     return sqliteEngine();
 }
 
+bool onDatabaseServer(const QString& location) {
+    return &engineFor(location) == &postgresEngine();
+}
+
 Transaction::Transaction(QSqlDatabase db, const Engine& engine) : m_db(std::move(db)) {
     if (auto failure = engine.beginWrite(m_db))
         m_error = *failure;

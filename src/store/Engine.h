@@ -244,6 +244,9 @@ public:
 };
 
 const Engine& engineFor(const QString& location);
+// Whether the engine for location keeps its register on a database server (the location is a connection line), not
+// in a file. What a location means is the engines' to say: a window asks here, never tests the text itself.
+bool onDatabaseServer(const QString& location);
 // The engine a connection is open through.
 const Engine& engineOf(const QSqlDatabase& db);
 

@@ -3,9 +3,9 @@
 
 #include "store/Engine.h"
 #include "store/Statement.h"
+#include "store/StoredDate.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -86,15 +86,11 @@ std::optional<QString> writeTables(const QString& to, const QSqlDatabase& target
     return std::nullopt;
 }
 
-// Text as both engines' date columns take it: "yyyy-MM-dd" in digits.
-bool isIsoDate(const QString& text) {
-    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
-        return false;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        if (text.at(i) < u'0' || text.at(i) > u'9')
-            return false;
-    }
-    return text.at(5) <= u'1' && text.at(8) <= u'3';
+// Text in the form both engines' date columns take, with a month and day that could be one: "2026-13-01" is a
+// wrong day, "2026-20-01" no date at all.
+bool isDateForm(const QString& text) {
+    const std::optional<storeddate::Parts> parts = storeddate::partsOf(text);
+    return parts && parts->month < 20 && parts->day < 40;
 }
 
 // The form a History time is kept in (UTC with milliseconds), in which it sorts as time does, of a real moment.
@@ -155,9 +151,9 @@ std::optional<QString> unfit(const TableInfo& table, const Column& column, const
             return tr("it holds the text \"%1\", not a number").arg(text.left(40));
         if (text.contains(QChar(0)))
             return tr("it holds a NUL character");
-        if (column.kind == ColumnKind::Date && !isIsoDate(text))
+        if (column.kind == ColumnKind::Date && !isDateForm(text))
             return tr("it holds the text \"%1\", not a date").arg(text.left(40));
-        if (column.kind == ColumnKind::Date && !QDate::fromString(text, Qt::ISODate).isValid())
+        if (column.kind == ColumnKind::Date && !storeddate::read(text).isValid())
             return tr("it holds \"%1\", which is no day of the calendar").arg(text);
         if (holds == Holds::KeptTime && !isKeptTime(text))
             return tr("it holds the text \"%1\", not a time as the history keeps it (UTC, such as "

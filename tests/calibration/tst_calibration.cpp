@@ -242,6 +242,8 @@ private slots:
     void interval_typedInPlaceIsStoredAndGaugeMoves();
     void interval_invalidIsRefusedAndNothingStored_data();
     void interval_invalidIsRefusedAndNothingStored();
+    void interval_sameValueTypedOtherwise_storesNothing_data();
+    void interval_sameValueTypedOtherwise_storesNothing();
     void interval_setHeldByOtherWorkstation_refusedUntilLetGo();
     void interval_setHeldByOwnGaugesWindow_storedAndItsPendingChangeToo();
     void interval_setDeletedMeanwhile_toldAndListReadAgain();
@@ -583,6 +585,32 @@ void TestCalibrationWindow::interval_invalidIsRefusedAndNothingStored() {
     QCOMPARE(reg.value(QStringLiteral("G-1"), QStringLiteral("IntervalMonths1")).toDouble(), 12.0);
     QCOMPARE(reg.value(QStringLiteral("G-1"), QStringLiteral("IntervalUses1")).toDouble(), 50.0);
     QCOMPARE(d.cell(QStringLiteral("N1"), column), before);
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestCalibrationWindow::interval_sameValueTypedOtherwise_storesNothing_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("months with a decimal") << int(DueListModel::Months) << "12.0";
+    QTest::newRow("months with a sign") << int(DueListModel::Months) << "+12";
+    QTest::newRow("months with a leading zero") << int(DueListModel::Months) << "012";
+    QTest::newRow("uses with a decimal") << int(DueListModel::Uses) << "100.0";
+}
+
+void TestCalibrationWindow::interval_sameValueTypedOtherwise_storesNothing() {
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    RegisterFile reg(m_db);
+    addSet(reg, QStringLiteral("G-1"), {{"N1", "Bay 1", today().addMonths(-1), 4, 0, 12, 100}});
+    // Held elsewhere: a store would be refused, and told.
+    reg.setLock(QStringLiteral("G-1"), QStringLiteral("B"));
+    Station a(QStringLiteral("A"), m_db);
+    Desk& d = a.desk;
+    d.open();
+    d.showAll();
+    d.edit(QStringLiteral("N1"), column, typed);
+    QCOMPARE(d.cell(QStringLiteral("N1"), column),
+             column == DueListModel::Months ? QStringLiteral("12") : QStringLiteral("100"));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 

@@ -93,6 +93,7 @@ private slots:
     void delete_allInUseClosesWindow();
     void increment_data();
     void increment();
+    void increment_validatesUseFieldFirst_data();
     void increment_validatesUseFieldFirst();
     void increment_atTheLargestCountIsToldAndCountsNothing();
     void useField_notACountIsToldAndTheFieldKeepsItsValue_data();
@@ -100,6 +101,7 @@ private slots:
     void clockField_clickEmptiesIt();
     void dateField_clickStampsTodayOnlyWithReference();
     void dateField_emptiedIsStoredAsNullAtOnce();
+    void dateField_emptiedGoesInTheSaveOfTheOtherChanges_refusedWithThem();
     void dateField_unreadableIsToldAndTheFieldKeepsItsValue_data();
     void dateField_unreadableIsToldAndTheFieldKeepsItsValue();
     void checkedFields_windowGoesAwayWithFocusInOne_data();
@@ -664,31 +666,38 @@ void TestGauges::delete_allInUseClosesWindow() {
 
 void TestGauges::increment_data() {
     QTest::addColumn<QString>("clock");
-    QTest::addColumn<QString>("use");
+    QTest::addColumn<QString>("stored"); // the slot's stored count, in SQL
+    QTest::addColumn<QString>("use");    // the count set into the field, pending; null: the field as shown
     QTest::addColumn<QString>("clockAfter");
     QTest::addColumn<QString>("useAfter");
+    const QString asShown;
     // clang-format off
-    QTest::newRow("counts once and marks the clock number") << "4711"  << "7"   << "*4711" << "8";
-    QTest::newRow("already counted")                        << "*4711" << "8"   << "*4711" << "8";
-    QTest::newRow("mark anywhere")                          << "47*11" << "8"   << "47*11" << "8";
-    QTest::newRow("nobody has the gauge")                   << ""      << "7"   << ""      << "7";
-    QTest::newRow("empty use counts from 0")                << "4711"  << ""    << "*4711" << "1";
-    QTest::newRow("fractional use")                         << "4711"  << "7.5" << "*4711" << "8.5";
+    QTest::newRow("counts once and marks the clock number") << "4711"  << "NULL" << "7"     << "*4711" << "8";
+    QTest::newRow("already counted")                        << "*4711" << "NULL" << "8"     << "*4711" << "8";
+    QTest::newRow("mark anywhere")                          << "47*11" << "NULL" << "8"     << "47*11" << "8";
+    QTest::newRow("nobody has the gauge")                   << ""      << "NULL" << "7"     << ""      << "7";
+    QTest::newRow("empty use counts from 0")                << "4711"  << "NULL" << ""      << "*4711" << "1";
+    QTest::newRow("a pending count, not the stored one")    << "4711"  << "20"   << "7"     << "*4711" << "8";
+    QTest::newRow("stored count")                           << "4711"  << "20"   << asShown << "*4711" << "21";
+    QTest::newRow("fractional use another program stored")  << "4711"  << "7.5"  << asShown << "*4711" << "8.5";
     // clang-format on
 }
 
 void TestGauges::increment() {
     QFETCH(QString, clock);
+    QFETCH(QString, stored);
     QFETCH(QString, use);
     QFETCH(QString, clockAfter);
     QFETCH(QString, useAfter);
     RegisterFile db(m_db);
     db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3);
+    db.exec(QStringLiteral("UPDATE Gauges SET Use3 = %1").arg(stored));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     Gauges& w = *a.window;
     w.txtClockNo[2]->setText(clock);
-    w.txtUse[2]->setText(use);
+    if (!use.isNull())
+        w.txtUse[2]->setText(use);
     QTest::mouseClick(w.cmdIncrement[2], Qt::LeftButton);
     QCOMPARE(w.txtClockNo[2]->text(), clockAfter);
     QCOMPARE(w.txtUse[2]->text(), useAfter);
@@ -703,19 +712,34 @@ void TestGauges::increment() {
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
+void TestGauges::increment_validatesUseFieldFirst_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("told");
+    QTest::addColumn<QString>("useAfter");
+    QTest::newRow("not a count: told, and counted on from the stored count") << "abc" << true << "4";
+    QTest::newRow("a count: counted on from it, stored or not") << " 41 " << false << "42";
+}
+
 void TestGauges::increment_validatesUseFieldFirst() {
+    QFETCH(QString, typed);
+    QFETCH(bool, told);
+    QFETCH(QString, useAfter);
     RegisterFile db(m_db);
     db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"), 3, QStringLiteral("12"));
     Station a(QStringLiteral("A"), m_db);
     a.open();
     Gauges& w = *a.window;
-    a.type(w.txtUse[0], QStringLiteral("abc"));
-    // The button is clicked while the focus is still in the use field: the count is told and back at 3 first.
-    a.dialogs.answerOk();
+    a.type(w.txtUse[0], typed);
+    // The button is clicked while the focus is still in the use field: the field is read first.
+    if (told)
+        a.dialogs.answerOk();
     w.cmdIncrement[0]->click();
-    QCOMPARE(a.dialogs.lastMessage().title, QStringLiteral("Gauge Use"));
-    QCOMPARE(w.txtUse[0]->text(), QStringLiteral("4"));
+    if (told)
+        QCOMPARE(a.dialogs.lastMessage().title, QStringLiteral("Gauge Use"));
+    QCOMPARE(w.txtUse[0]->text(), useAfter);
     QCOMPARE(w.txtClockNo[0]->text(), QStringLiteral("*12"));
+    QVERIFY(w.datGauges->Refresh());
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Use1")).toDouble(), useAfter.toDouble());
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
@@ -831,6 +855,29 @@ void TestGauges::dateField_emptiedIsStoredAsNullAtOnce() {
     // The other pending changes were stored with it.
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 7"));
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate1")).toString(), QStringLiteral("2020-01-31"));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestGauges::dateField_emptiedGoesInTheSaveOfTheOtherChanges_refusedWithThem() {
+    RegisterFile db(m_db);
+    db.addGaugeSet(QStringLiteral("G-1"), QStringLiteral("M10"));
+    db.exec(QStringLiteral("UPDATE Gauges SET CalDate2 = '2020-01-31'"));
+    Station a(QStringLiteral("A"), m_db);
+    a.open();
+    Gauges& w = *a.window;
+    a.type(w.txtLocation[0], QStringLiteral("Bay 7"));
+    // Another program moves the gauge meanwhile: the save that stores the location is refused, and the cleared
+    // date, stored in that same save, is refused with it.
+    db.exec(QStringLiteral("UPDATE Gauges SET Loc1 = 'Bay 9'"));
+    a.type(w.txtCalibrationDate[1], QString());
+    a.dialogs.answerOk();
+    a.leave(w.txtCalibrationDate[1]);
+    QCOMPARE(a.dialogs.lastMessage().title, QStringLiteral("Record Changed"));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 9"));
+    QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate2")).toString(), QStringLiteral("2020-01-31"));
+    QVERIFY(corvane::test::historyEntries(m_db).filter(QStringLiteral("|CalDate2|")).isEmpty());
+    // The window shows the row as stored.
+    QCOMPARE(w.txtCalibrationDate[1]->text(), localetext::formatDate(QDate(2020, 1, 31)));
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 

@@ -237,6 +237,8 @@ void RecordViewTest::pending_storedByTheNextMoveAndSignalled() {
     c.view.dropPending(c.column("Use1")); // taken back: the column keeps what is stored
     QVERIFY(c.view.isPending(loc) && !c.view.isPending(c.column("Use1")));
     QCOMPARE(c.view.valueWithPending(loc), QVariant(QStringLiteral("Bay 2")));
+    // A pending value comes back as value() would give it once stored: a date as a date.
+    QCOMPARE(c.view.valueWithPending(date), QVariant(QDate(2026, 1, 5)));
     QCOMPARE(c.view.value(loc), QVariant()); // not stored yet
 
     QVERIFY(c.view.MoveNext());

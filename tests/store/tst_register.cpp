@@ -3,6 +3,7 @@
 
 #include "common/RegisterFile.h"
 #include "records/RecordView.h"
+#include "store/StoredDate.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,6 +129,8 @@ private slots:
     void serverStoppedMidSession_toldThenNextActivationConnects();
     void serviceFile_lineNamesOnlyTheService();
     void checksOfManyRegisters_keepFewConnections();
+    void storedDate_onlyTheStoredFormIsADate_data();
+    void storedDate_onlyTheStoredFormIsADate();
 };
 
 void RegisterTest::newRegister_hasSchemaIndexesAndVersion() {
@@ -443,6 +446,32 @@ void RegisterTest::checksOfManyRegisters_keepFewConnections() {
                                                 "'Corvane Control' AND pid <> pg_backend_pid()"))
                          .toInt();
     QVERIFY2(held >= 1 && held <= 4, qPrintable(QString::number(held)));
+}
+
+void RegisterTest::storedDate_onlyTheStoredFormIsADate_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date"); // invalid: no date
+    QTest::newRow("the stored form") << "2026-01-05" << QDate(2026, 1, 5);
+    QTest::newRow("a leap day") << "2024-02-29" << QDate(2024, 2, 29);
+    QTest::newRow("no such day") << "2026-02-31" << QDate();
+    QTest::newRow("month 13") << "2026-13-01" << QDate();
+    QTest::newRow("year 0") << "0000-01-01" << QDate();
+    QTest::newRow("other separators") << "2026/01/05" << QDate();
+    QTest::newRow("a time after it") << "2026-01-05T00:00" << QDate();
+    QTest::newRow("one-digit month") << "2026-1-05" << QDate();
+    QTest::newRow("blank around") << " 2026-01-05" << QDate();
+    QTest::newRow("digits of another script") << QString::fromUtf8("\u0662026-01-05") << QDate();
+    QTest::newRow("empty") << "" << QDate();
+}
+
+void RegisterTest::storedDate_onlyTheStoredFormIsADate() {
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    QCOMPARE(storeddate::read(text), date);
+    const QByteArray bytes = text.toUtf8();
+    QCOMPARE(storeddate::read(QByteArrayView(bytes)), date);
+    if (date.isValid())
+        QCOMPARE(storeddate::text(date), text);
 }
 
 QTEST_GUILESS_MAIN(RegisterTest)
