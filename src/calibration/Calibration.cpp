@@ -212,12 +212,12 @@ Calibration::~Calibration() {
 void Calibration::activate() {
     const HomeFiles home(m_shell.homeFolder());
     // An unusable location is told here, once; the window then lists nothing until the next activation.
-    const std::optional<QString> location = prepareHomeRegister(home, m_dialogs);
+    const Result<QString> location = prepareHomeRegister(home, m_dialogs);
     m_usable = false;
-    if (location) {
+    if (location.ok()) {
         const Result<QString> reference = home.checkedLockReference();
         if (!reference.ok()) {
-            m_dialogs.tell(reference.problem().text, tr("Lock Reference"));
+            m_dialogs.tell(reference.problem(), tr("Lock Reference"));
         } else {
             datGauges->setThisLock(*reference);
             datGauges->setDatabaseName(*location);
@@ -353,14 +353,14 @@ DueListModel::StoredInterval Calibration::storeInterval(const DueListModel::Edit
                                                   value, SeenInterval{edited.seen});
     if (stored.ok())
         return {true, value};
-    switch (stored.kind) {
+    switch (stored.problem().kind) {
     case Problem::Kind::RowGone:
         // Whoever deleted it, this workstation or another, the set is gone.
         m_dialogs.tell(
             edited.identity.isEmpty()
                 ? tr("This gauge's set no longer exists in the register. Nothing was stored.")
                 : tr("The gauge set %1 no longer exists in the register. Nothing was stored.").arg(edited.identity),
-            stored.title);
+            stored.problem().title);
         break;
     case Problem::Kind::Changed: {
         const QString gauge = edited.gaugeNo.isEmpty()
@@ -379,7 +379,7 @@ DueListModel::StoredInterval Calibration::storeInterval(const DueListModel::Edit
         break;
     }
     // A set gone or changed is read again: the list shows what the register holds (once the editor has closed).
-    if (stored.kind == Problem::Kind::RowGone || stored.kind == Problem::Kind::Changed)
+    if (stored.problem().kind == Problem::Kind::RowGone || stored.problem().kind == Problem::Kind::Changed)
         readList();
     return {};
 }
@@ -400,7 +400,7 @@ void Calibration::cmdPrint_Click() {
                         return tr("Calibration Due List   Page %1   %2   %3").arg(QString::number(page), today, scope);
                     });
     if (const Outcome begun = pages.begin(tr("Calibration Due List")); !begun.ok()) {
-        m_dialogs.tell(begun.error);
+        m_dialogs.tell(begun.problem());
         return;
     }
     const int rows = static_cast<int>(m_model->shownCount());
@@ -413,7 +413,7 @@ void Calibration::cmdPrint_Click() {
             break;
     }
     if (const Outcome ended = pages.end(); !ended.ok())
-        m_dialogs.tell(ended.error);
+        m_dialogs.tell(ended.problem());
 }
 
 void Calibration::cmdExport_Click() {
@@ -427,7 +427,7 @@ void Calibration::cmdExport_Click() {
     const QString title = tr("Calibration Due List");
     CsvFile file(path, dueListCsv());
     if (const Outcome opened = file.open(); !opened.ok()) {
-        m_dialogs.tell(opened.error, title);
+        m_dialogs.tell(opened.problem(), title);
         return;
     }
     QStringList fields;
@@ -447,7 +447,7 @@ void Calibration::cmdExport_Click() {
         return;
     }
     if (const Outcome written = file.commit(); !written.ok())
-        m_dialogs.tell(written.error, title);
+        m_dialogs.tell(written.problem(), title);
 }
 
 } // namespace corvane

@@ -247,9 +247,9 @@ ChangeHistory::~ChangeHistory() {
 void ChangeHistory::activate() {
     // An unusable location is told here, once; the window then lists nothing until the next activation. No lock
     // reference is read: the window stamps nothing.
-    const std::optional<QString> location = prepareHomeRegister(HomeFiles(m_shell.homeFolder()), m_dialogs);
+    const Result<QString> location = prepareHomeRegister(HomeFiles(m_shell.homeFolder()), m_dialogs);
     m_usable = false;
-    if (location) {
+    if (location.ok()) {
         datHistory->setDatabaseName(*location);
         m_usable = datHistory->Refresh();
     }
@@ -450,7 +450,7 @@ void ChangeHistory::cmdPrint_Click() {
         *m_printer, QList<PrintColumn>(std::begin(kPrintColumns), std::end(kPrintColumns)), headings,
         [&](int page) { return tr("History   Page %1   %2   %3").arg(QString::number(page), today, scope); });
     if (const Outcome begun = pages.begin(tr("History")); !begun.ok()) {
-        m_dialogs.tell(begun.error);
+        m_dialogs.tell(begun.problem());
         return;
     }
     // Every entry the filter picks, not only the pages the table has read, painted as it is read.
@@ -469,7 +469,7 @@ void ChangeHistory::cmdPrint_Click() {
     if (!read.ok())
         tellProblem(m_dialogs, read.problem());
     else if (!ended.ok())
-        m_dialogs.tell(ended.error);
+        m_dialogs.tell(ended.problem());
 }
 
 void ChangeHistory::cmdExport_Click() {
@@ -483,7 +483,7 @@ void ChangeHistory::cmdExport_Click() {
     const QString title = tr("History");
     CsvFile file(path, historyCsv());
     if (const Outcome opened = file.open(); !opened.ok()) {
-        m_dialogs.tell(opened.error, title);
+        m_dialogs.tell(opened.problem(), title);
         return;
     }
     // Every entry the filter picks, written as it is read; values whole, line breaks and all.
@@ -519,7 +519,7 @@ void ChangeHistory::cmdExport_Click() {
         return;
     }
     if (const Outcome written = file.commit(); !written.ok())
-        m_dialogs.tell(written.error, title);
+        m_dialogs.tell(written.problem(), title);
 }
 
 } // namespace corvane

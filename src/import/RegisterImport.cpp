@@ -345,7 +345,7 @@ OlderRegisterLook lookIntoJetRegister(const QString& path) {
     if (const Result<std::unique_ptr<RegisterSource>> source = openJetFile(path); source.ok())
         look.missingTables = missingRegisterTables(**source);
     else
-        look.unreadable = source.problem().text;
+        look.unreadable = source.problem();
     return look;
 }
 
@@ -357,7 +357,7 @@ QString olderRegisterAdvice(const QString& location) {
                                  "the register's file.");
     const OlderRegisterLook look = lookIntoJetRegister(location);
     if (look.unreadable)
-        return tr("Its records cannot be brought in either. %1\n%2").arg(*look.unreadable, checkPath);
+        return tr("Its records cannot be brought in either. %1\n%2").arg(look.unreadable->text, checkPath);
     if (!look.missingTables.isEmpty())
         return tr("It holds no register to bring in either: it has no table %1.\n%2")
             .arg(look.missingTables.join(tr(" and no table ")), checkPath);
@@ -395,15 +395,14 @@ Outcome importRegister(const RegisterSource& source, const QString& to, ImportSu
 
     const auto stopped = [stop] { return stop && stop->load(); };
     const QString stoppedText = tr("The import was stopped. %1").arg(nothing);
-    const auto feed = [&](const TableInfo& info,
-                          const std::function<bool(const QVariantList&)>& put) -> std::optional<QString> {
+    const auto feed = [&](const TableInfo& info, const std::function<bool(const QVariantList&)>& put) -> Outcome {
         // The older format keeps no history: the import's own entries are written before the commit.
         if (&info == &historyTable())
-            return std::nullopt;
+            return Outcome::success();
         TableImport& table = &info == tables[0].info ? tables[0] : tables[1];
         ImportedTable& result = table.result;
         bool writing = true;
-        const std::optional<QString> failed = source.forEachRow(table.sourceName, [&](const QVariantList& row) {
+        const Outcome read = source.forEachRow(table.sourceName, [&](const QVariantList& row) {
             if (stopped())
                 return false;
             QStringList problems;
@@ -418,27 +417,27 @@ Outcome importRegister(const RegisterSource& source, const QString& to, ImportSu
                 progress(info.table, result.read);
             return writing;
         });
-        if (failed)
-            return sentence(*failed) + nothing;
+        if (!read.ok())
+            return Outcome::failure(sentence(read.problem().text) + nothing);
         if (stopped())
-            return stoppedText;
+            return Outcome::failure(stoppedText);
         if (progress && (result.read == 0 || result.read % kProgressEvery != 0))
             progress(info.table, result.read);
-        return std::nullopt;
+        return Outcome::success();
     };
 
     // The rows set aside are put in files of their own inside the target's transaction, just before the commit: a
     // failure there fails the import, and a failure of the commit removes them again. Each file is new (never one
     // that was there), and appears whole.
     QStringList written;
-    const auto writeSetAside = [&](const QSqlDatabase& db) -> std::optional<QString> {
+    const auto writeSetAside = [&](const QSqlDatabase& db) -> Outcome {
         // The history begins with the import: one entry for each table, with the rows it brought in.
         for (const TableImport& table : tables) {
             history::Entry entry;
             entry.action = history::Action::Imported;
             entry.newValue = double(table.result.written);
             if (const auto failed = history::write(db, history::station(), table.info->table, {}, {entry}))
-                return sentence(engineFor(to).problem(*failed, to).text) + nothing;
+                return Outcome::failure(sentence(engineFor(to).problem(*failed, to).text) + nothing);
         }
         for (TableImport& table : tables) {
             if (!table.setAside)
@@ -447,12 +446,13 @@ Outcome importRegister(const RegisterSource& source, const QString& to, ImportSu
             const QStringList names = setAsideFiles(to, table.info->table);
             const Result<QString> file = writeNewFile(names, table.setAside->bytes());
             if (!file.ok())
-                return tr("Could not write the rows set aside to \"%1\": %2. %3")
-                    .arg(QDir::toNativeSeparators(names.constFirst()), file.problem().text, nothing);
+                return Outcome::failure(
+                    tr("Could not write the rows set aside to \"%1\": %2. %3")
+                        .arg(QDir::toNativeSeparators(names.constFirst()), file.problem().text, nothing));
             table.result.setAsideFile = *file;
             written << table.result.setAsideFile;
         }
-        return std::nullopt;
+        return Outcome::success();
     };
 
     // Set-aside files that a killed import left half made go first; one another import is making stays.
@@ -462,8 +462,10 @@ Outcome importRegister(const RegisterSource& source, const QString& to, ImportSu
         // Only the files this import put there, which nobody has seen as an import's result.
         for (const QString& path : written)
             QFile::remove(path);
-        const QString text = outcome.error.trimmed();
-        return Outcome::failure(text.endsWith(nothing) ? text : sentence(text) + nothing);
+        Problem problem = outcome.problem();
+        const QString text = problem.text.trimmed();
+        problem.text = text.endsWith(nothing) ? text : sentence(text) + nothing;
+        return problem;
     }
     if (summary) {
         summary->tables.clear();

@@ -2,11 +2,11 @@
 #include "records/CalibrationPlan.h"
 
 #include "platform/HomeFiles.h"
+#include "records/RecordView.h"
 #include "store/Engine.h"
 #include "store/History.h"
-#include "records/RecordView.h"
+#include "store/Refusals.h"
 #include "store/Statement.h"
-#include "store/StoreProblem.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -422,7 +422,7 @@ Outcome storeInterval(RecordView& view, qint64 set, const QString& identity, int
     const QString column = intervalColumn(interval, slot);
     std::optional<QSqlError> error;
     const auto failed = [&error](const QSqlError& e) { error = e; };
-    std::optional<StoreProblem> refused;
+    std::optional<Problem> refused;
     bool historyRefused = false;
     QString storedIdentity;
     // The interval and its history are one transaction; the set is read under the write lock, so what it held

@@ -370,8 +370,8 @@ public:
         }
         if (name.isEmpty()) {
             name = newConnectionName("pg-check");
-            if (auto refused = connectOrRefuse(name, location))
-                return {Location::Unreadable, *refused};
+            if (const Outcome connected = connectOrRefuse(name, location); !connected.ok())
+                return {Location::Unreadable, connected.problem().text};
         }
         LocationCheck result{Location::Register, {}};
         {
@@ -398,8 +398,8 @@ public:
     Outcome create(const QString& location) const override {
         const QString name = newConnectionName("pg-create");
         std::optional<QString> failed;
-        if (auto refused = connectOrRefuse(name, location)) {
-            failed = *refused;
+        if (const Outcome connected = connectOrRefuse(name, location); !connected.ok()) {
+            failed = connected.problem().text;
         } else {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             // Nothing is made where another program's tables are, or where a register is already.
@@ -420,8 +420,8 @@ public:
     Result<std::unique_ptr<RegisterFill>> beginFill(const QString& location, FillTarget) const override {
         using Started = Result<std::unique_ptr<RegisterFill>>;
         const QString name = newConnectionName("pg-fill");
-        if (auto refused = connectOrRefuse(name, location))
-            return Started::failure(*refused);
+        if (const Outcome connected = connectOrRefuse(name, location); !connected.ok())
+            return connected.problem();
         QSqlDatabase db = QSqlDatabase::database(name, false);
         std::optional<QString> failed;
         // The tables a fill makes are made inside its transaction: a fill that fails leaves nothing to remove, and
@@ -448,8 +448,8 @@ public:
     }
 
     Outcome openToRead(const QString& name, const QString& location) const override {
-        if (auto refused = connectOrRefuse(name, location))
-            return StoreProblem{StoreProblem::Kind::CannotOpen, *refused, title()};
+        if (const Outcome connected = connectOrRefuse(name, location); !connected.ok())
+            return Problem{Problem::Kind::CannotOpen, connected.problem().text, title()};
         std::optional<QString> failed;
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -461,7 +461,7 @@ public:
         if (!failed)
             return Outcome::success();
         dropConnection(name);
-        return StoreProblem{StoreProblem::Kind::CannotOpen, *failed, title()};
+        return Problem{Problem::Kind::CannotOpen, *failed, title()};
     }
 
     Result<int> schemaVersion(QSqlDatabase& db, const QString& location) const override {
@@ -474,9 +474,8 @@ public:
 
     Outcome openRegister(const QString& name, const QString& location) const override {
         std::optional<QString> failed;
-        if (auto refused = connectOrRefuse(name, location)) {
-            return StoreProblem{StoreProblem::Kind::CannotOpen, *refused, title()};
-        }
+        if (const Outcome connected = connectOrRefuse(name, location); !connected.ok())
+            return Problem{Problem::Kind::CannotOpen, connected.problem().text, title()};
         QSqlDatabase db = QSqlDatabase::database(name, false);
         const Probe found = probe(db, location);
         if (found.problem)
@@ -489,7 +488,7 @@ public:
             return Outcome::success();
         db = QSqlDatabase();
         dropConnection(name);
-        return StoreProblem{StoreProblem::Kind::CannotOpen, *failed, title()};
+        return Problem{Problem::Kind::CannotOpen, *failed, title()};
     }
 
     std::optional<QSqlError> connect(const QString& name, const QString& location) const override {
@@ -579,13 +578,11 @@ public:
         return QStringLiteral("(%1 COLLATE \"C\") ILIKE ? ESCAPE '\\'").arg(column);
     }
 
-    StoreProblem problem(const QSqlError& error, const QString& location) const override {
+    Problem problem(const QSqlError& error, const QString& location) const override {
         const QString shown = shownLine(location);
         const QString code = error.nativeErrorCode();
         const QString text = engineMessage(error.databaseText().isEmpty() ? error.text() : error.databaseText());
-        const auto engine = [&](const QString& message) {
-            return StoreProblem{StoreProblem::Kind::Engine, message, title()};
-        };
+        const auto engine = [&](const QString& message) { return Problem{Problem::Kind::Engine, message, title()}; };
         if (code == QLatin1String("55P03") || code == QLatin1String("40P01"))
             return engine(lockedText(shown));
         if (code == QLatin1String("57014"))
@@ -678,7 +675,8 @@ public:
         RepairReport report;
         const QString name = newConnectionName("pg-repair");
         if (const Outcome opened = openRegister(name, location); !opened.ok()) {
-            report.refusal = opened.error;
+            // Told under the repair's own title, as every refusal of a repair.
+            report.refusal = Problem{opened.problem().kind, opened.problem().text, {}};
             return report;
         }
         QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -697,9 +695,12 @@ public:
         const QString backup = tr("The server keeps no copy of the register before a repair: back the database up "
                                   "with pg_dump (for example \"pg_dump -Fc\").");
         if (failure && failure->nativeErrorCode() == QLatin1String("42501")) {
-            report.refusal = tr("The register database %1 is on a database server, and this user may not re-index "
-                                "or clean up its tables: the server's administrator looks after them. %2")
-                                 .arg(shownLine(location), backup);
+            report.refusal = Problem{Problem::Kind::Failed,
+                                     tr("The register database %1 is on a database server, and this user may not "
+                                        "re-index or clean up its tables: the server's administrator looks after "
+                                        "them. %2")
+                                         .arg(shownLine(location), backup),
+                                     {}};
             return report;
         }
         if (failure) {
@@ -736,14 +737,14 @@ private:
     }
 
     // Connects, or says why not in the words the user is told.
-    std::optional<QString> connectOrRefuse(const QString& name, const QString& location) const {
+    Outcome connectOrRefuse(const QString& name, const QString& location) const {
         const ServerLine line = parseLine(location);
         if (line.refusal)
-            return *line.refusal;
+            return Outcome::failure(*line.refusal);
         if (auto failure = connect(name, location))
-            return tr("Cannot open the register database %1: %2")
-                .arg(shownLine(location), problem(*failure, location).text);
-        return std::nullopt;
+            return Outcome::failure(tr("Cannot open the register database %1: %2")
+                                        .arg(shownLine(location), problem(*failure, location).text));
+        return Outcome::success();
     }
 
     // Reads what the connection's schema holds; writes nothing.

@@ -755,7 +755,7 @@ public:
             return Outcome::success();
         if (check(location).kind == Location::Register)
             return Outcome::success(); // another workstation created it a moment ago
-        return Outcome::failure(tr("Cannot create a register at %1: %2").arg(location, made.error));
+        return Outcome::failure(tr("Cannot create a register at %1: %2").arg(location, made.problem().text));
     }
 
     Result<std::unique_ptr<RegisterFill>> beginFill(const QString& location, FillTarget target) const override;
@@ -763,7 +763,7 @@ public:
     Outcome openToRead(const QString& name, const QString& location) const override {
         const auto refused = [&](const QString& text) {
             dropConnection(name);
-            return StoreProblem{StoreProblem::Kind::CannotOpen, text, tr("Register Database")};
+            return Problem{Problem::Kind::CannotOpen, text, tr("Register Database")};
         };
         if (auto problem = fileProblem(location, FileUse::Read))
             return refused(problem->message);
@@ -805,7 +805,7 @@ public:
 
     Outcome openRegister(const QString& name, const QString& location) const override {
         if (auto problem = fileProblem(location))
-            return StoreProblem{StoreProblem::Kind::CannotOpen, problem->message, tr("Register Database")};
+            return Problem{Problem::Kind::CannotOpen, problem->message, tr("Register Database")};
         std::optional<QString> failed;
         if (auto failure = openRaw(name, location, "rw")) {
             failed = tr("Cannot open the register database %1: %2").arg(location, failure->databaseText());
@@ -829,7 +829,7 @@ public:
         if (!failed)
             return Outcome::success();
         dropConnection(name);
-        return StoreProblem{StoreProblem::Kind::CannotOpen, *failed, tr("Register Database")};
+        return Problem{Problem::Kind::CannotOpen, *failed, tr("Register Database")};
     }
 
     std::optional<QSqlError> connect(const QString& name, const QString& location) const override {
@@ -930,12 +930,12 @@ public:
         return std::make_unique<SqliteAppender>(handle, table);
     }
 
-    StoreProblem problem(const QSqlError& error, const QString& location) const override {
+    Problem problem(const QSqlError& error, const QString& location) const override {
         const QString title = tr("Register Database");
         switch (primaryCode(error)) {
         case Busy:
         case Locked:
-            return {StoreProblem::Kind::Engine, lockedText(location), title};
+            return {Problem::Kind::Engine, lockedText(location), title};
         case Constraint: {
             // SQLite says which rule in the message's first words.
             const QString detail = error.databaseText();
@@ -948,20 +948,20 @@ public:
         }
         case ReadOnly:
             if (error.nativeErrorCode().toInt() == SQLITE_READONLY_DBMOVED)
-                return {StoreProblem::Kind::Engine,
+                return {Problem::Kind::Engine,
                         tr("The register database %1 was replaced at another workstation (a repair) while this "
                            "window had it open: nothing was stored. Close the window and open it again to work on "
                            "the register now in place.")
                             .arg(location),
                         title};
-            return {StoreProblem::Kind::Engine,
+            return {Problem::Kind::Engine,
                     tr("The register database %1 cannot be written: it is read-only.").arg(location), title};
         case Full:
-            return {StoreProblem::Kind::Engine,
+            return {Problem::Kind::Engine,
                     tr("The register database %1 cannot be written: the disk is full.").arg(location), title};
         case IoErr:
             // SQLite words every failed read or write alike; the commonest causes are named.
-            return {StoreProblem::Kind::Engine,
+            return {Problem::Kind::Engine,
                     tr("The register database %1 could not be read or written (%2): the disk may be full, a file may "
                        "have reached the largest size allowed (ulimit -f), or the share may be gone. Nothing "
                        "half-written was stored.")
@@ -969,12 +969,12 @@ public:
                     title};
         case Corrupt:
         case NotADb:
-            return {StoreProblem::Kind::Engine,
+            return {Problem::Kind::Engine,
                     tr("The register database %1 is damaged (%2). Run the repair or restore a backup copy.")
                         .arg(location, error.databaseText()),
                     title};
         default:
-            return {StoreProblem::Kind::Engine,
+            return {Problem::Kind::Engine,
                     tr("The register database %1 reported an error: %2").arg(location, error.text()), title};
         }
     }
@@ -991,19 +991,21 @@ public:
         const RegisterHeader header = readHeader(location);
         if (auto problem = fileProblem(location);
             problem && !(problem->kind == Location::NotARegister && header.ours)) {
-            report.refusal = problem->message;
+            report.refusal = Problem{Problem::Kind::CannotOpen, problem->message, {}};
             report.olderFormat = problem->olderFormat;
             return report;
         }
         if (header.version > registerVersion()) {
-            report.refusal = tr("Cannot open the register database %1: it was made by a newer version of Corvane "
-                                "Control (register version %2).")
-                                 .arg(location, QString::number(header.version));
+            report.refusal = Problem{Problem::Kind::CannotOpen,
+                                     tr("Cannot open the register database %1: it was made by a newer version of "
+                                        "Corvane Control (register version %2).")
+                                         .arg(location, QString::number(header.version)),
+                                     {}};
             return report;
         }
         const LocationCheck found = check(location);
         if (found.kind == Location::Unreadable && found.message == lockedText(location)) {
-            report.refusal = found.message;
+            report.refusal = Problem{Problem::Kind::Engine, found.message, {}};
             return report;
         }
         if (found.kind == Location::Register) {
@@ -1011,7 +1013,7 @@ public:
             case Soundness::Sound:
                 return repairInPlace(location);
             case Soundness::Locked:
-                report.refusal = lockedText(location);
+                report.refusal = Problem{Problem::Kind::Engine, lockedText(location), {}};
                 return report;
             case Soundness::Damaged:
                 break;
@@ -1026,7 +1028,8 @@ private:
         RepairReport report;
         const QString name = newConnectionName("repair");
         if (const Outcome opened = openRegister(name, location); !opened.ok()) {
-            report.refusal = opened.error;
+            // Told under the repair's own title, as every refusal of a repair.
+            report.refusal = Problem{opened.problem().kind, opened.problem().text, {}};
             return report;
         }
         QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -1049,9 +1052,11 @@ private:
         if (!copied) {
             db = QSqlDatabase();
             dropConnection(name);
-            report.refusal = tr("Cannot write the backup copy %1 beside the register database. The register has "
-                                "not been repaired.")
-                                 .arg(report.backupPath);
+            report.refusal = Problem{Problem::Kind::Failed,
+                                     tr("Cannot write the backup copy %1 beside the register database. The register "
+                                        "has not been repaired.")
+                                         .arg(report.backupPath),
+                                     {}};
             report.backupPath.clear();
             return report;
         }
@@ -1087,14 +1092,16 @@ private:
     RepairReport rebuild(const QString& location) const {
         RepairReport report;
         const auto refuse = [&](const QString& why) {
-            report.refusal =
-                tr("The register database %1 could not be repaired (%2). It has not been changed.").arg(location, why);
+            report.refusal = Problem{
+                Problem::Kind::Failed,
+                tr("The register database %1 could not be repaired (%2). It has not been changed.").arg(location, why),
+                {}};
             return report;
         };
         RegisterSalvage salvage(location);
         if (auto failure = salvage.lock()) {
             if (failure->code == Busy || failure->code == Locked) {
-                report.refusal = lockedText(location);
+                report.refusal = Problem{Problem::Kind::Engine, lockedText(location), {}};
                 return report;
             }
             return refuse(failure->text);
@@ -1102,7 +1109,7 @@ private:
         const QString temporary =
             location + QStringLiteral(".repairing-%1").arg(QRandomGenerator::global()->generate());
         if (const Outcome made = create(temporary); !made.ok())
-            return refuse(made.error);
+            return refuse(made.problem().text);
         QList<SalvagedTable> tables;
         if (auto failure = salvage.copyInto(temporary, {&gaugesTable(), &jigsTable(), &historyTable()}, &tables)) {
             QFile::remove(temporary);
@@ -1178,12 +1185,12 @@ Result<std::unique_ptr<RegisterFill>> SqliteEngine::beginFill(const QString& loc
     if (found.kind == Location::Register && target == FillTarget::EmptyRegister) {
         const QString name = newConnectionName("fill");
         if (const Outcome opened = openRegister(name, location); !opened.ok())
-            return Started::failure(opened.error);
+            return opened.problem();
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (auto failure = beginWrite(db)) {
             db = QSqlDatabase();
             dropConnection(name);
-            return Started::failure(problem(*failure, location).text);
+            return problem(*failure, location);
         }
         return std::make_unique<SqliteFill>(*this, location, name, nullptr);
     }

@@ -23,7 +23,7 @@ namespace {
 // collected.
 struct Cursor {
     Cursor() : path(newRegister(home)), file(path), view(gaugesTable()) {
-        view.setProblemHandler([this](const StoreProblem& problem) { told << problem; });
+        view.setProblemHandler([this](const Problem& problem) { told << problem; });
         view.setThisLock(QStringLiteral("1"));
         view.setDatabaseName(path);
     }
@@ -33,7 +33,7 @@ struct Cursor {
     QString path;
     RegisterFile file;
     RecordView view;
-    QList<StoreProblem> told;
+    QList<Problem> told;
 };
 
 } // namespace
@@ -177,7 +177,7 @@ void RecordViewTest::renamedElsewhere_changeRefusedAndStoredShown() {
         QVERIFY(!c.view.settle());
     }
     QCOMPARE(c.told.size(), 1);
-    QCOMPARE(c.told.first().kind, StoreProblem::Kind::Changed);
+    QCOMPARE(c.told.first().kind, Problem::Kind::Changed);
     QVERIFY2(c.told.first().text.contains(QLatin1String("G-1")), qPrintable(c.told.first().text));
     // Nothing stored anywhere, and the view shows the renamed row as it is.
     QCOMPARE(historyEntries(c.path).join(QLatin1Char('\n')), historyBefore);
@@ -214,7 +214,7 @@ void RecordViewTest::calibrationAfterChangesElsewhere_refused() {
     c.view.setField(QStringLiteral("UseAtCal1"), 4.0);
     QVERIFY(!c.view.settle());
     QCOMPARE(c.told.size(), 1);
-    QCOMPARE(c.told.first().kind, StoreProblem::Kind::Changed);
+    QCOMPARE(c.told.first().kind, Problem::Kind::Changed);
     QVERIFY(c.file.isNull(QStringLiteral("G-1"), QStringLiteral("CalDate1")));
     QVERIFY(c.file.isNull(QStringLiteral("G-1"), QStringLiteral("UseAtCal1")));
 }
@@ -238,7 +238,7 @@ void RecordViewTest::engineRefusal_toldAsWhatHappened() {
     c.file.addRows({QStringLiteral("G-1")});
     QSqlQuery query(c.file.db());
     QVERIFY(!query.exec(statement));
-    const StoreProblem problem = engineFor(c.path).problem(query.lastError(), c.path);
+    const Problem problem = engineFor(c.path).problem(query.lastError(), c.path);
     QVERIFY2(problem.text.contains(told), qPrintable(problem.text));
     if (!told.contains(QLatin1String("identity")))
         QVERIFY2(!problem.text.contains(QLatin1String("identity")), qPrintable(problem.text));
