@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: MIT
+// The view's values: pending changes as stored values, and stored values as value() gives them.
+#include "records/RecordView.h"
+
+#include "store/Statement.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace corvane {
+
+namespace {
+
+// A stored date, "yyyy-MM-dd", read by hand: a walk meets hundreds of thousands, and QDate::fromString is slow.
+QDate isoDate(const QString& text) {
+    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int part = 0; part < 3; ++part) {
+        for (int i = starts[part]; i < starts[part] + lengths[part]; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return {};
+            parts[part] = parts[part] * 10 + (c - u'0');
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+
+bool isNumeric(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// ---- pending changes ----
+
+void RecordView::setPending(int column, const QVariant& value) {
+    if (column < 0 || column >= m_table.columns.size()) {
+        qWarning("RecordView: table %s has no column %d", qPrintable(m_table.table), column);
+        return;
+    }
+    m_pending.insert(column, storedFromValue(column, value));
+    m_pendingAt.insert(m_table.columns.at(column).name, history::momentNow(*m_clock));
+}
+
+void RecordView::restorePending(int column, const QVariant& value, const history::Moment& at) {
+    setPending(column, value);
+    if (column >= 0 && column < m_table.columns.size())
+        m_pendingAt.insert(m_table.columns.at(column).name, at);
+}
+
+std::optional<history::Moment> RecordView::pendingMoment(int column) const {
+    if (column < 0 || column >= m_table.columns.size())
+        return std::nullopt;
+    const auto at = m_pendingAt.constFind(m_table.columns.at(column).name);
+    if (at == m_pendingAt.cend())
+        return std::nullopt;
+    return *at;
+}
+
+void RecordView::dropPending(int column) {
+    m_pending.remove(column);
+    if (column >= 0 && column < m_table.columns.size())
+        m_pendingAt.remove(m_table.columns.at(column).name);
+}
+
+void RecordView::countUse(int slot, const QString& clockNo) {
+    m_uses.append({slot, clockNo, history::momentNow(*m_clock)});
+}
+
+void RecordView::clearPending() {
+    m_pending.clear();
+    m_pendingAt.clear();
+    m_uses.clear();
+}
+
+// ---- values ----
+
+QVariant RecordView::storedFromValue(int column, const QVariant& value) const {
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (m_table.columns.at(column).kind) {
+    case ColumnKind::Text:
+        return nonNullText(value.toString());
+    case ColumnKind::Date:
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().toString(Qt::ISODate);
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().date().toString(Qt::ISODate);
+        // A text is a date only in the stored form: what a user types is read by the window, in the user's locale.
+        if (const QDate date = QDate::fromString(value.toString(), Qt::ISODate); date.isValid())
+            return date.toString(Qt::ISODate);
+        return QVariant();
+    case ColumnKind::Number: {
+        if (isNumeric(value))
+            return value.toDouble();
+        bool ok = false;
+        const double number = value.toString().toDouble(&ok);
+        return ok ? QVariant(number) : QVariant();
+    }
+    }
+    return QVariant();
+}
+
+QVariant RecordView::valueOf(int column, const QVariant& stored) const {
+    if (stored.isNull())
+        return QVariant();
+    switch (m_table.columns.at(column).kind) {
+    case ColumnKind::Text:
+        // Walks meet hundreds of thousands: a text as the driver gave it is handed on as it is.
+        return stored.typeId() == QMetaType::QString ? stored : QVariant(stored.toString());
+    case ColumnKind::Date: {
+        const QDate date = isoDate(stored.toString());
+        return date.isValid() ? QVariant(date) : stored;
+    }
+    case ColumnKind::Number:
+        if (stored.typeId() == QMetaType::Double)
+            return stored;
+        return isNumeric(stored) ? QVariant(stored.toDouble()) : stored;
+    }
+    return stored;
+}
+
+QVariant RecordView::value(const QString& column) const {
+    return value(m_table.columnIndex(column));
+}
+
+QVariant RecordView::value(int column) const {
+    if (column < 0 || column >= m_table.columns.size() || !m_row)
+        return QVariant();
+    return valueOf(column, m_row->values.at(column));
+}
+
+QString RecordView::identityOf(const Row& row) const {
+    return row.values.at(m_table.columnIndex(m_table.idField)).toString();
+}
+
+void RecordView::setField(const QString& column, const QVariant& value) {
+    const int index = m_table.columnIndex(column);
+    if (index < 0) {
+        qWarning("RecordView: table %s has no column %s", qPrintable(m_table.table), qPrintable(column));
+        return;
+    }
+    setPending(index, value);
+}
+
+QVariant RecordView::valueWithPending(int column) const {
+    if (const auto pending = m_pending.constFind(column); pending != m_pending.cend())
+        return *pending;
+    return value(column);
+}
+
+} // namespace corvane
