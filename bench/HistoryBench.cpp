@@ -115,12 +115,12 @@ void prepareReads(Bench& b) {
 
 // The window's reads: the filter prepared, then its first page (a set), or every page to the end (a clock number).
 void readFiltered(Bench& b, const HistoryFilter& filter, bool toTheEnd) {
-    Result<HistoryQuery> query = HistoryQuery::prepare(*reads.view, filter);
+    Result<HistoryQuery> query = HistoryQuery::prepare(reads.view->registerConnection(), filter);
     if (!query.ok())
         qFatal("cannot read the history: %s", qPrintable(query.problem().text));
     std::optional<HistoryPosition> after;
     do {
-        Result<HistoryPage> page = query->page(*reads.view, kPage, after);
+        Result<HistoryPage> page = query->page(reads.view->registerConnection(), kPage, after);
         if (!page.ok())
             qFatal("cannot read the history: %s", qPrintable(page.problem().text));
         b.sink += page->entries.size();

@@ -95,7 +95,7 @@ std::vector<Entry> jigsEntries() {
              // The location changed in its field and the jig stored, as leaving it or any command does.
              QLineEdit* location = b.jigsWindow->txtLocation;
              location->setText(otherLocation(location->text()));
-             b.jigsWindow->datJigs->settle();
+             b.jigsWindow->datJigs->save();
          },
          [](Bench& b, int i) -> QString {
              const QString before = i % 2 == 0 ? QStringLiteral("Cell 1") : QStringLiteral("Cell 4");

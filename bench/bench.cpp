@@ -228,7 +228,7 @@ std::vector<Entry> storeEntries() {
              // One field changed and the set stored, as leaving it or any command does.
              QLineEdit* location = b.gaugesWindow->txtLocation[0];
              location->setText(otherLocation(location->text()));
-             b.gaugesWindow->datGauges->settle();
+             b.gaugesWindow->datGauges->save();
          },
          [](Bench& b, int i) -> QString {
              const QString before = i % 2 == 0 ? QStringLiteral("Cell 1") : QStringLiteral("Cell 4");
@@ -249,7 +249,7 @@ std::vector<Entry> storeEntries() {
              // A worker's clock number typed, the use counted, and the set stored.
              b.gaugesWindow->txtClockNo[0]->setText(useClock(i));
              b.gaugesWindow->cmdIncrement[0]->click();
-             b.gaugesWindow->datGauges->settle();
+             b.gaugesWindow->datGauges->save();
          },
          [](Bench& b, int i) -> QString {
              const QString before = i == 0 ? QStringLiteral("'1000'") : quoted(QLatin1Char('*') + useClock(i - 1));

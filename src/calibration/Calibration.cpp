@@ -134,7 +134,7 @@ Calibration::Calibration(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePri
 
     m_model = new DueListModel(
         [this](const QList<qint64>& sets) {
-            Result<QHash<qint64, SetTexts>> texts = readSetTexts(*datGauges, sets);
+            Result<QHash<qint64, SetTexts>> texts = readSetTexts(datGauges->registerConnection(), sets);
             if (texts.ok())
                 return *texts;
             // Asked while the table paints: the problem is told once, after the painting.
@@ -246,7 +246,7 @@ void Calibration::readList() {
     DueList list;
     const QDate today = QDate::currentDate();
     if (m_usable) {
-        Result<DueList> read = readDueList(*datGauges, txtFind->text(), today);
+        Result<DueList> read = readDueList(datGauges->registerConnection(), txtFind->text(), today);
         if (read.ok())
             list = std::move(*read);
         else
@@ -349,8 +349,8 @@ DueListModel::StoredInterval Calibration::storeInterval(const DueListModel::Edit
         m_storedAt = shownAt(*row);
     else
         m_storedAt.reset();
-    const Outcome stored = corvane::storeInterval(*datGauges, edited.set, edited.identity, edited.slot, edited.interval,
-                                                  value, SeenInterval{edited.seen});
+    const Outcome stored = corvane::storeInterval(datGauges->registerConnection(), edited.set, edited.identity,
+                                                  edited.slot, edited.interval, value, SeenInterval{edited.seen});
     if (stored.ok())
         return {true, value};
     switch (stored.problem().kind) {

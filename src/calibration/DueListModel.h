@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "records/CalibrationPlan.h"
+#include "records/DueList.h"
 
 #include <QAbstractTableModel>
 #include <QDate>

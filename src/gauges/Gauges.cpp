@@ -4,8 +4,8 @@
 #include "platform/Dialogs.h"
 #include "platform/HelpTopics.h"
 #include "platform/LocaleText.h"
+#include "records/CalibrationRules.h"
 #include "registers/RegisterTransfer.h"
-#include "records/CalibrationPlan.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -228,7 +228,7 @@ void Gauges::clearCalibrationDate(int i) {
     datGauges->dropPending(gaugesTable().columnIndex(gaugeSlotColumn(kUseAtCal, i)));
     if (datGauges->eof())
         return;
-    datGauges->settle();
+    datGauges->save();
     if (datGauges->Edit()) {
         datGauges->setField(gaugeSlotColumn("CalDate", i), QVariant());
         datGauges->Update();

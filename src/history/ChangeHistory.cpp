@@ -148,7 +148,7 @@ ChangeHistory::ChangeHistory(Shell& shell, Dialogs& dialogs, std::unique_ptr<Pag
         [this](const HistoryPosition& after) -> std::optional<HistoryPage> {
             if (!m_query)
                 return std::nullopt;
-            Result<HistoryPage> page = m_query->page(*datHistory, kPageRows, after);
+            Result<HistoryPage> page = m_query->page(datHistory->registerConnection(), kPageRows, after);
             if (page.ok())
                 return std::move(*page);
             // Asked while the table scrolls or paints: the problem is told once, after that.
@@ -291,7 +291,7 @@ void ChangeHistory::fillIdentities() {
             offer(identity);
     }
     if (m_usable) {
-        Result<QStringList> recent = recentIdentities(*datHistory, kRecentIdentities);
+        Result<QStringList> recent = recentIdentities(datHistory->registerConnection(), kRecentIdentities);
         if (recent.ok()) {
             for (const QString& identity : std::as_const(*recent))
                 offer(identity);
@@ -319,11 +319,11 @@ void ChangeHistory::readList(bool keepSelection) {
     m_pageProblemTold = false;
     HistoryPage first;
     if (m_usable) {
-        Result<HistoryQuery> prepared = HistoryQuery::prepare(*datHistory, wanted);
+        Result<HistoryQuery> prepared = HistoryQuery::prepare(datHistory->registerConnection(), wanted);
         if (prepared.ok()) {
             // Kept even when its first page fails: printing and exporting then tell why they cannot read either.
             m_query = std::move(*prepared);
-            Result<HistoryPage> page = m_query->page(*datHistory, kPageRows);
+            Result<HistoryPage> page = m_query->page(datHistory->registerConnection(), kPageRows);
             if (page.ok())
                 first = std::move(*page);
             else
@@ -458,7 +458,7 @@ void ChangeHistory::cmdPrint_Click() {
     if (m_query) {
         ShownText shown;
         QStringList texts;
-        read = m_query->forEach(*datHistory, [&](const HistoryEntry& entry) {
+        read = m_query->forEach(datHistory->registerConnection(), [&](const HistoryEntry& entry) {
             texts.clear();
             for (int c = 0; c < HistoryModel::ColumnCount; ++c)
                 texts << HistoryModel::text(entry, c, shown);
@@ -491,7 +491,7 @@ void ChangeHistory::cmdExport_Click() {
     if (m_query) {
         ShownText shown;
         QStringList fields;
-        read = m_query->forEach(*datHistory, [&](const HistoryEntry& entry) {
+        read = m_query->forEach(datHistory->registerConnection(), [&](const HistoryEntry& entry) {
             fields.clear();
             fields << history::keptTime(entry.at);
             for (int c = HistoryModel::Time + 1; c < HistoryModel::ColumnCount; ++c) {

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "records/HistoryQuery.h"
 
+#include "records/RegisterConnection.h"
 #include "store/Engine.h"
 #include "store/History.h"
-#include "records/RecordView.h"
 
-#include <QCoreApplication>
 #include <QSet>
 
 namespace corvane {
@@ -31,20 +30,6 @@ enum EntryColumn {
     Slot,
     GaugeRef,
 };
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("corvane::HistoryQuery", text);
-}
-
-Problem notOpen(const RecordView& view) {
-    return Problem{Problem::Kind::CannotOpen,
-                   tr("The register database %1 is not open.").arg(shownLocation(view.databaseName())),
-                   tr("Register Database")};
-}
-
-Problem engineProblem(const RecordView& view, const QSqlError& error) {
-    return engineFor(view.databaseName()).problem(error, view.databaseName());
-}
 
 QString textOf(const QVariant& value) {
     return value.isNull() ? QString() : value.toString();
@@ -113,10 +98,10 @@ QDateTime calibratedAt(const QDateTime& stored, const QDate& day) {
 
 } // namespace
 
-Result<GaugeCalibration> lastCalibration(RecordView& view, const QString& gaugeRef) {
-    if (!view.isOpen())
-        return notOpen(view);
-    const Engine& engine = engineFor(view.databaseName());
+Result<GaugeCalibration> lastCalibration(const RegisterConnection& connection, const QString& gaugeRef) {
+    if (!connection.isOpen())
+        return connection.notOpen();
+    const Engine& engine = connection.engine();
     const TableInfo& gauges = gaugesTable();
     // The slots that hold the reference: no index serves a reference, so the sets are read once, in one statement.
     QStringList columns{gauges.idField};
@@ -134,7 +119,7 @@ Result<GaugeCalibration> lastCalibration(RecordView& view, const QString& gaugeR
     };
     QList<Held> held;
     if (const std::optional<QSqlError> failed = engine.forEachRow(
-            view.connection(),
+            connection.db(),
             QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                 .arg(columns.join(QStringLiteral(", ")), gauges.table, holds.join(QStringLiteral(" OR "))),
             [&](const QVariantList& row) {
@@ -144,7 +129,7 @@ Result<GaugeCalibration> lastCalibration(RecordView& view, const QString& gaugeR
                 }
             },
             InvalidText::Replaced, references))
-        return engineProblem(view, *failed);
+        return connection.problem(*failed);
 
     GaugeCalibration earliest;
     for (const Held& slot : std::as_const(held)) {
@@ -159,23 +144,24 @@ Result<GaugeCalibration> lastCalibration(RecordView& view, const QString& gaugeR
                                "Field = ? AND NewValue IS NOT NULL ORDER BY %4 DESC LIMIT 1")
                     .arg(historyTable().table, engine.identityKey(historyTable().idField), engine.identityParameter(),
                          kRowKey);
-            if (const std::optional<QSqlError> failed = engine.forEachRow(
-                    view.connection(), sql,
-                    [&](const QVariantList& row) {
-                        const QDate day = QDate::fromString(textOf(row.at(2)), Qt::ISODate);
-                        const QDateTime at = momentOf(textOf(row.at(1)));
-                        found.source = GaugeCalibration::Source::Stamped;
-                        found.afterKey = row.at(0).toLongLong();
-                        found.since = at.isValid() ? calibratedAt(at, day) : day.startOfDay();
-                        // Entered on a later day than it names: the uses of that day and after count too.
-                        found.fromDay = at.isValid() && day.isValid() && day < at.toLocalTime().date()
-                                            ? day.startOfDay()
-                                            : QDateTime();
-                    },
-                    InvalidText::Replaced,
-                    {slot.identity, gauges.table, history::actionCode(history::Action::Changed),
-                     gaugeSlotColumn("CalDate", slot.slot)}))
-                return engineProblem(view, *failed);
+            if (const std::optional<QSqlError> failed =
+                    engine.forEachRow(connection.db(), sql,
+                                      [&](const QVariantList& row) {
+                                          const QDate day = QDate::fromString(textOf(row.at(2)), Qt::ISODate);
+                                          const QDateTime at = momentOf(textOf(row.at(1)));
+                                          found.source = GaugeCalibration::Source::Stamped;
+                                          found.afterKey = row.at(0).toLongLong();
+                                          found.since = at.isValid() ? calibratedAt(at, day) : day.startOfDay();
+                                          // Entered on a later day than it names: the uses of that day and after count
+                                          // too.
+                                          found.fromDay = at.isValid() && day.isValid() && day < at.toLocalTime().date()
+                                                              ? day.startOfDay()
+                                                              : QDateTime();
+                                      },
+                                      InvalidText::Replaced,
+                                      {slot.identity, gauges.table, history::actionCode(history::Action::Changed),
+                                       gaugeSlotColumn("CalDate", slot.slot)}))
+                return connection.problem(*failed);
         }
         if (earliest.source == GaugeCalibration::Source::NotInRegister) {
             earliest = found;
@@ -194,37 +180,36 @@ Result<GaugeCalibration> lastCalibration(RecordView& view, const QString& gaugeR
     return earliest;
 }
 
-Result<QStringList> recentIdentities(RecordView& view, int count) {
-    if (!view.isOpen())
-        return notOpen(view);
+Result<QStringList> recentIdentities(const RegisterConnection& connection, int count) {
+    if (!connection.isOpen())
+        return connection.notOpen();
     // Entries come in groups (a save, an addition), so a few times as many entries as identities are read.
     constexpr int kEntriesPerIdentity = 10;
     QStringList identities;
     QSet<QString> seen;
-    if (const std::optional<QSqlError> failed =
-            engineFor(view.databaseName())
-                .forEachRow(view.connection(),
-                            // Changed last is stored last: the key, not the workstations' clocks.
-                            QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 DESC LIMIT %4")
-                                .arg(historyTable().idField, historyTable().table, kRowKey)
-                                .arg(count * kEntriesPerIdentity),
-                            [&](const QVariantList& row) {
-                                const QString identity = textOf(row.at(0));
-                                if (identity.isEmpty() || identities.size() >= count)
-                                    return;
-                                if (const QString folded = foldedIdentity(identity); !seen.contains(folded)) {
-                                    seen.insert(folded);
-                                    identities << identity;
-                                }
-                            }))
-        return engineProblem(view, *failed);
+    if (const std::optional<QSqlError> failed = connection.engine().forEachRow(
+            connection.db(),
+            // Changed last is stored last: the key, not the workstations' clocks.
+            QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 DESC LIMIT %4")
+                .arg(historyTable().idField, historyTable().table, kRowKey)
+                .arg(count * kEntriesPerIdentity),
+            [&](const QVariantList& row) {
+                const QString identity = textOf(row.at(0));
+                if (identity.isEmpty() || identities.size() >= count)
+                    return;
+                if (const QString folded = foldedIdentity(identity); !seen.contains(folded)) {
+                    seen.insert(folded);
+                    identities << identity;
+                }
+            }))
+        return connection.problem(*failed);
     return identities;
 }
 
-Result<HistoryQuery> HistoryQuery::prepare(RecordView& view, const HistoryFilter& filter) {
-    if (!view.isOpen())
-        return notOpen(view);
-    const Engine& engine = engineFor(view.databaseName());
+Result<HistoryQuery> HistoryQuery::prepare(const RegisterConnection& connection, const HistoryFilter& filter) {
+    if (!connection.isOpen())
+        return connection.notOpen();
+    const Engine& engine = connection.engine();
     HistoryQuery query;
     query.m_filter = filter;
     const auto condition = [&query](const QString& sql, const QVariant& value) {
@@ -234,7 +219,7 @@ Result<HistoryQuery> HistoryQuery::prepare(RecordView& view, const HistoryFilter
     const bool sinceCalibration = filter.sinceLastCalibration && !filter.gaugeRef.isEmpty();
     std::optional<GaugeCalibration> calibration;
     if (sinceCalibration) {
-        Result<GaugeCalibration> found = lastCalibration(view, filter.gaugeRef);
+        Result<GaugeCalibration> found = lastCalibration(connection, filter.gaugeRef);
         if (!found.ok())
             return found.problem();
         query.m_calibration = calibration = *found;
@@ -292,32 +277,33 @@ QVariantList HistoryQuery::pageParameters(const std::optional<HistoryPosition>& 
     return parameters;
 }
 
-Result<HistoryPage> HistoryQuery::page(RecordView& view, int rows, const std::optional<HistoryPosition>& after) const {
-    if (!view.isOpen())
-        return notOpen(view);
+Result<HistoryPage> HistoryQuery::page(const RegisterConnection& connection, int rows,
+                                       const std::optional<HistoryPosition>& after) const {
+    if (!connection.isOpen())
+        return connection.notOpen();
     HistoryPage page;
     page.entries.reserve(rows);
     // One more than asked says whether more follow.
-    if (const std::optional<QSqlError> failed = engineFor(view.databaseName())
-                                                    .forEachRow(
-                                                        view.connection(), pageSql(rows + 1, after.has_value()),
-                                                        [&](const QVariantList& row) {
-                                                            if (page.entries.size() == rows) {
-                                                                page.more = true;
-                                                                return;
-                                                            }
-                                                            page.entries << entryOf(row);
-                                                            page.next = {textOf(row.at(At)), page.entries.last().key};
-                                                        },
-                                                        InvalidText::Replaced, pageParameters(after)))
-        return engineProblem(view, *failed);
+    if (const std::optional<QSqlError> failed = connection.engine().forEachRow(
+            connection.db(), pageSql(rows + 1, after.has_value()),
+            [&](const QVariantList& row) {
+                if (page.entries.size() == rows) {
+                    page.more = true;
+                    return;
+                }
+                page.entries << entryOf(row);
+                page.next = {textOf(row.at(At)), page.entries.last().key};
+            },
+            InvalidText::Replaced, pageParameters(after)))
+        return connection.problem(*failed);
     return page;
 }
 
-Outcome HistoryQuery::forEach(RecordView& view, const std::function<bool(const HistoryEntry&)>& visit) const {
+Outcome HistoryQuery::forEach(const RegisterConnection& connection,
+                              const std::function<bool(const HistoryEntry&)>& visit) const {
     std::optional<HistoryPosition> after;
     for (;;) {
-        Result<HistoryPage> read = page(view, kStreamRows, after);
+        Result<HistoryPage> read = page(connection, kStreamRows, after);
         if (!read.ok())
             return read.problem();
         for (const HistoryEntry& entry : std::as_const(read->entries)) {

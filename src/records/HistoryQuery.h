@@ -17,7 +17,7 @@
 
 namespace corvane {
 
-class RecordView;
+class RegisterConnection;
 
 // Which entries to read. Every condition set must hold; an empty text or an invalid moment sets none.
 struct HistoryFilter {
@@ -90,27 +90,28 @@ struct GaugeCalibration {
 // than it names, those kept from the start of that day too); where the history holds none, the uses kept from the
 // start (local midnight) of the stored day. Where several slots hold the reference, the uses of any of them count:
 // more uses are traced, not fewer.
-Result<GaugeCalibration> lastCalibration(RecordView& view, const QString& gaugeRef);
+Result<GaugeCalibration> lastCalibration(const RegisterConnection& connection, const QString& gaugeRef);
 
 // The identities of the latest entries, newest first, each once (ignoring ASCII letter case), at most count of them:
 // the sets and jigs changed last. One short read of the newest entries through the time index.
-Result<QStringList> recentIdentities(RecordView& view, int count);
+Result<QStringList> recentIdentities(const RegisterConnection& connection, int count);
 
-// A filter made ready to read on the register the view is open on: "since last calibration" is looked up once here,
-// not at every page.
+// A filter made ready to read on the register the connection is open on: "since last calibration" is looked up once
+// here, not at every page.
 class HistoryQuery {
 public:
-    static Result<HistoryQuery> prepare(RecordView& view, const HistoryFilter& filter);
+    static Result<HistoryQuery> prepare(const RegisterConnection& connection, const HistoryFilter& filter);
 
     const HistoryFilter& filter() const { return m_filter; }
     // The calibration "since last calibration" counts from; nothing when that is not asked.
     const std::optional<GaugeCalibration>& calibration() const { return m_calibration; }
 
     // Up to rows entries newest first (At, then the order stored), after the position when one is given.
-    Result<HistoryPage> page(RecordView& view, int rows, const std::optional<HistoryPosition>& after = {}) const;
+    Result<HistoryPage> page(const RegisterConnection& connection, int rows,
+                             const std::optional<HistoryPosition>& after = {}) const;
     // Every entry newest first, each handed to visit as it is read, until visit returns false; read in pages of a
     // few thousand, one short statement each, so memory stays flat and no read stays open while visit works.
-    Outcome forEach(RecordView& view, const std::function<bool(const HistoryEntry&)>& visit) const;
+    Outcome forEach(const RegisterConnection& connection, const std::function<bool(const HistoryEntry&)>& visit) const;
 
     // The statement a page runs and the values of its placeholders, in order (for the benchmark and the check of
     // its query plan).

@@ -72,7 +72,7 @@ void RecordLocks::OpenWithLock(const QString& identity) {
     if (identity.isEmpty())
         return;
     // The shown row's changes are stored while this workstation still holds it.
-    m_display.settle();
+    m_display.save();
     m_releaseDue = m_stamped.has_value();
     openRow(identity);
     if (m_releaseDue)
@@ -166,7 +166,7 @@ FreeRow RecordLocks::OpenFirstFreeRow() {
 }
 
 void RecordLocks::releaseOnClose() {
-    m_display.settle();
+    m_display.save();
     release();
 }
 

@@ -60,6 +60,10 @@ QSqlDatabase RecordView::connection() const {
     return QSqlDatabase::database(m_connection, false);
 }
 
+RegisterConnection RecordView::registerConnection() const {
+    return RegisterConnection(m_connection, m_path, engineFor(m_path), m_thisLock);
+}
+
 std::optional<QSqlQuery> RecordView::run(const QString& sql, const QVariantList& values) const {
     return runStatement(connection(), sql, values, [this](const QSqlError& error) { tellEngine(error); });
 }
@@ -117,7 +121,7 @@ void RecordView::showStoredLock(qint64 key, const QVariant& lock) {
 void RecordView::standOn(std::optional<Row> row) {
     m_row = std::move(row);
     m_deletedFrom.reset();
-    m_mode = EditMode::None;
+    m_adding = false;
     clearPending();
     emit rowShown();
 }
@@ -137,7 +141,7 @@ bool RecordView::Refresh() {
         closeConnection();
     m_index.clear();
     m_noMatch = false;
-    m_mode = EditMode::None;
+    m_adding = false;
     clearPending();
     if (!kept) {
         if (const Outcome opened = engine.openRegister(m_connection, m_path); !opened.ok()) {
@@ -152,7 +156,7 @@ bool RecordView::Refresh() {
 }
 
 void RecordView::close() {
-    m_mode = EditMode::None;
+    m_adding = false;
     clearPending();
     closeConnection();
     m_index.clear();

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// Names: the record operations the windows call are PascalCase, as their handlers name them; the rest lowerCamelCase.
+
 #include "platform/Outcome.h"
+#include "records/RegisterConnection.h"
 #include "store/History.h"
 #include "store/Register.h"
 
@@ -97,6 +100,8 @@ public:
     bool Seek(const QString& key);
     bool NoMatch() const { return m_noMatch; }
 
+    // Whether the current row may be changed: a row stands and no new row is being added. It changes nothing: a
+    // change is pending from setPending on.
     bool Edit();
     // Stores the pending changes. After AddNew it inserts the new row (nothing when its
     // identity exists by now) and stands on the stored row.
@@ -104,7 +109,7 @@ public:
     // Begins a new, empty row (rowShown, adding()); Update, Refresh or a move stores it.
     bool AddNew();
     // Between AddNew and the save that stores the new row.
-    bool adding() const { return m_mode == EditMode::Adding; }
+    bool adding() const { return m_adding; }
     // Removes the current row at once, unless another workstation holds it; the view then has no current row
     // until it moves or is refreshed. Pending changes of the row are dropped.
     bool Delete();
@@ -127,8 +132,9 @@ public:
     // Stands on the row with this surrogate key, keeping the current Index order; false (no current row) when it
     // no longer exists.
     bool seekKey(qint64 key);
-    // Stores pending changes now; false when they could not be stored (the problem was told).
-    bool settle();
+    // Stores pending changes now (a pending new row is inserted); false when they could not be stored (the problem
+    // was told).
+    bool save();
     bool hasPendingChanges() const;
 
     // The whole table in the view's current order, in one query: pending changes are saved first, visit gets the
@@ -157,13 +163,15 @@ public:
     // shows that Lock without reading the row again (rowShown, as after a move).
     QSqlDatabase connection() const;
     void showStoredLock(qint64 key, const QVariant& lock);
+    // The connection the view is open on, for the reads and writes made beside it (the History's reads, the due
+    // list's): named by its location and engine, with this view's lock reference.
+    RegisterConnection registerConnection() const;
 
 private:
     struct Row {
         qint64 key = 0;
         QVector<QVariant> values; // in m_table.columns order, as stored
     };
-    enum class EditMode { None, Editing, Adding };
     // What one query for a row found.
     struct Fetched {
         bool ok = false;        // false: the query failed, and the problem was told
@@ -195,7 +203,6 @@ private:
     void clearPending();
     // The pending changes, as stored values by column; the view then has none (m_uses is the caller's to take).
     QMap<int, QVariant> takePendingChanges();
-    bool save();
     bool insertNew();
     QVariant storedFromValue(int column, const QVariant& value) const;
     // A stored value as value() gives it.
@@ -225,7 +232,7 @@ private:
     bool m_noMatch = false;
     std::optional<Row> m_row;
     std::optional<Row> m_deletedFrom; // where MoveNext goes on from after a Delete
-    EditMode m_mode = EditMode::None;
+    bool m_adding = false;            // between AddNew and the save that stores the new row
     QMap<int, QVariant> m_pending;              // column -> stored value, in column order as a save writes them
     QList<history::PendingUse> m_uses;          // the uses the pending changes count, in the order counted
     QMap<QString, history::Moment> m_pendingAt; // column name -> when its pending change was made

@@ -16,15 +16,11 @@ namespace corvane {
 // ---- saving ----
 
 bool RecordView::hasPendingChanges() const {
-    return m_mode == EditMode::Adding || !m_pending.isEmpty();
-}
-
-bool RecordView::settle() {
-    return save();
+    return m_adding || !m_pending.isEmpty();
 }
 
 bool RecordView::save() {
-    if (m_mode == EditMode::Adding)
+    if (m_adding)
         return insertNew();
     const QMap<QString, history::Moment> changedAt = m_pendingAt;
     QMap<int, QVariant> changes = takePendingChanges();
@@ -122,7 +118,7 @@ QList<int> RecordView::guardedColumns(const QMap<int, QVariant>& changes,
 }
 
 bool RecordView::fillNulls(const QStringList& columns, const QVariant& value) {
-    if (!m_row || !m_open || m_mode == EditMode::Adding)
+    if (!m_row || !m_open || m_adding)
         return false;
     QList<int> indexes;
     QStringList assignments;
@@ -205,7 +201,7 @@ Problem RecordView::whyRefused(const std::optional<Row>& now) const {
 }
 
 QMap<int, QVariant> RecordView::takePendingChanges() {
-    m_mode = EditMode::None;
+    m_adding = false;
     m_pendingAt.clear();
     return std::exchange(m_pending, {});
 }
@@ -262,14 +258,11 @@ bool RecordView::insertNew() {
 }
 
 bool RecordView::Edit() {
-    if (!m_row || m_mode == EditMode::Adding)
-        return false;
-    m_mode = EditMode::Editing;
-    return true;
+    return m_row.has_value() && !m_adding;
 }
 
 bool RecordView::Update() {
-    if (m_mode == EditMode::Adding)
+    if (m_adding)
         return insertNew();
     const bool saved = save();
     if (m_row) {
@@ -282,21 +275,21 @@ bool RecordView::Update() {
 
 bool RecordView::AddNew() {
     const bool saved = save();
-    m_mode = EditMode::Adding;
+    m_adding = true;
     clearPending();
     emit rowShown();
     return saved;
 }
 
 bool RecordView::Delete() {
-    if (m_mode == EditMode::Adding) {
-        m_mode = EditMode::None;
+    if (m_adding) {
+        m_adding = false;
         clearPending();
         emit rowShown();
         return false;
     }
     clearPending();
-    m_mode = EditMode::None;
+    m_adding = false;
     if (!m_row || !m_open)
         return false;
     bool deleted = false;

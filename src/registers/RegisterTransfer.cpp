@@ -90,7 +90,7 @@ void RegisterTransfer::run(RegisterWindow& window, Dialogs& dialogs, const Trans
         dialogs.tell(opened.problem(), table.title);
     } else {
         CsvText file(table.csv);
-        display.settle();
+        display.save();
         constexpr qsizetype kPiece = 256 * 1024;
         // Every value as the window shows it.
         ShownText shownText;

@@ -146,7 +146,7 @@ bool RegisterViews::ensureAvailable(Dialogs& dialogs) const {
 }
 
 void RegisterViews::leaveFor(const QString& location) {
-    display->settle();
+    display->save();
     if (lock->isOpen() && lock->databaseName() != location)
         m_locks->StampLock(QString());
 }

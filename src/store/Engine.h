@@ -161,6 +161,9 @@ public:
     // put in place is the one opened); a server's login costs tens of milliseconds, so a connection that still
     // answers is kept.
     virtual bool keepsConnection(QSqlDatabase& db) const;
+    // True when one more connection to a register costs next to nothing (a file, opened in a moment), so that a long
+    // read may be split between connections in threads of their own; false where a connection is a login.
+    virtual bool connectsCheaply() const { return false; }
     // Begins a transaction that holds the write lock from its start (waiting up to the busy timeout for it);
     // the engine's error when it could not.
     virtual std::optional<QSqlError> beginWrite(QSqlDatabase& db) const = 0;

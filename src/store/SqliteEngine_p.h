@@ -82,6 +82,7 @@ std::optional<QSqlError> applySettings(QSqlDatabase& db);
 class SqliteEngine final : public Engine {
 public:
     LocationCheck check(const QString& location) const override;
+    bool connectsCheaply() const override { return true; }
     Outcome create(const QString& location) const override;
     Result<std::unique_ptr<RegisterFill>> beginFill(const QString& location, FillTarget target) const override;
     Outcome openToRead(const QString& name, const QString& location) const override;

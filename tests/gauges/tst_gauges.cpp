@@ -6,7 +6,7 @@
 #include "common/TestHome.h"
 #include "gauges/Gauges.h"
 #include "platform/LocaleText.h"
-#include "records/CalibrationPlan.h"
+#include "records/DueList.h"
 #include "records/RecordView.h"
 #include "store/Register.h"
 
@@ -416,7 +416,7 @@ void TestGauges::addFind_newIdentityIsAddedAndStamped() {
     // The window shows the set added, which it holds; it is listed only after "Update List".
     QCOMPARE(a.window->txtGaugeID->text(), QStringLiteral("G-9"));
     a.type(a.window->txtLocation[0], QStringLiteral("Bay 9"));
-    a.window->display->settle();
+    a.window->display->save();
     QCOMPARE(db.value(QStringLiteral("G-9"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 9"));
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 1"));
     QCOMPARE(a.listed(), QStringList{"G-1"});
@@ -696,7 +696,7 @@ void TestGauges::increment() {
     QTest::mouseClick(w.cmdIncrement[2], Qt::LeftButton);
     QCOMPARE(w.txtUse[2]->text(), useAfter);
     // Stored with the row at the next save.
-    QVERIFY(w.datGauges->settle());
+    QVERIFY(w.datGauges->save());
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("ClockNo3")).toString(), clockAfter);
     QCOMPARE(localetext::formatNumber(db.value(QStringLiteral("G-1"), QStringLiteral("Use3")).toDouble()),
              useAfter.isEmpty() ? QStringLiteral("0") : useAfter);
@@ -738,7 +738,7 @@ void TestGauges::increment_atTheLargestCountIsToldAndCountsNothing() {
     QVERIFY(a.dialogs.lastMessage().text.contains(QStringLiteral("9007199254740992")));
     QCOMPARE(w.txtUse[0]->text(), QStringLiteral("9007199254740992"));
     QCOMPARE(w.txtClockNo[0]->text(), QStringLiteral("13"));
-    QVERIFY(w.datGauges->settle());
+    QVERIFY(w.datGauges->save());
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Use1")).toDouble(), 9007199254740992.0);
     QCOMPARE(corvane::test::historyEntries(m_db, QStringLiteral("Action = 'Use'")).size(), 1);
     CORVANE_VERIFY_DIALOGS(a.dialogs);
@@ -780,7 +780,7 @@ void TestGauges::useField_notACountIsToldAndTheFieldKeepsItsValue() {
                                                       "9007199254740992."));
     }
     QCOMPARE(a.window->txtUse[0]->text(), shown);
-    QVERIFY(a.window->datGauges->settle());
+    QVERIFY(a.window->datGauges->save());
     QCOMPARE(localetext::formatNumber(db.value(QStringLiteral("G-1"), QStringLiteral("Use1")).toDouble()), shown);
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
@@ -811,7 +811,7 @@ void TestGauges::dateField_clickStampsTodayOnlyWithReference() {
     QCOMPARE(w.txtCalibrationDate[1]->text(), old);
     QTest::mouseClick(w.txtCalibrationDate[0], Qt::LeftButton);
     QCOMPARE(w.txtCalibrationDate[0]->text(), localetext::formatDate(QDate::currentDate()));
-    QVERIFY(w.datGauges->settle());
+    QVERIFY(w.datGauges->save());
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate1")).toString(),
              QDate::currentDate().toString(Qt::ISODate));
 }
@@ -960,7 +960,7 @@ void TestGauges::calibration_recordsTheUseCountShown() {
     }
     // A slot without a gauge reference is not stamped, so no count is recorded for it.
     QTest::mouseClick(w.txtCalibrationDate[1], Qt::LeftButton);
-    QVERIFY(w.datGauges->settle());
+    QVERIFY(w.datGauges->save());
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate1")).toString(), iso(calibrated));
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("UseAtCal1")).toDouble(), 12.0);
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Use1")).toDouble(), 12.0);
@@ -994,7 +994,7 @@ void TestGauges::calibration_dateClearedRecordsNoUseCount() {
     QVERIFY(db.isNull(QStringLiteral("G-1"), QStringLiteral("CalDate1")));
     // Another change of the set is stored later, without a count for a calibration that was not made.
     a.type(w.txtLocation[0], QStringLiteral("Bay 2"));
-    QVERIFY(w.datGauges->settle());
+    QVERIFY(w.datGauges->save());
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(), QStringLiteral("Bay 2"));
     QVERIFY(db.isNull(QStringLiteral("G-1"), QStringLiteral("CalDate1")));
     QVERIFY(db.isNull(QStringLiteral("G-1"), QStringLiteral("UseAtCal1")));
@@ -1057,7 +1057,7 @@ void TestGauges::increment_overdueGaugeAsksFirst() {
     QCOMPARE(w.txtUse[0]->text(), counted ? QStringLiteral("8") : QStringLiteral("7"));
     QCOMPARE(w.txtClockNo[0]->text(), counted ? QStringLiteral("*4711") : QStringLiteral("4711"));
     QCOMPARE(w.datGauges->hasPendingChanges(), counted);
-    QVERIFY(w.datGauges->settle());
+    QVERIFY(w.datGauges->save());
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Use1")).toDouble(), counted ? 8.0 : 7.0);
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("ClockNo1")).toString(),
              counted ? QStringLiteral("*4711") : QStringLiteral("4711"));
@@ -1092,7 +1092,7 @@ void TestGauges::increment_overdueGaugeJustCalibrated_countsWithoutAsking() {
     CORVANE_VERIFY_DIALOGS(a.dialogs);
     QVERIFY(a.dialogs.shown().isEmpty());
     QCOMPARE(w.txtUse[0]->text(), QStringLiteral("8"));
-    QVERIFY(w.datGauges->settle());
+    QVERIFY(w.datGauges->save());
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("CalDate1")).toString(), iso(QDate::currentDate()));
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("UseAtCal1")).toDouble(), 7.0);
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("Use1")).toDouble(), 8.0);
@@ -1111,7 +1111,7 @@ void TestGauges::plan_storedOnlyWhileNoOtherWorkstationHoldsTheSet() {
         return view;
     };
     const auto yearly = [&](RecordView& view) {
-        return storeInterval(view, key, QStringLiteral("G-1"), 0, Interval::Months, 12.0);
+        return storeInterval(view.registerConnection(), key, QStringLiteral("G-1"), 0, Interval::Months, 12.0);
     };
     Station b(QStringLiteral("B"), m_db);
     b.open();
@@ -1125,7 +1125,8 @@ void TestGauges::plan_storedOnlyWhileNoOtherWorkstationHoldsTheSet() {
     QVERIFY(!refused.ok());
     QCOMPARE(refused.problem().text, heldText(QStringLiteral("B")));
     QVERIFY(db.isNull(QStringLiteral("G-1"), QStringLiteral("IntervalMonths1")));
-    const Outcome stored = storeInterval(*atB, key, QStringLiteral("G-1"), 0, Interval::Uses, 50.0);
+    const Outcome stored =
+        storeInterval(atB->registerConnection(), key, QStringLiteral("G-1"), 0, Interval::Uses, 50.0);
     QVERIFY2(stored.ok(), qPrintable(stored.problem().text));
     QCOMPARE(db.lockOf(QStringLiteral("G-1")), QStringLiteral("B"));
     b.type(b.window->txtLocation[0], QStringLiteral("Bay 5"));
@@ -1206,7 +1207,7 @@ void TestGauges::history_givenUpDateKeepsTheStampsPlace() {
     a.type(w.txtCalibrationDate[0], QStringLiteral("next week"));
     a.dialogs.answerOk();
     a.leave(w.txtCalibrationDate[0]);
-    QVERIFY(w.datGauges->settle());
+    QVERIFY(w.datGauges->save());
     QCOMPARE(corvane::test::historyEntries(m_db).mid(zeros),
              (QStringList{QStringLiteral("Change|Gauges|G-1|CalDate1|~|%1|~|~|~").arg(iso(QDate::currentDate())),
                           QStringLiteral("Change|Gauges|G-1|UseAtCal1|~|3|~|~|~"),
@@ -1392,7 +1393,7 @@ void TestGauges::history_keepsEachChangeTheWindowStores() {
     a.type(w.txtClockNo[0], QStringLiteral("47"));
     QTest::mouseClick(w.cmdIncrement[0], Qt::LeftButton);
     QTest::mouseClick(w.txtCalibrationDate[0], Qt::LeftButton);
-    QVERIFY(w.datGauges->settle());
+    QVERIFY(w.datGauges->save());
     expected << QStringLiteral("Use|Gauges|G-1|Use1|3|4|47|1|M10")
              << QStringLiteral("Change|Gauges|G-1|CalDate1|~|%1|~|~|~").arg(today)
              << QStringLiteral("Change|Gauges|G-1|UseAtCal1|~|4|~|~|~");
@@ -1426,7 +1427,7 @@ void TestGauges::history_keepsEachChangeTheWindowStores() {
     b.open();
     b.choose(QStringLiteral("G-2"));
     b.type(b.window->txtLocation[1], QStringLiteral("Bay 2"));
-    QVERIFY(b.window->datGauges->settle());
+    QVERIFY(b.window->datGauges->save());
     QCOMPARE(RawDb(m_db).column(QStringLiteral("SELECT DISTINCT Station FROM History ORDER BY Station")),
              (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     QCOMPARE(entries().last(), QStringLiteral("Change|Gauges|G-2|Loc2|~|Bay 2|~|~|~"));

@@ -4,7 +4,7 @@
 
 #include "common/RegisterFile.h"
 #include "common/TestHome.h"
-#include "records/CalibrationPlan.h"
+#include "records/DueList.h"
 #include "records/RecordView.h"
 
 #include <QDate>
@@ -42,7 +42,7 @@ struct Plans {
         QList<qint64> keys;
         for (const PlannedGauge& gauge : list)
             keys << gauge.set;
-        const Result<QHash<qint64, SetTexts>> texts = readSetTexts(view, keys);
+        const Result<QHash<qint64, SetTexts>> texts = readSetTexts(view.registerConnection(), keys);
         if (!texts.ok())
             qFatal("%s", qPrintable(texts.problem().text));
         QStringList entries;
@@ -78,6 +78,7 @@ private slots:
     void dueList_filter_data();
     void dueList_filter();
     void dueList_largeRegister_readInHalvesInOneOrder();
+    void reads_failures_reachTheCaller();
     void dueBeforeCount_overdueAlwaysCounted_data();
     void dueBeforeCount_overdueAlwaysCounted();
     void storeInterval_writesOnlyWhileTheSetIsFreeOrHeldHere_data();
@@ -219,7 +220,7 @@ void CalibrationTest::planAndDueList_readStoredIntervalsOnTheSafeSide() {
     QCOMPARE(stored.planned(), planMonths != 0 || planUses != 0);
 
     // The due list reads the same plan (a slot without a reference is listed only with a plan).
-    const Result<DueList> list = readDueList(p.view, QString(), kToday);
+    const Result<DueList> list = readDueList(p.view.registerConnection(), QString(), kToday);
     QVERIFY2(list.ok(), qPrintable(list.problem().text));
     QCOMPARE(list->size(), size_t(stored.planned() ? 1 : 0));
     if (stored.planned()) {
@@ -267,7 +268,7 @@ void CalibrationTest::dueList_everyGaugeWithReferenceOrPlanInDueOrder() {
     // clang-format on
     QVERIFY(p.view.Refresh());
 
-    const Result<DueList> list = readDueList(p.view, QString(), kToday);
+    const Result<DueList> list = readDueList(p.view.registerConnection(), QString(), kToday);
     QVERIFY2(list.ok(), qPrintable(list.problem().text));
     // Never calibrated first, then by the day each is due (uses reached: today), uses not reached after every dated
     // one, no plan last; among gauges due on one day the stored order.
@@ -297,7 +298,8 @@ void CalibrationTest::dueList_everyGaugeWithReferenceOrPlanInDueOrder() {
 
     // The texts of the listed sets; a set deleted meanwhile is missing.
     p.file.exec(QStringLiteral("DELETE FROM Gauges WHERE GaugeID = 'S-3'"));
-    const Result<QHash<qint64, SetTexts>> texts = readSetTexts(p.view, {p.keyOf("S-1"), p.keyOf("S-2"), 999999});
+    const Result<QHash<qint64, SetTexts>> texts =
+        readSetTexts(p.view.registerConnection(), {p.keyOf("S-1"), p.keyOf("S-2"), 999999});
     QVERIFY(texts.ok());
     QCOMPARE(texts->size(), 2);
     const SetTexts s1 = texts->value(p.keyOf("S-1"));
@@ -347,7 +349,7 @@ void CalibrationTest::dueList_filter() {
     p.file.addRow({{"GaugeID", "BoreX1"}, {"GaugeNo1", "P-8"}, {"Loc1", "PRÜFRAUM"}});
     // clang-format on
     QVERIFY(p.view.Refresh());
-    const Result<DueList> list = readDueList(p.view, filter, kToday);
+    const Result<DueList> list = readDueList(p.view.registerConnection(), filter, kToday);
     QVERIFY2(list.ok(), qPrintable(list.problem().text));
     // The planned gauge first, then the others in stored order.
     QStringList expected = listed;
@@ -369,7 +371,7 @@ void CalibrationTest::dueList_largeRegister_readInHalvesInOneOrder() {
                                "CASE WHEN i % 3 = 0 THEN NULL ELSE 6 END, 'Q' || i FROM n")
                     .arg(kSets));
     QVERIFY(p.view.Refresh());
-    const Result<DueList> list = readDueList(p.view, QString(), kToday);
+    const Result<DueList> list = readDueList(p.view.registerConnection(), QString(), kToday);
     QVERIFY2(list.ok(), qPrintable(list.problem().text));
     QCOMPARE(static_cast<int>(list->size()), 2 * kSets);
     // One order over both halves: by due day, the overdue first on a day, then sets in stored order, slot by slot.
@@ -380,6 +382,34 @@ void CalibrationTest::dueList_largeRegister_readInHalvesInOneOrder() {
         if (!inDueOrder(a, b))
             QVERIFY2(a.set < b.set || (a.set == b.set && a.slot < b.slot), qPrintable(QString::number(i)));
     }
+    QVERIFY(p.told.isEmpty());
+}
+
+void CalibrationTest::reads_failures_reachTheCaller() {
+    Plans p;
+    p.file.addGaugeSet(QStringLiteral("S-1"), QStringLiteral("R-1"));
+    QVERIFY(p.view.Refresh());
+    const qint64 key = p.keyOf(QStringLiteral("S-1"));
+    const auto everyRead = [&p, key] {
+        const RegisterConnection connection = p.view.registerConnection();
+        return QList<Problem>{
+            readDueList(connection, QString(), kToday).problem(),
+            readDueList(connection, QStringLiteral("R"), kToday).problem(), readSetTexts(connection, {key}).problem(),
+            storeInterval(connection, key, QStringLiteral("S-1"), 0, Interval::Months, 12.0).problem()};
+    };
+
+    // A table that can no longer be read: the first statement that fails (the count of sets) says so.
+    p.file.exec(QStringLiteral("ALTER TABLE Gauges RENAME TO GaugesAside"));
+    for (const Problem& problem : everyRead()) {
+        QCOMPARE(problem.kind, Problem::Kind::Engine);
+        QVERIFY2(problem.text.contains(shownLocation(p.path)), qPrintable(problem.text));
+    }
+    p.file.exec(QStringLiteral("ALTER TABLE GaugesAside RENAME TO Gauges"));
+
+    // A view no longer open hands out a connection that is not open either.
+    p.view.close();
+    for (const Problem& problem : everyRead())
+        QCOMPARE(problem.kind, Problem::Kind::CannotOpen);
     QVERIFY(p.told.isEmpty());
 }
 
@@ -417,7 +447,7 @@ void CalibrationTest::dueBeforeCount_overdueAlwaysCounted() {
                    {"GaugeNo2", "None"}});
     // clang-format on
     QVERIFY(p.view.Refresh());
-    const Result<DueList> list = readDueList(p.view, QString(), kToday);
+    const Result<DueList> list = readDueList(p.view.registerConnection(), QString(), kToday);
     QVERIFY2(list.ok(), qPrintable(list.problem().text));
     QCOMPARE(list->size(), size_t(8));
     const qsizetype count = dueBeforeCount(*list, dueBefore);
@@ -477,8 +507,9 @@ void CalibrationTest::storeInterval_writesOnlyWhileTheSetIsFreeOrHeldHere() {
     const auto number = [](const QVariant& v) {
         return v.isNull() ? std::nullopt : std::optional<double>(v.toDouble());
     };
-    const Outcome out = storeInterval(p.view, key, identity, slot, months ? Interval::Months : Interval::Uses,
-                                      number(value), SeenInterval{number(seen)});
+    const Outcome out =
+        storeInterval(p.view.registerConnection(), key, identity, slot, months ? Interval::Months : Interval::Uses,
+                      number(value), SeenInterval{number(seen)});
     QVERIFY(p.told.isEmpty());
     if (refused == QLatin1String("gone")) {
         QVERIFY(!out.ok());

@@ -65,7 +65,7 @@ struct Register {
     }
     qint64 lastKey() { return history.scalar(QStringLiteral("SELECT max(RowKey) FROM History")).toLongLong(); }
     HistoryQuery query(const HistoryFilter& filter) {
-        Result<HistoryQuery> prepared = HistoryQuery::prepare(view, filter);
+        Result<HistoryQuery> prepared = HistoryQuery::prepare(view.registerConnection(), filter);
         if (!prepared.ok())
             qFatal("%s", qPrintable(prepared.problem().text));
         return *prepared;
@@ -76,7 +76,7 @@ struct Register {
         QList<qint64> keys;
         std::optional<HistoryPosition> after;
         for (int pages = 0; pages < 100; ++pages) {
-            Result<HistoryPage> page = q.page(view, rows, after);
+            Result<HistoryPage> page = q.page(view.registerConnection(), rows, after);
             if (!page.ok())
                 qFatal("%s", qPrintable(page.problem().text));
             for (const HistoryEntry& entry : page->entries)
@@ -152,7 +152,7 @@ void HistoryQueryTest::pages_newestFirstEachEntryOnceAlsoWithinOneMoment() {
     // A read of every entry gives the same, and stops when asked.
     QList<qint64> streamed;
     QVERIFY(r.query(filter)
-                .forEach(r.view,
+                .forEach(r.view.registerConnection(),
                          [&](const HistoryEntry& e) {
                              streamed << e.key;
                              return true;
@@ -160,7 +160,8 @@ void HistoryQueryTest::pages_newestFirstEachEntryOnceAlsoWithinOneMoment() {
                 .ok());
     QCOMPARE(streamed, expected);
     int visited = 0;
-    QVERIFY(r.query(filter).forEach(r.view, [&](const HistoryEntry&) { return ++visited < 5; }).ok());
+    QVERIFY(
+        r.query(filter).forEach(r.view.registerConnection(), [&](const HistoryEntry&) { return ++visited < 5; }).ok());
     QCOMPARE(visited, 5);
 }
 
@@ -213,7 +214,7 @@ void HistoryQueryTest::filter_edges() {
         filter.table = value;
     else if (what.startsWith(QLatin1String("field")))
         filter.field = value;
-    Result<HistoryPage> page = r.query(filter).page(r.view, 10);
+    Result<HistoryPage> page = r.query(filter).page(r.view.registerConnection(), 10);
     QVERIFY(page.ok());
     QStringList values;
     for (const HistoryEntry& entry : page->entries)
@@ -246,7 +247,7 @@ void HistoryQueryTest::entry_valuesAsTheirColumnsHoldThem() {
     r.keep({QStringLiteral("G-1"), utc(3, 1, 11), QStringLiteral("Change"), QStringLiteral("CalDate1"),
             QStringLiteral("soon"), QStringLiteral("2025-02-30")});
     r.keep({{}, utc(3, 1, 12), QStringLiteral("Import"), {}, {}, QStringLiteral("1200")});
-    Result<HistoryPage> page = r.query({}).page(r.view, 10);
+    Result<HistoryPage> page = r.query({}).page(r.view.registerConnection(), 10);
     QVERIFY(page.ok());
     const QList<HistoryEntry>& e = page->entries;
     QCOMPARE(e.size(), 5);
@@ -390,7 +391,7 @@ void HistoryQueryTest::lastCalibration() {
     }
     for (const Kept& e : c.entries)
         r.keep(e);
-    const Result<GaugeCalibration> found = corvane::lastCalibration(r.view, QStringLiteral("G"));
+    const Result<GaugeCalibration> found = corvane::lastCalibration(r.view.registerConnection(), QStringLiteral("G"));
     QVERIFY(found.ok());
     QCOMPARE(found->source, c.source);
     QCOMPARE(found->since, c.since);
@@ -421,7 +422,7 @@ void HistoryQueryTest::sinceLastCalibration_usesOfTheReferenceFromThatMoment() {
     const HistoryQuery q = r.query(filter);
     QVERIFY(q.calibration());
     QCOMPARE(q.calibration()->source, GaugeCalibration::Source::Stamped);
-    Result<HistoryPage> page = q.page(r.view, 10);
+    Result<HistoryPage> page = q.page(r.view.registerConnection(), 10);
     QVERIFY(page.ok());
     QStringList clocks;
     for (const HistoryEntry& entry : page->entries)
@@ -429,10 +430,10 @@ void HistoryQueryTest::sinceLastCalibration_usesOfTheReferenceFromThatMoment() {
     QCOMPARE(clocks, (QStringList{"after", "at"}));
     // A later From stays the bound; an earlier one gives way to the calibration.
     filter.from = QDateTime::fromString(utc(3, 2, 0), Qt::ISODateWithMs);
-    page = r.query(filter).page(r.view, 10);
+    page = r.query(filter).page(r.view.registerConnection(), 10);
     QCOMPARE(page->entries.size(), 1);
     filter.from = QDateTime::fromString(utc(2, 1, 0), Qt::ISODateWithMs);
-    page = r.query(filter).page(r.view, 10);
+    page = r.query(filter).page(r.view.registerConnection(), 10);
     QCOMPARE(page->entries.size(), 2);
 }
 
@@ -443,10 +444,10 @@ void HistoryQueryTest::recentIdentities_newestFirstEachOnce() {
     r.keep({{}, utc(3, 1, 10), QStringLiteral("Import"), {}});
     r.keep({QStringLiteral("g-1"), utc(3, 1, 11)});
     r.keep({QStringLiteral("G-2"), utc(3, 1, 12)});
-    Result<QStringList> recent = recentIdentities(r.view, 10);
+    Result<QStringList> recent = recentIdentities(r.view.registerConnection(), 10);
     QVERIFY(recent.ok());
     QCOMPARE(*recent, (QStringList{"G-2", "g-1", "J-1"}));
-    recent = recentIdentities(r.view, 2);
+    recent = recentIdentities(r.view.registerConnection(), 2);
     QCOMPARE(*recent, (QStringList{"G-2", "g-1"}));
 }
 

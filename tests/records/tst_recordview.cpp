@@ -123,7 +123,7 @@ void RecordViewTest::fillNulls_leavesPendingChangesPending() {
     QCOMPARE(stored.at(0).at(0).toInt(), c.column("Use1"));
     QCOMPARE(c.view.value(QStringLiteral("Use1")), QVariant(0.0));
     QVERIFY(c.view.isPending(c.column("Use2")));
-    QVERIFY(c.view.settle());
+    QVERIFY(c.view.save());
     QCOMPARE(c.file.value(QStringLiteral("G-1"), QStringLiteral("Use2")).toDouble(), 9.0);
 }
 
@@ -174,7 +174,7 @@ void RecordViewTest::renamedElsewhere_changeRefusedAndStoredShown() {
         if (action == QLatin1String("use"))
             c.view.countUse(0, QStringLiteral("42"));
         c.view.setField(QStringLiteral("Use1"), 5.0);
-        QVERIFY(!c.view.settle());
+        QVERIFY(!c.view.save());
     }
     QCOMPARE(c.told.size(), 1);
     QCOMPARE(c.told.first().kind, Problem::Kind::Changed);
@@ -189,7 +189,7 @@ void RecordViewTest::renamedElsewhere_changeRefusedAndStoredShown() {
     // Seen as it is now, the same change goes through, and the history names the identity the row holds.
     c.told.clear();
     c.view.setField(QStringLiteral("Use1"), 6.0);
-    QVERIFY(c.view.settle());
+    QVERIFY(c.view.save());
     QCOMPARE(c.file.value(stillThere, QStringLiteral("Use1")).toDouble(), 6.0);
     QCOMPARE(historyEntries(c.path, QStringLiteral("Field = 'Use1'")),
              QStringList{QStringLiteral("Change|Gauges|%1|Use1|4|6|~|~|~").arg(stillThere)});
@@ -212,7 +212,7 @@ void RecordViewTest::calibrationAfterChangesElsewhere_refused() {
     c.file.exec(elsewhere);
     c.view.setField(QStringLiteral("CalDate1"), QDate(2026, 12, 14));
     c.view.setField(QStringLiteral("UseAtCal1"), 4.0);
-    QVERIFY(!c.view.settle());
+    QVERIFY(!c.view.save());
     QCOMPARE(c.told.size(), 1);
     QCOMPARE(c.told.first().kind, Problem::Kind::Changed);
     QVERIFY(c.file.isNull(QStringLiteral("G-1"), QStringLiteral("CalDate1")));
@@ -271,7 +271,7 @@ void RecordViewTest::historyRefused_changeNotStoredAndSaidWhy() {
         c.file.exec(statement);
     QVERIFY(c.view.Refresh());
     c.view.setField(QStringLiteral("Loc1"), QStringLiteral("Bay 2"));
-    QVERIFY(!c.view.settle());
+    QVERIFY(!c.view.save());
     QCOMPARE(c.told.size(), 1);
     const QString& text = c.told.first().text;
     QVERIFY2(text.contains(QLatin1String("The change to G-1 was not stored")) &&
@@ -293,7 +293,7 @@ void RecordViewTest::registerReplacedElsewhere_saveToldSo() {
     QVERIFY(std::rename(qPrintable(rebuilt), qPrintable(c.path)) == 0);
 
     c.view.setField(QStringLiteral("Loc1"), QStringLiteral("Bay 2"));
-    QVERIFY(!c.view.settle());
+    QVERIFY(!c.view.save());
     QCOMPARE(c.told.size(), 1);
     const QString& text = c.told.first().text;
     QVERIFY2(text.contains(QLatin1String("replaced")) && text.contains(QLatin1String("open it again")) &&
@@ -303,7 +303,7 @@ void RecordViewTest::registerReplacedElsewhere_saveToldSo() {
     c.told.clear();
     QVERIFY(c.view.Refresh());
     c.view.setField(QStringLiteral("Loc1"), QStringLiteral("Bay 2"));
-    QVERIFY(c.view.settle());
+    QVERIFY(c.view.save());
     QCOMPARE(RegisterFile(c.path).value(QStringLiteral("G-1"), QStringLiteral("Loc1")).toString(),
              QStringLiteral("Bay 2"));
     QVERIFY(c.told.isEmpty());

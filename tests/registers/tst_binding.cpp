@@ -413,7 +413,7 @@ void RecordViewTest::pastedLineBreaks_blanksInOneLineFields_keptInMultiLineField
     QTest::keyClicks(txtComments, QStringLiteral("!"));
     QCOMPARE(txtComments->text(), QStringLiteral("first second!"));
     paste(txtParts, QStringLiteral("P-1\r\nP-2"));
-    QVERIFY(view.settle());
+    QVERIFY(view.save());
     RawDb raw(path);
     QCOMPARE(raw.scalar(QStringLiteral("SELECT Location FROM Jigs")).toString(), QStringLiteral("Bay 1 Shelf 2 "));
     QCOMPARE(raw.scalar(QStringLiteral("SELECT Comments FROM Jigs")).toString(), QStringLiteral("first second!"));
@@ -547,13 +547,13 @@ void RecordViewTest::twoWorkstations_seeRowsAsLastStored() {
     QVERIFY(two.view.Refresh());
 
     one.txtUse->setText(QStringLiteral("4"));
-    QVERIFY(one.view.settle());
+    QVERIFY(one.view.save());
     two.view.setIndex(QStringLiteral("GaugeID"));
     QVERIFY(two.view.Seek(QStringLiteral("G-1")));
     QCOMPARE(two.txtUse->text(), QStringLiteral("4"));
     // Neither view holds the file between calls: the other can write straight away.
     two.txtUse->setText(QStringLiteral("5"));
-    QVERIFY(two.view.settle());
+    QVERIFY(two.view.save());
     QVERIFY(one.view.MoveFirst());
     QCOMPARE(one.txtUse->text(), QStringLiteral("5"));
     CORVANE_VERIFY_DIALOGS(dialogs1);

@@ -5,10 +5,10 @@
 #include "common/RegisterFile.h"
 #include "common/TestClock.h"
 #include "common/TestHome.h"
-#include "records/CalibrationPlan.h"
-#include "store/History.h"
+#include "records/DueList.h"
 #include "records/HistoryQuery.h"
 #include "records/RecordView.h"
+#include "store/History.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -232,18 +232,19 @@ void HistoryTest::interval_keptAsAChangeOfItsColumn() {
     Station ws(location, QStringLiteral("WS1"));
     QVERIFY(ws.view.Refresh());
     const qint64 key = *ws.view.currentKey();
-    QVERIFY(storeInterval(ws.view, key, QStringLiteral("G-1"), 0, Interval::Months, 12.0).ok());
-    QVERIFY(storeInterval(ws.view, key, QStringLiteral("G-1"), 2, Interval::Uses, std::nullopt).ok());
+    QVERIFY(storeInterval(ws.view.registerConnection(), key, QStringLiteral("G-1"), 0, Interval::Months, 12.0).ok());
+    QVERIFY(
+        storeInterval(ws.view.registerConnection(), key, QStringLiteral("G-1"), 2, Interval::Uses, std::nullopt).ok());
     // The same value again is no change.
-    QVERIFY(storeInterval(ws.view, key, QStringLiteral("G-1"), 0, Interval::Months, 12.0).ok());
+    QVERIFY(storeInterval(ws.view.registerConnection(), key, QStringLiteral("G-1"), 0, Interval::Months, 12.0).ok());
     QCOMPARE(historyEntries(location),
              (QStringList{entry("Change", "G-1", "IntervalMonths1", kNone, QStringLiteral("12")),
                           entry("Change", "G-1", "IntervalUses3", QStringLiteral("100"), kNone)}));
     // Held by another workstation, or gone: refused, nothing kept.
     file.setLock(QStringLiteral("G-1"), QStringLiteral("WS2"));
-    QVERIFY(!storeInterval(ws.view, key, QStringLiteral("G-1"), 1, Interval::Months, 6.0).ok());
+    QVERIFY(!storeInterval(ws.view.registerConnection(), key, QStringLiteral("G-1"), 1, Interval::Months, 6.0).ok());
     file.exec(QStringLiteral("DELETE FROM Gauges"));
-    QVERIFY(!storeInterval(ws.view, key, QStringLiteral("G-1"), 1, Interval::Months, 6.0).ok());
+    QVERIFY(!storeInterval(ws.view.registerConnection(), key, QStringLiteral("G-1"), 1, Interval::Months, 6.0).ok());
     QCOMPARE(historyEntries(location).size(), 2);
 }
 
@@ -294,7 +295,8 @@ void HistoryTest::refusedOrFailedChange_leavesNoEntry() {
     } else if (change == QLatin1String("fill")) {
         QVERIFY(!ws.view.fillNulls({QStringLiteral("Use1")}, 0.0));
     } else {
-        QVERIFY(!storeInterval(ws.view, *ws.view.currentKey(), QStringLiteral("G-1"), 0, Interval::Months, 12.0)
+        QVERIFY(!storeInterval(ws.view.registerConnection(), *ws.view.currentKey(), QStringLiteral("G-1"), 0,
+                               Interval::Months, 12.0)
                      .ok());
     }
     QCOMPARE(stored(), expected);
@@ -375,9 +377,9 @@ void HistoryTest::saveLater_eachEntryAtItsMomentInTheOrderDone() {
     HistoryFilter filter;
     filter.gaugeRef = QStringLiteral("R-1");
     filter.sinceLastCalibration = true;
-    Result<HistoryQuery> since = HistoryQuery::prepare(reader, filter);
+    Result<HistoryQuery> since = HistoryQuery::prepare(reader.registerConnection(), filter);
     QVERIFY(since.ok());
-    const Result<HistoryPage> uses = since->page(reader, 10);
+    const Result<HistoryPage> uses = since->page(reader.registerConnection(), 10);
     QVERIFY(uses.ok());
     QCOMPARE(uses->entries.size(), 1);
     QCOMPARE(uses->entries.first().clockNo, QStringLiteral("48"));
@@ -412,13 +414,15 @@ void HistoryTest::slowWorkstation_itsUsesStillSinceTheCalibration() {
     HistoryFilter filter;
     filter.gaugeRef = QStringLiteral("R-1");
     filter.sinceLastCalibration = true;
-    Result<HistoryQuery> since = HistoryQuery::prepare(reader, filter);
+    Result<HistoryQuery> since = HistoryQuery::prepare(reader.registerConnection(), filter);
     QVERIFY(since.ok());
     QStringList clocks;
-    QVERIFY(since->forEach(reader, [&clocks](const HistoryEntry& e) {
-                     clocks << e.clockNo;
-                     return true;
-                 })
+    QVERIFY(since
+                ->forEach(reader.registerConnection(),
+                          [&clocks](const HistoryEntry& e) {
+                              clocks << e.clockNo;
+                              return true;
+                          })
                 .ok());
     clocks.sort();
     QCOMPARE(clocks, (QStringList{"after", "slow"}));

@@ -681,7 +681,7 @@ void ProcessesTest::renamedElsewhere_saveOrDeleteRefused() {
         QVERIFY(!one.display->Delete());
     } else {
         one.display->setField(column, QStringLiteral("Bay 9"));
-        QVERIFY(!one.display->settle());
+        QVERIFY(!one.display->save());
     }
     CORVANE_VERIFY_DIALOGS(dialogs);
     QCOMPARE(dialogs.lastMessage().title, QStringLiteral("Record Changed"));

@@ -320,7 +320,7 @@ int operation(const QString& name, const QString& home, bool loop, std::optional
         step = [&](int n) {
             for (QLineEdit* field : gauges->txtGaugeNo)
                 field->setText(QStringLiteral("gen %1.%2").arg(pid).arg(n));
-            gauges->display->settle();
+            gauges->display->save();
         };
     } else if (name == QLatin1String("add")) {
         openGauges();
@@ -339,7 +339,7 @@ int operation(const QString& name, const QString& home, bool loop, std::optional
                 // A new set is added, held and shown.
                 for (QLineEdit* field : gauges->txtGaugeNo)
                     field->setText(id);
-                gauges->display->settle();
+                gauges->display->save();
             } else {
                 gauges->locks().OpenWithLock(QStringLiteral("S-2"));
             }

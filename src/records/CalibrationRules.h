@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/Outcome.h"
+// The calibration rules: when a gauge's plan falls due, how a stored interval counts, and the due list's order.
+// Nothing here reads or writes a register (records/DueList does).
+
 #include "store/Register.h"
 
+#include <QByteArrayView>
 #include <QDate>
-#include <QHash>
-#include <QList>
 #include <QString>
-#include <array>
+#include <QVariant>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -44,9 +45,19 @@ struct Due {
 // The plan measured on today. A gauge with no plan is never due; with both intervals, whichever comes first.
 Due dueOf(const GaugePlan& plan, const QDate& today);
 
-// The plan of a slot of the row the view stands on, pending changes included. A stored interval is read on the safe
-// side: only a null (or an empty text) is no plan; anything else counts rounded down to a whole number from 1 to the
-// largest, and what is no number at all counts as 1.
+// The values of one slot's plan columns, as stored (a date as ISO text or a QDate).
+struct SlotPlanValues {
+    QVariant calibrated; // CalDate
+    QVariant use;        // Use
+    QVariant useAtCalibration;
+    QVariant months;
+    QVariant uses;
+};
+
+// The plan those values hold. A stored interval is read on the safe side: only a null (or an empty text) is no plan;
+// anything else counts rounded down to a whole number from 1 to the largest, and what is no number at all counts as 1.
+GaugePlan planOf(const SlotPlanValues& values);
+// The plan of a slot of the row the view stands on, pending changes included.
 GaugePlan planOf(const RecordView& view, int slot);
 
 // The largest interval: one stored beyond it counts as the largest.
@@ -57,6 +68,19 @@ enum class Interval { Months, Uses };
 
 // The column of an interval of a slot.
 QString intervalColumn(Interval interval, int slot);
+
+// A stored interval as the plan counts it (see planOf), from whether it is none (a null or an empty text) and the
+// number it holds (none when it holds no number).
+std::optional<double> intervalOf(bool none, std::optional<double> number, double largest);
+std::optional<double> intervalOf(const QVariant& stored, double largest);
+// The largest interval of the kind.
+double largestOf(Interval interval);
+
+// A stored ISO date "yyyy-MM-dd" as its Julian day, read by hand from its bytes (the due list reads hundreds of
+// thousands of them); 0 for anything else.
+qint32 julianDayOf(QByteArrayView text);
+// A stored number as the plan counts it: 0 for none, an infinity or no number.
+double numberOf(std::optional<double> stored);
 
 enum class DueStatus : std::uint8_t { Overdue, DueSoon, Planned, NoPlan };
 
@@ -91,40 +115,11 @@ struct PlannedGauge {
 // (sortDay, the overdue ones first among those of one day, then the stored order of sets, slot by slot).
 using DueList = std::vector<PlannedGauge>;
 
-// Reads the due list of the register the view is open on, in one query. With a filter text only the gauges whose
-// set identity, gauge reference or location holds it (ignoring letter case) are listed. The problem names the
-// location.
-Result<DueList> readDueList(RecordView& view, const QString& filter, const QDate& today);
-
 // How many gauges at the list's start are overdue or due before the day dueBefore (the list is in that order): a
 // gauge due today and not overdue counts only with a dueBefore after today.
 qsizetype dueBeforeCount(const DueList& list, const QDate& dueBefore);
 
 // The list's order: by sortDay, the overdue gauges first among those of one day.
 bool inDueOrder(const PlannedGauge& a, const PlannedGauge& b);
-
-// The texts of a set the due list shows.
-struct SetTexts {
-    QString identity;
-    std::array<QString, kGaugeSlots> gaugeNo;
-    std::array<QString, kGaugeSlots> location;
-};
-
-// The texts of these sets, in one query for up to a few hundred keys; a set no longer there is missing.
-Result<QHash<qint64, SetTexts>> readSetTexts(RecordView& view, const QList<qint64>& sets);
-
-// The interval a change was typed over, as the user saw it: the stored value as the plan reads it, none for no plan.
-struct SeenInterval {
-    std::optional<double> value;
-};
-
-// Stores one interval of one slot of the set, null for none, under the set's cooperative lock: one conditional
-// UPDATE that writes only while the set is free or held by the view's lock reference (this workstation's Gauges
-// window), so no stamp is taken or left and nothing another window has pending is written over. Refused, with
-// nothing written, with "Record In Use by X Please try Later" when another workstation holds the set, and with the
-// deleted record's problem (Problem::Kind::RowGone) when it is gone (identity names it). With seen, also refused
-// (Problem::Kind::Changed) when the interval stored no longer reads as the one the user saw.
-Outcome storeInterval(RecordView& view, qint64 set, const QString& identity, int slot, Interval interval,
-                      std::optional<double> value, std::optional<SeenInterval> seen = std::nullopt);
 
 } // namespace corvane
