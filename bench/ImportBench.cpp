@@ -40,8 +40,7 @@ public:
     }
     qint64 rowCount(const QString&) const override { return m_rows; }
 
-    std::optional<QString> forEachRow(const QString& table,
-                                      const std::function<bool(const QVariantList&)>& visit) const override {
+    Outcome forEachRow(const QString& table, const std::function<bool(const QVariantList&)>& visit) const override {
         QRandomGenerator random(table == QLatin1String("Gauges") ? 1 : 2);
         const bool gauges = table == QLatin1String("Gauges");
         const QDateTime start(QDate(2015, 1, 1), QTime(0, 0), Qt::UTC);
@@ -73,9 +72,9 @@ public:
             }
             row << (random.bounded(20) == 0 ? QVariant(QStringLiteral("B")) : QVariant(QString()));
             if (!visit(row))
-                return std::nullopt;
+                return Outcome::success();
         }
-        return std::nullopt;
+        return Outcome::success();
     }
 
 private:
@@ -128,7 +127,7 @@ int main(int argc, char** argv) {
         // The processor time of the process (this program is single-threaded): what a loaded machine does not add.
         const qint64 cpuMs = (std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;
         if (!out.ok()) {
-            print(QStringLiteral("The import failed: %1").arg(out.error));
+            print(QStringLiteral("The import failed: %1").arg(out.problem().text));
             return 1;
         }
         times << ms;

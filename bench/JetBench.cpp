@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
                     values += value.isNull() ? 0 : 1;
                 return true;
             });
-            if (failure) {
-                std::fprintf(stderr, "%s\n", qPrintable(*failure));
+            if (!failure.ok()) {
+                std::fprintf(stderr, "%s\n", qPrintable(failure.problem().text));
                 return 1;
             }
         }

@@ -435,7 +435,7 @@ int main(int argc, char** argv) {
         std::printf("Generating %d gauge sets and %d jigs in %s ...\n", rows, rows, qPrintable(b.path));
         std::fflush(stdout);
         if (const Outcome made = bench::generateRegister(b.path, rows); !made.ok()) {
-            std::fprintf(stderr, "%s\n", qPrintable(made.error));
+            std::fprintf(stderr, "%s\n", qPrintable(made.problem().text));
             return 1;
         }
     }
@@ -448,7 +448,7 @@ int main(int argc, char** argv) {
             timer.start();
             const Outcome copied = copyRegister(from, to);
             if (!copied.ok()) {
-                std::fprintf(stderr, "%s\n", qPrintable(copied.error));
+                std::fprintf(stderr, "%s\n", qPrintable(copied.problem().text));
                 return false;
             }
             std::printf("--copy-register %s -> %s: %.2f s\n", qPrintable(from), qPrintable(to),
@@ -462,7 +462,7 @@ int main(int argc, char** argv) {
     }
     if (history.days > 0 || history.rows > 0) {
         if (const Outcome filled = fillHistory(b.path, history); !filled.ok()) {
-            std::fprintf(stderr, "%s\n", qPrintable(filled.error));
+            std::fprintf(stderr, "%s\n", qPrintable(filled.problem().text));
             return 1;
         }
     }

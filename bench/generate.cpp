@@ -60,12 +60,12 @@ int main(int argc, char** argv) {
     const QString file = server ? scratch.filePath(QStringLiteral("Corvane.mdb")) : location;
     const Outcome made = bench::generateRegister(file, sets);
     if (!made.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(made.error));
+        std::fprintf(stderr, "%s\n", qPrintable(made.problem().text));
         return 1;
     }
     if (server) {
         if (const Outcome copied = copyRegister(file, location); !copied.ok()) {
-            std::fprintf(stderr, "%s\n", qPrintable(copied.error));
+            std::fprintf(stderr, "%s\n", qPrintable(copied.problem().text));
             return 1;
         }
     }

@@ -78,18 +78,19 @@ void addQtWindowOptions(QCommandLineParser& parser) {
     }
 }
 
-// Makes folder the working directory, creating it when it is missing; the reason when it cannot.
-std::optional<QString> enterHomeFolder(const QString& folder) {
+// Makes folder the working directory, creating it when it is missing.
+Outcome enterHomeFolder(const QString& folder) {
     if (folder.isEmpty())
-        return tr("--home needs a folder.");
+        return Outcome::failure(tr("--home needs a folder."));
     const std::filesystem::path path(QFile::encodeName(folder).toStdString());
     std::error_code error;
     std::filesystem::create_directories(path, error);
     if (!error)
         std::filesystem::current_path(path, error);
     if (error)
-        return tr("%1 cannot be the home folder: %2").arg(folder, QString::fromLocal8Bit(error.message()));
-    return std::nullopt;
+        return Outcome::failure(
+            tr("%1 cannot be the home folder: %2").arg(folder, QString::fromLocal8Bit(error.message())));
+    return Outcome::success();
 }
 
 // The argument's bytes as a reader can tell them apart: printable ASCII as itself, every other byte as \xNN.
@@ -186,7 +187,7 @@ int importFrom(const QString& from, const QString& to) {
         }
     }
     if (!imported.ok()) {
-        print(stderr, tr("corvane: the register was not imported: %1").arg(imported.error));
+        print(stderr, tr("corvane: the register was not imported: %1").arg(imported.problem().text));
         tellFileSizeLimit();
         return 1;
     }
@@ -213,7 +214,7 @@ int copyRegisterBetween(const QString& from, const QString& to) {
         print(stdout, tr("%1: %2 copied").arg(table, rowCount(rows)));
     });
     if (!copied.ok()) {
-        print(stderr, tr("corvane: the register was not copied: %1").arg(copied.error));
+        print(stderr, tr("corvane: the register was not copied: %1").arg(copied.problem().text));
         tellFileSizeLimit();
         return 1;
     }
@@ -327,8 +328,8 @@ CommandLineRequest runCommandLine(const QStringList& arguments, const QList<QByt
         return refuse(tr("unexpected argument \"%1\".").arg(positional.constFirst()));
 
     if (parser.isSet(home)) {
-        if (const std::optional<QString> problem = enterHomeFolder(parser.value(home))) {
-            print(stderr, tr("corvane: %1").arg(*problem));
+        if (const Outcome entered = enterHomeFolder(parser.value(home)); !entered.ok()) {
+            print(stderr, tr("corvane: %1").arg(entered.problem().text));
             return {1};
         }
     }

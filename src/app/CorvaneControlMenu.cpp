@@ -131,7 +131,7 @@ bool CorvaneControlMenu::firstTime(const QString& what) {
 void CorvaneControlMenu::showHelpTopic(const QString& marker) {
     const Outcome recorded = recordHelpTopic(m_home, marker);
     if (!recorded.ok())
-        m_dialogs.tell(recorded.error);
+        m_dialogs.tell(recorded.problem());
     showWindow(m_help, [this] { return new CorvaneHelp(m_home.homeFolder(), m_dialogs, this); });
 }
 

@@ -64,7 +64,7 @@ void SetCorvaneDatabasePath::activate() {
 void SetCorvaneDatabasePath::store(const QString& location) {
     const Outcome written = m_home.WriteSingleLine(homefile::kDatabaseLocation, location);
     if (!written.ok())
-        m_dialogs.tell(written.error);
+        m_dialogs.tell(written.problem());
 }
 
 void SetCorvaneDatabasePath::cmdDefaultCorvaneDatabase_Click() {
@@ -172,7 +172,7 @@ void SetCorvaneControlLockNumber::cmdChangeLock_Click() {
     }
     const Outcome written = m_home.WriteSingleLine(homefile::kLockReference, value);
     if (!written.ok())
-        m_dialogs.tell(written.error);
+        m_dialogs.tell(written.problem());
 }
 
 } // namespace corvane

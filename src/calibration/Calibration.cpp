@@ -223,12 +223,12 @@ Calibration::~Calibration() {
 void Calibration::activate() {
     const HomeFiles home(m_shell.homeFolder());
     // An unusable location is told here, once; the window then lists nothing until the next activation.
-    const std::optional<QString> location = prepareHomeRegister(home, m_dialogs);
+    const Result<QString> location = prepareHomeRegister(home, m_dialogs);
     m_usable = false;
-    if (location) {
+    if (location.ok()) {
         const Result<QString> reference = home.checkedLockReference();
         if (!reference.ok()) {
-            m_dialogs.tell(reference.problem().text, tr("Lock Reference"));
+            m_dialogs.tell(reference.problem(), tr("Lock Reference"));
         } else {
             datGauges->setThisLock(*reference);
             datGauges->setDatabaseName(*location);
@@ -364,14 +364,14 @@ DueListModel::StoredInterval Calibration::storeInterval(const DueListModel::Edit
                                                   edited.slot, edited.interval, value, SeenInterval{edited.seen});
     if (stored.ok())
         return {true, value};
-    switch (stored.kind) {
+    switch (stored.problem().kind) {
     case Problem::Kind::RowGone:
         // Whoever deleted it, this workstation or another, the set is gone.
         m_dialogs.tell(
             edited.identity.isEmpty()
                 ? tr("This gauge's set no longer exists in the register. Nothing was stored.")
                 : tr("The gauge set %1 no longer exists in the register. Nothing was stored.").arg(edited.identity),
-            stored.title);
+            stored.problem().title);
         break;
     case Problem::Kind::Changed: {
         const QString gauge = edited.gaugeNo.isEmpty()
@@ -390,7 +390,7 @@ DueListModel::StoredInterval Calibration::storeInterval(const DueListModel::Edit
         break;
     }
     // A set gone or changed is read again: the list shows what the register holds (once the editor has closed).
-    if (stored.kind == Problem::Kind::RowGone || stored.kind == Problem::Kind::Changed)
+    if (stored.problem().kind == Problem::Kind::RowGone || stored.problem().kind == Problem::Kind::Changed)
         readList();
     return {};
 }

@@ -143,7 +143,7 @@ void CorvaneControlHelpEdit::cmdSave_Click() {
     }
     const Outcome written = textfile::writeLines(path, lines, codePage);
     if (!written.ok()) {
-        m_dialogs.tell(written.error);
+        m_dialogs.tell(written.problem());
         return;
     }
     m_codePage = codePage;

@@ -258,9 +258,9 @@ ChangeHistory::~ChangeHistory() {
 void ChangeHistory::activate() {
     // An unusable location is told here, once; the window then lists nothing until the next activation. No lock
     // reference is read: the window stamps nothing.
-    const std::optional<QString> location = prepareHomeRegister(HomeFiles(m_shell.homeFolder()), m_dialogs);
+    const Result<QString> location = prepareHomeRegister(HomeFiles(m_shell.homeFolder()), m_dialogs);
     m_usable = false;
-    if (location) {
+    if (location.ok()) {
         datHistory->setDatabaseName(*location);
         m_usable = datHistory->Refresh();
     }

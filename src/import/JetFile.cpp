@@ -162,8 +162,7 @@ public:
         return info ? info->rows : -1;
     }
 
-    std::optional<QString> forEachRow(const QString& table,
-                                      const std::function<bool(const QVariantList&)>& visit) const override;
+    Outcome forEachRow(const QString& table, const std::function<bool(const QVariantList&)>& visit) const override;
 
 private:
     const TableInfo* find(const QString& table) const {
@@ -178,8 +177,8 @@ private:
         return nullptr;
     }
 
-    QString tableProblem(const QString& table, const QString& why) const {
-        return tr("Cannot read the table %1 of the Jet file %2: %3").arg(table, location(), why);
+    Outcome tableProblem(const QString& table, const QString& why) const {
+        return Outcome::failure(tr("Cannot read the table %1 of the Jet file %2: %3").arg(table, location(), why));
     }
 
     QString m_path;
@@ -341,8 +340,7 @@ std::optional<QString> readRow(const RowPage& page, MdbTableDef* table, const st
     return std::nullopt;
 }
 
-std::optional<QString> JetFile::forEachRow(const QString& tableName,
-                                           const std::function<bool(const QVariantList&)>& visit) const {
+Outcome JetFile::forEachRow(const QString& tableName, const std::function<bool(const QVariantList&)>& visit) const {
     const TableInfo* info = find(tableName);
     if (!info)
         return tableProblem(tableName, tr("the file holds no such table."));
@@ -368,14 +366,14 @@ std::optional<QString> JetFile::forEachRow(const QString& tableName,
             return tableProblem(name, *why);
         ++rowsRead;
         if (!visit(row))
-            return std::nullopt;
+            return Outcome::success();
     }
     // A page the library could not read ends the table early: the table's own count tells.
     if (rowsRead != qint64(table->num_rows)) {
         return tableProblem(
             name, tr("the file is damaged (%1 of its %2 rows could be read).").arg(rowsRead).arg(table->num_rows));
     }
-    return std::nullopt;
+    return Outcome::success();
 }
 
 } // namespace

@@ -344,20 +344,20 @@ public:
         : m_source(source), m_to(to), m_station(station), m_tables(tables), m_progress(progress), m_stop(stop),
           m_nothing(nothing) {}
 
-    // The rows of the register table info, converted, to put; those it cannot take set aside. The reason, ending in
+    // The rows of the register table info, converted, to put; those it cannot take set aside. The problem, ending in
     // m_nothing, when the source could not be read or the import was stopped.
-    std::optional<QString> feed(const TableInfo& info, const std::function<bool(const QVariantList&)>& put);
+    Outcome feed(const TableInfo& info, const std::function<bool(const QVariantList&)>& put);
     // The rows set aside are put in files of their own inside the target's transaction, just before the commit: a
     // failure there fails the import, and a failure of the commit removes them again (written). Each file is new
     // (never one that was there), and appears whole.
-    std::optional<QString> writeSetAside(const QSqlDatabase& db);
+    Outcome writeSetAside(const QSqlDatabase& db);
     // The set-aside files this import wrote, which nobody has seen as an import's result yet.
     const QStringList& written() const { return m_written; }
 
 private:
     bool stopped() const { return m_stop && m_stop->load(); }
     // The history begins with the import: one entry for each table, with the rows it brought in.
-    std::optional<QString> writeImportEntries(const QSqlDatabase& db) const;
+    Outcome writeImportEntries(const QSqlDatabase& db) const;
 
     const RegisterSource& m_source;
     const QString& m_to;
@@ -370,14 +370,14 @@ private:
     QStringList m_written;
 };
 
-std::optional<QString> ImportRun::feed(const TableInfo& info, const std::function<bool(const QVariantList&)>& put) {
+Outcome ImportRun::feed(const TableInfo& info, const std::function<bool(const QVariantList&)>& put) {
     // The older format keeps no history: the import's own entries are written before the commit.
     if (&info == &historyTable())
-        return std::nullopt;
+        return Outcome::success();
     TableImport& table = &info == m_tables[0].info ? m_tables[0] : m_tables[1];
     ImportedTable& result = table.result;
     bool writing = true;
-    const std::optional<QString> failed = m_source.forEachRow(table.sourceName, [&](const QVariantList& row) {
+    const Outcome read = m_source.forEachRow(table.sourceName, [&](const QVariantList& row) {
         if (stopped())
             return false;
         QStringList problems;
@@ -392,29 +392,29 @@ std::optional<QString> ImportRun::feed(const TableInfo& info, const std::functio
             m_progress(info.table, result.read);
         return writing;
     });
-    if (failed)
-        return sentence(*failed) + m_nothing;
+    if (!read.ok())
+        return Outcome::failure(sentence(read.problem().text) + m_nothing);
     if (stopped())
-        return tr("The import was stopped. %1").arg(m_nothing);
+        return Outcome::failure(tr("The import was stopped. %1").arg(m_nothing));
     if (m_progress && (result.read == 0 || result.read % kProgressEvery != 0))
         m_progress(info.table, result.read);
-    return std::nullopt;
+    return Outcome::success();
 }
 
-std::optional<QString> ImportRun::writeImportEntries(const QSqlDatabase& db) const {
+Outcome ImportRun::writeImportEntries(const QSqlDatabase& db) const {
     for (const TableImport& table : m_tables) {
         history::Entry entry;
         entry.action = history::Action::Imported;
         entry.newValue = double(table.result.written);
         if (const auto failed = history::write(db, m_station, table.info->table, {}, {entry}))
-            return sentence(engineFor(m_to).problem(*failed, m_to).text) + m_nothing;
+            return Outcome::failure(sentence(engineFor(m_to).problem(*failed, m_to).text) + m_nothing);
     }
-    return std::nullopt;
+    return Outcome::success();
 }
 
-std::optional<QString> ImportRun::writeSetAside(const QSqlDatabase& db) {
-    if (std::optional<QString> failed = writeImportEntries(db))
-        return failed;
+Outcome ImportRun::writeSetAside(const QSqlDatabase& db) {
+    if (Outcome entries = writeImportEntries(db); !entries.ok())
+        return entries;
     for (TableImport& table : m_tables) {
         if (!table.setAside)
             continue;
@@ -422,12 +422,13 @@ std::optional<QString> ImportRun::writeSetAside(const QSqlDatabase& db) {
         const QStringList names = setAsideFiles(m_to, table.info->table);
         const Result<QString> file = writeNewFile(names, table.setAside->bytes());
         if (!file.ok())
-            return tr("Could not write the rows set aside to \"%1\": %2. %3")
-                .arg(QDir::toNativeSeparators(names.constFirst()), file.problem().text, m_nothing);
+            return Outcome::failure(
+                tr("Could not write the rows set aside to \"%1\": %2. %3")
+                    .arg(QDir::toNativeSeparators(names.constFirst()), file.problem().text, m_nothing));
         table.result.setAsideFile = *file;
         m_written << table.result.setAsideFile;
     }
-    return std::nullopt;
+    return Outcome::success();
 }
 
 } // namespace
@@ -470,7 +471,7 @@ OlderRegisterLook lookIntoJetRegister(const QString& path) {
     if (const Result<std::unique_ptr<RegisterSource>> source = openJetFile(path); source.ok())
         look.missingTables = missingRegisterTables(**source);
     else
-        look.unreadable = source.problem().text;
+        look.unreadable = source.problem();
     return look;
 }
 
@@ -482,7 +483,7 @@ QString olderRegisterAdvice(const QString& location) {
                                  "the register's file.");
     const OlderRegisterLook look = lookIntoJetRegister(location);
     if (look.unreadable)
-        return tr("Its records cannot be brought in either. %1\n%2").arg(*look.unreadable, checkPath);
+        return tr("Its records cannot be brought in either. %1\n%2").arg(look.unreadable->text, checkPath);
     if (!look.missingTables.isEmpty())
         return tr("It holds no register to bring in either: it has no table %1.\n%2")
             .arg(look.missingTables.join(tr(" and no table ")), checkPath);
@@ -515,8 +516,10 @@ Outcome importRegister(const RegisterSource& source, const QString& to, const QS
         // Only the files this import put there, which nobody has seen as an import's result.
         for (const QString& path : run.written())
             QFile::remove(path);
-        const QString text = outcome.error.trimmed();
-        return Outcome::failure(text.endsWith(nothing) ? text : sentence(text) + nothing);
+        Problem problem = outcome.problem();
+        const QString text = problem.text.trimmed();
+        problem.text = text.endsWith(nothing) ? text : sentence(text) + nothing;
+        return problem;
     }
     if (summary) {
         summary->tables.clear();

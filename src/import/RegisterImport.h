@@ -47,7 +47,7 @@ QString setAsideFile(const QString& to, const QString& table);
 QStringList missingRegisterTables(const RegisterSource& source);
 // What a look into a register file of the older format (Jet .mdb) finds, as far as bringing its records in goes.
 struct OlderRegisterLook {
-    std::optional<QString> unreadable; // why it cannot be read, naming the file, as the user is told it
+    std::optional<Problem> unreadable; // why it cannot be read, naming the file
     QStringList missingTables;         // the register's tables (Gauges, Jigs) it lacks, matched as an import does
 };
 // What an import of the Jet file at path would find there.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/Outcome.h"
+
 #include <QRect>
 #include <QString>
 #include <optional>
@@ -55,6 +57,10 @@ public:
     // Shorthand for the plain OK message that most failures use.
     void tell(const QString& text, const QString& title = {}, Icon icon = Icon::Exclamation) {
         message(Message{text, Buttons::Ok, icon, std::nullopt, title});
+    }
+    // A problem as it came: under its own title, or under title when it names none.
+    void tell(const Problem& problem, const QString& title = {}, Icon icon = Icon::Exclamation) {
+        tell(problem.text, problem.title.isEmpty() ? title : problem.title, icon);
     }
 };
 

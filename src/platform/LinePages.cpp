@@ -37,7 +37,7 @@ Outcome LinePages::begin(const QString& jobName) {
     m_linesPerPage = std::max(1, static_cast<int>(area.height() / m_lineHeight) - 3);
     m_page = 0;
     m_onPage = m_linesPerPage;
-    m_failure.clear();
+    m_failure = Outcome::success();
     return Outcome::success();
 }
 
@@ -60,7 +60,7 @@ void LinePages::drawLine(qreal y, const QStringList& texts) {
 bool LinePages::startPage() {
     if (m_page > 0) {
         if (const Outcome next = m_printer.newPage(); !next.ok()) {
-            m_failure = next.error;
+            m_failure = next;
             return false;
         }
     }
@@ -74,7 +74,7 @@ bool LinePages::startPage() {
 }
 
 bool LinePages::addLine(const QStringList& texts) {
-    if (!m_failure.isEmpty())
+    if (!m_failure.ok())
         return false;
     if (m_onPage == m_linesPerPage && !startPage())
         return false;
@@ -84,11 +84,11 @@ bool LinePages::addLine(const QStringList& texts) {
 }
 
 Outcome LinePages::end() {
-    if (m_page == 0 && m_failure.isEmpty())
+    if (m_page == 0 && m_failure.ok())
         startPage();
     const Outcome ended = m_printer.end();
-    if (!m_failure.isEmpty())
-        return Outcome::failure(m_failure);
+    if (!m_failure.ok())
+        return m_failure;
     return ended;
 }
 

@@ -51,7 +51,7 @@ private:
     int m_linesPerPage = 1;
     int m_page = 0;
     int m_onPage = 0;
-    QString m_failure;
+    Outcome m_failure; // a page that could not be started ends the run
 };
 
 } // namespace corvane

@@ -33,11 +33,11 @@ struct Problem {
 };
 
 // Success, or the problem of an operation that gives nothing back.
-struct [[nodiscard]] Outcome {
+class [[nodiscard]] Outcome {
+public:
     Outcome() = default;
     // Implicit, so that a function hands on a problem as it got it.
-    Outcome(Problem problem)
-        : error(std::move(problem.text)), title(std::move(problem.title)), kind(problem.kind), m_failed(true) {}
+    Outcome(Problem problem) : m_problem(std::move(problem)), m_failed(true) {}
 
     static Outcome success() { return {}; }
     static Outcome failure(QString text, QString title = {}) {
@@ -46,15 +46,11 @@ struct [[nodiscard]] Outcome {
 
     // A failure is a failure even when whoever failed found no words for it.
     bool ok() const { return !m_failed; }
-    Problem problem() const { return {kind, error, title}; }
-
-    // The problem's fields; the text keeps the name callers that show only the text have always read. Empty when
-    // the operation succeeded.
-    QString error;
-    QString title;
-    Problem::Kind kind = Problem::Kind::Failed;
+    // Only when not ok() (an empty problem otherwise).
+    const Problem& problem() const { return m_problem; }
 
 private:
+    Problem m_problem;
     bool m_failed = false;
 };
 
@@ -85,7 +81,7 @@ public:
     T* operator->() { return &*m_value; }
     const T* operator->() const { return &*m_value; }
 
-    // Only when not ok().
+    // Only when not ok() (an empty problem otherwise).
     const Problem& problem() const { return m_problem; }
 
 private:

@@ -4,8 +4,8 @@
 #include "records/RegisterConnection.h"
 #include "store/Engine.h"
 #include "store/History.h"
+#include "store/Refusals.h"
 #include "store/Statement.h"
-#include "store/StoreProblem.h"
 
 #include <algorithm>
 #include <thread>
@@ -302,7 +302,7 @@ Outcome storeInterval(const RegisterConnection& connection, qint64 set, const QS
     const QString column = intervalColumn(interval, slot);
     std::optional<QSqlError> error;
     const auto failed = [&error](const QSqlError& e) { error = e; };
-    std::optional<StoreProblem> refused;
+    std::optional<Problem> refused;
     bool historyRefused = false;
     QString storedIdentity;
     // The interval and its history are one transaction; the set is read under the write lock, so what it held

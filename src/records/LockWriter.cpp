@@ -11,11 +11,11 @@
 
 namespace corvane {
 
-LockWriter::LockWriter(RecordView& view, std::function<void(const StoreProblem&)> tell)
+LockWriter::LockWriter(RecordView& view, std::function<void(const Problem&)> tell)
     : m_view(view), m_tell(std::move(tell)) {}
 
 void LockWriter::tellEngine(const QSqlError& error) const {
-    const StoreProblem problem = engineFor(m_view.databaseName()).problem(error, m_view.databaseName());
+    const Problem problem = engineFor(m_view.databaseName()).problem(error, m_view.databaseName());
     if (m_tell)
         m_tell(problem);
     else

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "store/StoreProblem.h"
+#include "platform/Outcome.h"
 
 #include <QString>
 #include <QVariantList>
@@ -28,7 +28,7 @@ struct LockWrite {
 // stored afterwards (or, after a refusal, the holder's).
 class LockWriter {
 public:
-    LockWriter(RecordView& view, std::function<void(const StoreProblem&)> tell);
+    LockWriter(RecordView& view, std::function<void(const Problem&)> tell);
 
     // One conditional write of Lock on the row with this key.
     LockWrite write(qint64 key, const QString& value, LockRule rule, const QString& reference);
@@ -44,7 +44,7 @@ private:
     void tellEngine(const QSqlError& error) const;
 
     RecordView& m_view;
-    std::function<void(const StoreProblem&)> m_tell;
+    std::function<void(const Problem&)> m_tell;
 };
 
 } // namespace corvane

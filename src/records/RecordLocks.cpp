@@ -2,11 +2,12 @@
 #include "records/RecordLocks.h"
 
 #include "store/Engine.h"
+#include "store/Refusals.h"
 
 namespace corvane {
 
 RecordLocks::RecordLocks(RecordView& display, RecordView& finder, RecordView& lock,
-                         std::function<void(const StoreProblem&)> tell)
+                         std::function<void(const Problem&)> tell)
     : m_display(display), m_finder(finder), m_lock(lock), m_tell(std::move(tell)), m_writer(lock, m_tell) {}
 
 void RecordLocks::setThisLock(const QString& reference) {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/Outcome.h"
 #include "records/LockWriter.h"
 #include "records/RecordView.h"
-#include "store/StoreProblem.h"
 
 #include <functional>
 #include <optional>
@@ -21,8 +21,7 @@ enum class FreeRow { Opened, AllInUse, TableEmpty };
 // remember (left behind by an earlier run) is refused like any other until Clear Locks.
 class RecordLocks {
 public:
-    RecordLocks(RecordView& display, RecordView& finder, RecordView& lock,
-                std::function<void(const StoreProblem&)> tell);
+    RecordLocks(RecordView& display, RecordView& finder, RecordView& lock, std::function<void(const Problem&)> tell);
 
     // From txtThisLock at each activation; also guards the saves of the three views. A stamp taken under an
     // earlier reference is released first.
@@ -57,7 +56,7 @@ private:
     RecordView& m_display;
     RecordView& m_finder;
     RecordView& m_lock;
-    std::function<void(const StoreProblem&)> m_tell;
+    std::function<void(const Problem&)> m_tell;
     LockWriter m_writer; // on the lock view
     QString m_thisLock;
     std::optional<qint64> m_stamped;

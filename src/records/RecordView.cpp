@@ -45,7 +45,7 @@ void RecordView::closeConnection() {
     }
 }
 
-void RecordView::tell(const StoreProblem& problem) const {
+void RecordView::tell(const Problem& problem) const {
     if (m_tell)
         m_tell(problem);
     else

@@ -3,10 +3,10 @@
 
 // Names: the record operations the windows call are PascalCase, as their handlers name them; the rest lowerCamelCase.
 
+#include "platform/Outcome.h"
 #include "records/RegisterConnection.h"
 #include "store/History.h"
 #include "store/Register.h"
-#include "store/StoreProblem.h"
 
 #include <QMap>
 #include <QObject>
@@ -54,7 +54,7 @@ public:
     void setDatabaseName(const QString& path) { m_path = path; }
     QString databaseName() const { return m_path; }
 
-    void setProblemHandler(std::function<void(const StoreProblem&)> handler) { m_tell = std::move(handler); }
+    void setProblemHandler(std::function<void(const Problem&)> handler) { m_tell = std::move(handler); }
     // The reference whose stamp does not stop this view's saves and deletes.
     void setThisLock(const QString& reference) { m_thisLock = reference; }
     QString thisLock() const { return m_thisLock; }
@@ -180,7 +180,7 @@ private:
     };
 
     void closeConnection();
-    void tell(const StoreProblem& problem) const;
+    void tell(const Problem& problem) const;
     void tellEngine(const QSqlError& error) const;
     // One statement on the view's connection (see runStatement); a failure is told.
     std::optional<QSqlQuery> run(const QString& sql, const QVariantList& values = {}) const;
@@ -219,14 +219,14 @@ private:
     // the use count a calibration records.
     QList<int> guardedColumns(const QMap<int, QVariant>& changes, const QList<history::PendingUse>& uses) const;
     // Why a guarded write into the current row found nothing to write, from the row as it is now.
-    StoreProblem whyRefused(const std::optional<Row>& now) const;
+    Problem whyRefused(const std::optional<Row>& now) const;
 
     const TableInfo& m_table;
     QString m_path;
     QString m_connection;
     bool m_open = false;
     QString m_openPath; // where the open connection is
-    std::function<void(const StoreProblem&)> m_tell;
+    std::function<void(const Problem&)> m_tell;
     QString m_thisLock;
 
     QString m_index;

@@ -3,6 +3,7 @@
 #include "records/RecordView.h"
 
 #include "store/Engine.h"
+#include "store/Refusals.h"
 #include "store/Statement.h"
 
 #include <QSqlDatabase>
@@ -86,10 +87,10 @@ bool RecordView::save() {
     const Fetched now = fetchKey(m_row->key);
     if (!now.ok)
         return false;
-    const StoreProblem why = whyRefused(now.row);
+    const Problem why = whyRefused(now.row);
     tell(why);
     // The user goes on from what is stored, never from what was refused.
-    if (why.kind == StoreProblem::Kind::Changed)
+    if (why.kind == Problem::Kind::Changed)
         standOn(now.row);
     return false;
 }
@@ -189,7 +190,7 @@ bool RecordView::keep(const QString& identity, const QList<history::Entry>& entr
     return true;
 }
 
-StoreProblem RecordView::whyRefused(const std::optional<Row>& now) const {
+Problem RecordView::whyRefused(const std::optional<Row>& now) const {
     if (!now)
         return rowGone(identityOf(*m_row));
     const QString holder = now->values.at(m_table.columnIndex(kLockField)).toString();
@@ -323,8 +324,8 @@ bool RecordView::Delete() {
         const Fetched now = fetchKey(m_row->key);
         if (!now.ok)
             return false;
-        const StoreProblem why = whyRefused(now.row);
-        tell(why.kind == StoreProblem::Kind::Changed ? changedBeforeDelete(identityOf(*m_row)) : why);
+        const Problem why = whyRefused(now.row);
+        tell(why.kind == Problem::Kind::Changed ? changedBeforeDelete(identityOf(*m_row)) : why);
         standOn(now.row);
         return false;
     }

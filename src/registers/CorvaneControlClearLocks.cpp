@@ -58,8 +58,8 @@ CorvaneControlClearLocks::CorvaneControlClearLocks(Shell& shell, Dialogs& dialog
 CorvaneControlClearLocks::~CorvaneControlClearLocks() = default;
 
 void CorvaneControlClearLocks::activate() {
-    const std::optional<QString> location = prepareHomeRegister(HomeFiles(m_shell.homeFolder()), m_dialogs);
-    if (!location) {
+    const Result<QString> location = prepareHomeRegister(HomeFiles(m_shell.homeFolder()), m_dialogs);
+    if (!location.ok()) {
         datGauges->close();
         datJigs->close();
         return;

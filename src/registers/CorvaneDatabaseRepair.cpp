@@ -63,7 +63,7 @@ void CorvaneDatabaseRepair::activate() {
     m_location = location.ok() ? *location : QString();
     txtDatabase->setText(m_location);
     if (!location.ok())
-        m_dialogs.tell(location.problem().text, tr("Repair DataBases"), Icon::Stop);
+        m_dialogs.tell(location.problem(), tr("Repair DataBases"), Icon::Stop);
 }
 
 void CorvaneDatabaseRepair::cmdActionRepair_Click() {
@@ -77,8 +77,9 @@ void CorvaneDatabaseRepair::cmdActionRepair_Click() {
     const RepairReport report = engineFor(path).repair(path, HomeFiles(m_shell.homeFolder()).lockReference());
     if (report.refusal) {
         // A register file of the older format: what the import can make of it comes with the refusal.
-        const QString told =
-            report.olderFormat ? *report.refusal + QLatin1Char('\n') + olderRegisterAdvice(path) : *report.refusal;
+        Problem told = *report.refusal;
+        if (report.olderFormat)
+            told.text += QLatin1Char('\n') + olderRegisterAdvice(path);
         m_dialogs.tell(told, tr("Repair DataBases"), Icon::Stop);
         return;
     }

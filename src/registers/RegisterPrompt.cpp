@@ -31,8 +31,8 @@ Outcome prepareRegister(const QString& path, Dialogs& dialogs) {
             return refuse(found.message);
         const Outcome created = createRegister(path);
         if (!created.ok()) {
-            dialogs.tell(created.error, tr("Register Database"), Icon::Stop);
-            return refuse(created.error);
+            dialogs.tell(created.problem(), tr("Register Database"), Icon::Stop);
+            return refuse(created.problem().text);
         }
         return Outcome::success();
     }
@@ -47,27 +47,27 @@ Outcome prepareRegister(const QString& path, Dialogs& dialogs) {
     return refuse(told);
 }
 
-std::optional<QString> prepareHomeRegister(const HomeFiles& home, Dialogs& dialogs) {
+Result<QString> prepareHomeRegister(const HomeFiles& home, Dialogs& dialogs) {
     const Result<QString> location = home.checkedDatabasePath();
     if (!location.ok()) {
-        dialogs.tell(location.problem().text, tr("Register Database"), Icon::Stop);
-        return std::nullopt;
+        const Problem told{Problem::Kind::CannotOpen, location.problem().text, tr("Register Database")};
+        dialogs.tell(told, {}, Icon::Stop);
+        return told;
     }
-    if (!prepareRegister(*location, dialogs).ok())
-        return std::nullopt;
+    if (const Outcome prepared = prepareRegister(*location, dialogs); !prepared.ok())
+        return prepared.problem();
     return *location;
 }
 
-void tellProblem(Dialogs& dialogs, const StoreProblem& problem) {
-    const bool expected = problem.kind == StoreProblem::Kind::HeldByOther ||
-                          problem.kind == StoreProblem::Kind::RowGone || problem.kind == StoreProblem::Kind::Changed ||
-                          problem.kind == StoreProblem::Kind::NoIdentity;
+void tellProblem(Dialogs& dialogs, const Problem& problem) {
+    const bool expected = problem.kind == Problem::Kind::HeldByOther || problem.kind == Problem::Kind::RowGone ||
+                          problem.kind == Problem::Kind::Changed || problem.kind == Problem::Kind::NoIdentity;
     const Icon icon = expected ? Icon::Exclamation : Icon::Stop;
-    dialogs.tell(problem.text, problem.title, icon);
+    dialogs.tell(problem, {}, icon);
 }
 
-std::function<void(const StoreProblem&)> problemTeller(Dialogs& dialogs) {
-    return [&dialogs](const StoreProblem& problem) { tellProblem(dialogs, problem); };
+std::function<void(const Problem&)> problemTeller(Dialogs& dialogs) {
+    return [&dialogs](const Problem& problem) { tellProblem(dialogs, problem); };
 }
 
 } // namespace corvane

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/Dialogs.h"
-#include "store/StoreProblem.h"
+#include "platform/Outcome.h"
 
 #include <QString>
 #include <functional>
@@ -19,13 +19,13 @@ class HomeFiles;
 Outcome prepareRegister(const QString& path, Dialogs& dialogs);
 
 // prepareRegister() at the location the home folder's CorvanePos.ini names: that location when it holds a register
-// the views can open, else nothing. A settings file that cannot be read is told as any unusable location is.
-std::optional<QString> prepareHomeRegister(const HomeFiles& home, Dialogs& dialogs);
+// the views can open, else the problem told. A settings file that cannot be read is told as any unusable location is.
+Result<QString> prepareHomeRegister(const HomeFiles& home, Dialogs& dialogs);
 
 // Shows a store problem: a held row with the exclamation icon, anything else that went wrong with the stop icon.
-void tellProblem(Dialogs& dialogs, const StoreProblem& problem);
+void tellProblem(Dialogs& dialogs, const Problem& problem);
 
 // A problem handler for record views and locks that tells through these dialogs.
-std::function<void(const StoreProblem&)> problemTeller(Dialogs& dialogs);
+std::function<void(const Problem&)> problemTeller(Dialogs& dialogs);
 
 } // namespace corvane

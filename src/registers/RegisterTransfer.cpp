@@ -86,7 +86,7 @@ void RegisterTransfer::run(RegisterWindow& window, Dialogs& dialogs, const Trans
     // would); a walk that cannot read the table has told why, and nothing is written.
     textfile::FileReplacement out(path);
     if (const Outcome opened = out.open(); !opened.ok()) {
-        dialogs.tell(opened.error, table.title);
+        dialogs.tell(opened.problem(), table.title);
     } else {
         CsvText file(table.csv);
         display.save();
@@ -117,7 +117,7 @@ void RegisterTransfer::run(RegisterWindow& window, Dialogs& dialogs, const Trans
                              table.title);
         } else if (walked) {
             if (const Outcome written = out.commit(); !written.ok())
-                dialogs.tell(written.error, table.title);
+                dialogs.tell(written.problem(), table.title);
         }
     }
     // The walk left the display view at the end. It goes back onto the row it showed (none when the row is gone),

@@ -23,7 +23,7 @@ QLineEdit* invisibleField(QWidget* owner, const char* name) {
 } // namespace
 
 RegisterViews::RegisterViews(const TableInfo& table, QLineEdit* displayIdField, QWidget* owner,
-                             std::function<void(const StoreProblem&)> tell)
+                             std::function<void(const Problem&)> tell)
     : QObject(owner) {
     display = new RecordView(table, this);
     finder = new RecordView(table, this);
@@ -51,12 +51,12 @@ bool RegisterViews::activate(const HomeFiles& home, Dialogs& dialogs) {
     const std::optional<Result<QString>> reference =
         found.ok() ? std::optional(home.checkedLockReference()) : std::nullopt;
     if (!found.ok()) {
-        m_unavailable = StoreProblem{StoreProblem::Kind::CannotOpen, found.problem().text,
-                                     QCoreApplication::translate("corvane::RegisterPrompt", "Register Database")};
+        m_unavailable = Problem{Problem::Kind::CannotOpen, found.problem().text,
+                                QCoreApplication::translate("corvane::RegisterPrompt", "Register Database")};
         tellProblem(dialogs, *m_unavailable);
     } else if (!reference->ok()) {
-        m_unavailable = StoreProblem{StoreProblem::Kind::CannotOpen, reference->problem().text,
-                                     QCoreApplication::translate("corvane::RegisterViews", "Lock Reference")};
+        m_unavailable = Problem{Problem::Kind::CannotOpen, reference->problem().text,
+                                QCoreApplication::translate("corvane::RegisterViews", "Lock Reference")};
         tellProblem(dialogs, *m_unavailable);
     } else if (const Outcome prepared = prepareRegister(location, dialogs); !prepared.ok()) {
         // Told already, or declined.

@@ -28,7 +28,7 @@ public:
     // displayIdField is bound to the identity of the display view; txtLock and txtLockedRecordID are made here, as
     // invisible children of owner, and bound to the lock view's Lock and identity.
     RegisterViews(const TableInfo& table, QLineEdit* displayIdField, QWidget* owner,
-                  std::function<void(const StoreProblem&)> tell);
+                  std::function<void(const Problem&)> tell);
     ~RegisterViews() override;
 
     // The register window's activation up to its lists: the shown row stored where it was read, this
@@ -76,7 +76,7 @@ private:
     std::function<bool(const QString&)> m_firstTime;
     QStringList m_told; // without m_firstTime: what these views have told once
     // Why the views have no register, as told at the last activation.
-    std::optional<StoreProblem> m_unavailable;
+    std::optional<Problem> m_unavailable;
 };
 
 } // namespace corvane

@@ -139,8 +139,8 @@ GaugeInspectionReport::~GaugeInspectionReport() {
 
 void GaugeInspectionReport::activate() {
     // An unusable location is told here, once; the report then has no rows until the next activation.
-    const std::optional<QString> location = prepareHomeRegister(HomeFiles(m_shell.homeFolder()), m_dialogs);
-    m_usable = location.has_value();
+    const Result<QString> location = prepareHomeRegister(HomeFiles(m_shell.homeFolder()), m_dialogs);
+    m_usable = location.ok();
     if (m_usable) {
         datGauges->setDatabaseName(*location);
         m_usable = datGauges->Refresh();
@@ -248,17 +248,17 @@ void GaugeInspectionReport::runOnScreen(double cutOff, const QString& cutOffText
 void GaugeInspectionReport::runOnPrinter(double cutOff, const QString& cutOffText, const QString& today) {
     const Outcome begun = m_printer->begin(tr("Gauge Inspection Report"));
     if (!begun.ok()) {
-        m_dialogs.tell(begun.error);
+        m_dialogs.tell(begun.problem());
         return;
     }
     // Each page is printed as soon as it is full; the page window is never shown.
     Reports page(this);
-    QString failure;
+    Outcome failure;
     Pager pager(*this, page, cutOffText, today, [this, &page, &failure](int pageNumber, bool) {
         if (pageNumber > 1) {
             const Outcome next = m_printer->newPage();
             if (!next.ok()) {
-                failure = next.error;
+                failure = next;
                 return false;
             }
         }
@@ -268,10 +268,10 @@ void GaugeInspectionReport::runOnPrinter(double cutOff, const QString& cutOffTex
     readDetail(cutOff, [&pager](const QString& line) { pager.add(line); });
     pager.finish();
     const Outcome ended = m_printer->end();
-    if (failure.isEmpty() && !ended.ok())
-        failure = ended.error;
-    if (!failure.isEmpty())
-        m_dialogs.tell(failure);
+    if (failure.ok() && !ended.ok())
+        failure = ended;
+    if (!failure.ok())
+        m_dialogs.tell(failure.problem());
 }
 
 } // namespace corvane

@@ -121,7 +121,7 @@ QSqlDatabase TransactionFill::db() const {
 Outcome TransactionFill::commit() {
     QSqlDatabase connection = db();
     if (auto failure = execSql(connection, QStringLiteral("COMMIT")))
-        return Outcome::failure(m_engine.problem(*failure, m_location).text);
+        return m_engine.problem(*failure, m_location);
     return Outcome::success();
 }
 
@@ -245,9 +245,9 @@ bool inWriteTransaction(const QSqlDatabase& db, const Engine& engine, const std:
     return true;
 }
 
-StoreProblem historyProblem(const QSqlError& error, const QString& location, const QString& identity) {
+Problem historyProblem(const QSqlError& error, const QString& location, const QString& identity) {
     const Engine& engine = engineFor(location);
-    StoreProblem problem = engine.problem(error, location);
+    Problem problem = engine.problem(error, location);
     if (!engine.refusedByRule(error))
         return problem;
     const QString detail = engineMessage(error.databaseText());
@@ -262,18 +262,18 @@ namespace {
 QString engineText(const char* text) {
     return QCoreApplication::translate("corvane::Engine", text);
 }
-StoreProblem refused(const QString& text) {
-    return {StoreProblem::Kind::Engine, text, engineText("Register Database")};
+Problem refused(const QString& text) {
+    return {Problem::Kind::Engine, text, engineText("Register Database")};
 }
 } // namespace
 
-StoreProblem sameIdentityProblem(const QString& shown, const QString& detail) {
+Problem sameIdentityProblem(const QString& shown, const QString& detail) {
     return refused(engineText("The change was not stored in the register database %1: another record has the same "
                               "identity (%2).")
                        .arg(shown, detail));
 }
 
-StoreProblem refusedValueProblem(const QString& shown, const QString& column, const QString& detail) {
+Problem refusedValueProblem(const QString& shown, const QString& column, const QString& detail) {
     if (column.isEmpty())
         return refused(engineText("The change was not stored in the register database %1: it holds a value the "
                                   "register cannot keep (%2).")
@@ -283,12 +283,12 @@ StoreProblem refusedValueProblem(const QString& shown, const QString& column, co
                        .arg(shown, column, detail));
 }
 
-StoreProblem refusedChangeProblem(const QString& shown, const QString& detail) {
+Problem refusedChangeProblem(const QString& shown, const QString& detail) {
     return refused(
         engineText("The change was not stored: the register database %1 refused it (%2).").arg(shown, detail));
 }
 
-StoreProblem constraintProblem(ConstraintKind kind, const QString& shown, const QString& detail) {
+Problem constraintProblem(ConstraintKind kind, const QString& shown, const QString& detail) {
     const QString column = columnNamedIn(detail);
     switch (kind) {
     case ConstraintKind::Unique:

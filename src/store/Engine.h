@@ -7,8 +7,8 @@
 // implementation chosen by engineFor(), not a change to the record views. What the engines share is in Engine.cpp,
 // so that neither engine's file depends on the other's.
 
+#include "platform/Outcome.h"
 #include "store/Register.h"
-#include "store/StoreProblem.h"
 
 #include <QDateTime>
 #include <QList>
@@ -29,8 +29,9 @@ struct RepairProblem {
 };
 
 struct RepairReport {
-    // Set when the file was not touched (not a register, missing, backup impossible): what to tell the user.
-    std::optional<QString> refusal;
+    // Set when the file was not touched (not a register, missing, backup impossible). Without a title of its own:
+    // the repair's window tells it under its own.
+    std::optional<Problem> refusal;
     bool olderFormat = false; // refused as a register file of the older format (see LocationCheck)
     QString backupPath;
     // Lines the closing message carries after "End of repair procedure!": what came back of each table when the
@@ -232,7 +233,7 @@ public:
     virtual std::optional<qint64> clockAhead(const QSqlDatabase& db, const QString& location,
                                              const std::function<QDateTime()>& now) const = 0;
     // The engine's error as the user is told it, naming the location.
-    virtual StoreProblem problem(const QSqlError& error, const QString& location) const = 0;
+    virtual Problem problem(const QSqlError& error, const QString& location) const = 0;
     // True when a rule of the register refused the statement (a constraint, a trigger, a missing permission), as
     // opposed to the register being out of reach, busy or damaged.
     virtual bool refusedByRule(const QSqlError& error) const = 0;
@@ -253,18 +254,18 @@ const Engine& engineOf(const QSqlDatabase& db);
 // The failure of a change's history entries to be kept (the change is then rolled back), as the user is told it:
 // a refusal by a rule of the register says that the change was not stored because its history entry could not be
 // kept; anything else is told as the engine tells it.
-StoreProblem historyProblem(const QSqlError& error, const QString& location, const QString& identity);
+Problem historyProblem(const QSqlError& error, const QString& location, const QString& identity);
 
 // The engines' words for a statement a rule of the register refused, naming the location as shown: the identity
 // index's unique failure (another record has the same identity), a value a column cannot hold (a CHECK, NOT NULL
 // or a server's data exception; column empty when the message names none), and any other refusal (a trigger, a
 // constraint of another kind). detail is the engine's own message.
-StoreProblem sameIdentityProblem(const QString& shown, const QString& detail);
-StoreProblem refusedValueProblem(const QString& shown, const QString& column, const QString& detail);
-StoreProblem refusedChangeProblem(const QString& shown, const QString& detail);
+Problem sameIdentityProblem(const QString& shown, const QString& detail);
+Problem refusedValueProblem(const QString& shown, const QString& column, const QString& detail);
+Problem refusedChangeProblem(const QString& shown, const QString& detail);
 // Which of those a constraint failure is, from the engine's message, when kind is the failure's kind.
 enum class ConstraintKind { Unique, Value, Other };
-StoreProblem constraintProblem(ConstraintKind kind, const QString& shown, const QString& detail);
+Problem constraintProblem(ConstraintKind kind, const QString& shown, const QString& detail);
 
 // An engine's message as a user reads it: its first line, without a severity before it or an error code after it
 // (a server's "ERROR:  relation ... does not exist\nLINE 1: ...\n(42P01)" as "relation ... does not exist").

@@ -191,8 +191,8 @@ LocationCheck PostgresEngine::check(const QString& location) const {
     }
     if (name.isEmpty()) {
         name = newConnectionName("pg-check");
-        if (auto refused = connectOrRefuse(name, location))
-            return {Location::Unreadable, *refused};
+        if (const Outcome connected = connectOrRefuse(name, location); !connected.ok())
+            return {Location::Unreadable, connected.problem().text};
     }
     LocationCheck result{Location::Register, {}};
     {
@@ -253,14 +253,14 @@ std::optional<QSqlError> PostgresEngine::connect(const QString& name, const QStr
     return failure;
 }
 
-std::optional<QString> PostgresEngine::connectOrRefuse(const QString& name, const QString& location) const {
+Outcome PostgresEngine::connectOrRefuse(const QString& name, const QString& location) const {
     const ServerLine line = parseLine(location);
     if (line.refusal)
-        return *line.refusal;
+        return Outcome::failure(*line.refusal);
     if (auto failure = connect(name, location))
-        return tr("Cannot open the register database %1: %2")
-            .arg(shownLine(location), problem(*failure, location).text);
-    return std::nullopt;
+        return Outcome::failure(
+            tr("Cannot open the register database %1: %2").arg(shownLine(location), problem(*failure, location).text));
+    return Outcome::success();
 }
 
 } // namespace corvane::postgres

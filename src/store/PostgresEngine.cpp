@@ -27,8 +27,8 @@ private:
 Outcome PostgresEngine::create(const QString& location) const {
     const QString name = newConnectionName("pg-create");
     std::optional<QString> failed;
-    if (auto refused = connectOrRefuse(name, location)) {
-        failed = *refused;
+    if (const Outcome connected = connectOrRefuse(name, location); !connected.ok()) {
+        failed = connected.problem().text;
     } else {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         // Nothing is made where another program's tables are, or where a register is already.
@@ -49,8 +49,8 @@ Outcome PostgresEngine::create(const QString& location) const {
 Result<std::unique_ptr<RegisterFill>> PostgresEngine::beginFill(const QString& location, FillTarget) const {
     using Started = Result<std::unique_ptr<RegisterFill>>;
     const QString name = newConnectionName("pg-fill");
-    if (auto refused = connectOrRefuse(name, location))
-        return Started::failure(*refused);
+    if (const Outcome connected = connectOrRefuse(name, location); !connected.ok())
+        return connected.problem();
     QSqlDatabase db = QSqlDatabase::database(name, false);
     std::optional<QString> failed;
     // The tables a fill makes are made inside its transaction: a fill that fails leaves nothing to remove, and
@@ -77,8 +77,8 @@ Result<std::unique_ptr<RegisterFill>> PostgresEngine::beginFill(const QString& l
 }
 
 Outcome PostgresEngine::openToRead(const QString& name, const QString& location) const {
-    if (auto refused = connectOrRefuse(name, location))
-        return StoreProblem{StoreProblem::Kind::CannotOpen, *refused, title()};
+    if (const Outcome connected = connectOrRefuse(name, location); !connected.ok())
+        return Problem{Problem::Kind::CannotOpen, connected.problem().text, title()};
     std::optional<QString> failed;
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -90,14 +90,13 @@ Outcome PostgresEngine::openToRead(const QString& name, const QString& location)
     if (!failed)
         return Outcome::success();
     dropConnection(name);
-    return StoreProblem{StoreProblem::Kind::CannotOpen, *failed, title()};
+    return Problem{Problem::Kind::CannotOpen, *failed, title()};
 }
 
 Outcome PostgresEngine::openRegister(const QString& name, const QString& location) const {
     std::optional<QString> failed;
-    if (auto refused = connectOrRefuse(name, location)) {
-        return StoreProblem{StoreProblem::Kind::CannotOpen, *refused, title()};
-    }
+    if (const Outcome connected = connectOrRefuse(name, location); !connected.ok())
+        return Problem{Problem::Kind::CannotOpen, connected.problem().text, title()};
     QSqlDatabase db = QSqlDatabase::database(name, false);
     const Probe found = probe(db, location);
     if (found.problem)
@@ -110,7 +109,7 @@ Outcome PostgresEngine::openRegister(const QString& name, const QString& locatio
         return Outcome::success();
     db = QSqlDatabase();
     dropConnection(name);
-    return StoreProblem{StoreProblem::Kind::CannotOpen, *failed, title()};
+    return Problem{Problem::Kind::CannotOpen, *failed, title()};
 }
 
 std::optional<QSqlError> PostgresEngine::beginWrite(QSqlDatabase& db) const {
@@ -165,13 +164,11 @@ QString PostgresEngine::containsText(const QString& column) const {
     return QStringLiteral("(%1 COLLATE \"C\") ILIKE ? ESCAPE '\\'").arg(column);
 }
 
-StoreProblem PostgresEngine::problem(const QSqlError& error, const QString& location) const {
+Problem PostgresEngine::problem(const QSqlError& error, const QString& location) const {
     const QString shown = shownLine(location);
     const QString code = error.nativeErrorCode();
     const QString text = engineMessage(error.databaseText().isEmpty() ? error.text() : error.databaseText());
-    const auto engine = [&](const QString& message) {
-        return StoreProblem{StoreProblem::Kind::Engine, message, title()};
-    };
+    const auto engine = [&](const QString& message) { return Problem{Problem::Kind::Engine, message, title()}; };
     if (code == QLatin1String("55P03") || code == QLatin1String("40P01"))
         return engine(lockedText(shown));
     if (code == QLatin1String("57014"))
@@ -264,7 +261,8 @@ RepairReport PostgresEngine::repair(const QString& location, const QString&) con
     RepairReport report;
     const QString name = newConnectionName("pg-repair");
     if (const Outcome opened = openRegister(name, location); !opened.ok()) {
-        report.refusal = opened.error;
+        // Told under the repair's own title, as every refusal of a repair.
+        report.refusal = Problem{opened.problem().kind, opened.problem().text, {}};
         return report;
     }
     QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -282,9 +280,12 @@ RepairReport PostgresEngine::repair(const QString& location, const QString&) con
     const QString backup = tr("The server keeps no copy of the register before a repair: back the database up "
                               "with pg_dump (for example \"pg_dump -Fc\").");
     if (failure && failure->nativeErrorCode() == QLatin1String("42501")) {
-        report.refusal = tr("The register database %1 is on a database server, and this user may not re-index "
-                            "or clean up its tables: the server's administrator looks after them. %2")
-                             .arg(shownLine(location), backup);
+        report.refusal = Problem{Problem::Kind::Failed,
+                                 tr("The register database %1 is on a database server, and this user may not "
+                                    "re-index or clean up its tables: the server's administrator looks after "
+                                    "them. %2")
+                                     .arg(shownLine(location), backup),
+                                 {}};
         return report;
     }
     if (failure) {

@@ -86,7 +86,7 @@ public:
     QString nullSafeEqual(const QString& column) const override;
     QString containsText(const QString& column) const override;
 
-    StoreProblem problem(const QSqlError& error, const QString& location) const override;
+    Problem problem(const QSqlError& error, const QString& location) const override;
     bool refusedByRule(const QSqlError& error) const override;
     std::optional<QSqlError> historySavedAt(const QSqlDatabase& db, const QString& savedAt) const override;
     std::unique_ptr<RowAppender> appender(const QSqlDatabase& db, const TableInfo& table) const override;
@@ -102,7 +102,7 @@ private:
     static bool isConnectionLost(const QSqlError& error);
 
     // Connects, or says why not in the words the user is told.
-    std::optional<QString> connectOrRefuse(const QString& name, const QString& location) const;
+    Outcome connectOrRefuse(const QString& name, const QString& location) const;
     // Reads what the connection's schema holds; writes nothing.
     Probe probe(QSqlDatabase& db, const QString& location) const;
     // Brings the schema to this program's version in one transaction, under a lock of its own so that two

@@ -36,22 +36,22 @@ private:
     QString m_name;
 };
 
-// The writing itself, inside the target's transaction; the failure as the user is told it.
-std::optional<QString> writeTables(const QString& to, const QSqlDatabase& target, const RowFeed& feed,
-                                   const std::function<void(const QString&, qint64)>& progress) {
+// The writing itself, inside the target's transaction.
+Outcome writeTables(const QString& to, const QSqlDatabase& target, const RowFeed& feed,
+                    const std::function<void(const QString&, qint64)>& progress) {
     const Engine& toEngine = engineFor(to);
     // Nobody may add a row between the test for an empty target and the commit.
     QSqlDatabase held = target;
     if (auto notHeld = toEngine.holdTables(held, {gaugesTable().table, jigsTable().table, historyTable().table}))
-        return toEngine.problem(*notHeld, to).text;
+        return toEngine.problem(*notHeld, to);
     for (const TableInfo* table : {&gaugesTable(), &jigsTable(), &historyTable()}) {
         QSqlQuery count(target);
         if (!count.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table->table)) || !count.next())
-            return toEngine.problem(count.lastError(), to).text;
+            return toEngine.problem(count.lastError(), to);
         if (const qint64 rows = count.value(0).toLongLong(); rows > 0)
-            return tr("The register at %1 already holds %2 in its table %3; a register is copied or imported "
-                      "only into an empty one. Nothing was written.")
-                .arg(shownLocation(to), rowCount(rows), table->table);
+            return Outcome::failure(tr("The register at %1 already holds %2 in its table %3; a register is copied "
+                                       "or imported only into an empty one. Nothing was written.")
+                                        .arg(shownLocation(to), rowCount(rows), table->table));
         count.finish();
 
         const int lockColumn = table->columnIndex(kLockField);
@@ -59,7 +59,7 @@ std::optional<QString> writeTables(const QString& to, const QSqlDatabase& target
         QVariantList row;
         qint64 copied = 0;
         bool failed = false;
-        const std::optional<QString> feedFailed = feed(*table, [&](const QVariantList& values) {
+        const Outcome fed = feed(*table, [&](const QVariantList& values) {
             if (failed)
                 return false;
             row = values;
@@ -75,15 +75,15 @@ std::optional<QString> writeTables(const QString& to, const QSqlDatabase& target
         });
         if (!failed && !rows->finish())
             failed = true;
-        if (feedFailed)
-            return feedFailed;
+        if (!fed.ok())
+            return fed;
         if (failed)
-            return toEngine.problem(rows->error(), to).text;
+            return toEngine.problem(rows->error(), to);
         // The whole table, unless the last word was that already.
         if (progress && (copied == 0 || copied % kProgressEvery != 0))
             progress(table->table, copied);
     }
-    return std::nullopt;
+    return Outcome::success();
 }
 
 // Text in the form both engines' date columns take, with a month and day that could be one: "2026-13-01" is a
@@ -202,15 +202,15 @@ QString rowCount(qint64 rows) {
 
 Outcome writeRegister(const QString& to, const RowFeed& feed,
                       const std::function<void(const QString& table, qint64 rows)>& progress,
-                      const std::function<std::optional<QString>(const QSqlDatabase&)>& beforeCommit,
-                      FillTarget target) {
+                      const std::function<Outcome(const QSqlDatabase&)>& beforeCommit, FillTarget target) {
     Result<std::unique_ptr<RegisterFill>> fill = engineFor(to).beginFill(to, target);
     if (!fill.ok())
         return fill.problem();
-    std::optional<QString> failed = writeTables(to, (*fill)->db(), feed, progress);
-    if (!failed && beforeCommit)
-        failed = beforeCommit((*fill)->db());
-    Outcome written = failed ? Outcome::failure(*failed) : (*fill)->commit();
+    Outcome written = writeTables(to, (*fill)->db(), feed, progress);
+    if (written.ok() && beforeCommit)
+        written = beforeCommit((*fill)->db());
+    if (written.ok())
+        written = (*fill)->commit();
     // Unless committed, the fill rolls back and removes what it made, and nothing else.
     fill->reset();
     return written;
@@ -221,11 +221,11 @@ Outcome copyRegister(const QString& from, const QString& to,
     Connection reading("copy-from");
     const Engine& fromEngine = engineFor(from);
     if (Outcome opened = fromEngine.openToRead(reading.name(), from); !opened.ok())
-        return Outcome::failure(opened.error);
+        return opened;
     // The source is read as it stood at one moment.
     QSqlDatabase db = reading.db();
     if (auto notRead = fromEngine.beginRead(db))
-        return Outcome::failure(fromEngine.problem(*notRead, from).text);
+        return fromEngine.problem(*notRead, from);
     // An older register is read as that version made it: the columns and tables a later version added are read as
     // empty (their values null, no history), and the target gets them as every register of this version has them.
     const Result<int> version = fromEngine.schemaVersion(db, from);
@@ -233,7 +233,7 @@ Outcome copyRegister(const QString& from, const QString& to,
         return version.problem();
     const Outcome written = writeRegister(
         to,
-        [&](const TableInfo& table, const std::function<bool(const QVariantList&)>& put) -> std::optional<QString> {
+        [&](const TableInfo& table, const std::function<bool(const QVariantList&)>& put) -> Outcome {
             // The source's columns among the table's, and where each goes in a row.
             QStringList names;
             QList<int> places;
@@ -245,7 +245,7 @@ Outcome copyRegister(const QString& from, const QString& to,
             }
             // A table comes with its identity column: without it, the source has no such table.
             if (places.isEmpty() || places.constFirst() != 0)
-                return std::nullopt;
+                return Outcome::success();
             bool writing = true;
             std::optional<QString> refused;
             QVariantList row(table.columns.size());
@@ -263,8 +263,10 @@ Outcome copyRegister(const QString& from, const QString& to,
                 },
                 InvalidText::AsBytes);
             if (readFailed)
-                return fromEngine.problem(*readFailed, from).text;
-            return refused;
+                return fromEngine.problem(*readFailed, from);
+            if (refused)
+                return Outcome::failure(*refused);
+            return Outcome::success();
         },
         progress);
     QSqlQuery(db).exec(QStringLiteral("COMMIT"));

@@ -12,7 +12,6 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
-#include <optional>
 
 namespace corvane {
 
@@ -26,10 +25,9 @@ Outcome copyRegister(const QString& from, const QString& to,
                      const std::function<void(const QString& table, qint64 rows)>& progress = {});
 
 // The rows of one register table, each with its values in the order of table.columns, handed to put one after
-// another; put returns false once writing has failed, and the feed then stops. The feed's failure as the user is told
-// it; nothing when it handed over every row (or stopped because put said so).
-using RowFeed = std::function<std::optional<QString>(const TableInfo& table,
-                                                     const std::function<bool(const QVariantList& row)>& put)>;
+// another; put returns false once writing has failed, and the feed then stops. Success when it handed over every row
+// (or stopped because put said so).
+using RowFeed = std::function<Outcome(const TableInfo& table, const std::function<bool(const QVariantList& row)>& put)>;
 
 // Writes the rows feed gives for Gauges, then for Jigs, then for History, into the register at to, which must hold no rows (a location
 // with no register yet gets a new one; with FillTarget::NewRegister a file location must have none), every Lock as
@@ -39,7 +37,7 @@ using RowFeed = std::function<std::optional<QString>(const TableInfo& table,
 // removed. progress as for copyRegister.
 Outcome writeRegister(const QString& to, const RowFeed& feed,
                       const std::function<void(const QString& table, qint64 rows)>& progress = {},
-                      const std::function<std::optional<QString>(const QSqlDatabase& target)>& beforeCommit = {},
+                      const std::function<Outcome(const QSqlDatabase& target)>& beforeCommit = {},
                       FillTarget target = FillTarget::EmptyRegister);
 
 // "1 row", "2 rows".

@@ -4,12 +4,13 @@
 // Rows of a register kept by another program (an older register file), read table by table: what an import reads
 // from. The import decides what becomes of each value; a source only says what it holds.
 
+#include "platform/Outcome.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
-#include <optional>
 
 namespace corvane {
 
@@ -37,10 +38,9 @@ public:
     //   yes/no                       bool
     //   a date or date and time      QDateTime in UTC (no shift: the calendar date and the clock time stored)
     //   anything else (binary, OLE)  QByteArray
-    // visit returns false to stop reading. The failure as the user is told it (naming the source and the table);
-    // nothing when every row was read or visit stopped.
-    virtual std::optional<QString> forEachRow(const QString& table,
-                                              const std::function<bool(const QVariantList&)>& visit) const = 0;
+    // visit returns false to stop reading. Success when every row was read or visit stopped; a failure names the
+    // source and the table.
+    virtual Outcome forEachRow(const QString& table, const std::function<bool(const QVariantList&)>& visit) const = 0;
 };
 
 } // namespace corvane

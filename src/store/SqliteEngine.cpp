@@ -94,7 +94,7 @@ Outcome SqliteEngine::create(const QString& location) const {
         return Outcome::success();
     if (check(location).kind == Location::Register)
         return Outcome::success(); // another workstation created it a moment ago
-    return Outcome::failure(tr("Cannot create a register at %1: %2").arg(location, made.error));
+    return Outcome::failure(tr("Cannot create a register at %1: %2").arg(location, made.problem().text));
 }
 
 Result<std::unique_ptr<RegisterFill>> SqliteEngine::beginFill(const QString& location, FillTarget target) const {
@@ -106,12 +106,12 @@ Result<std::unique_ptr<RegisterFill>> SqliteEngine::beginFill(const QString& loc
     if (found.kind == Location::Register && target == FillTarget::EmptyRegister) {
         const QString name = newConnectionName("fill");
         if (const Outcome opened = openRegister(name, location); !opened.ok())
-            return Started::failure(opened.error);
+            return opened.problem();
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (auto failure = beginWrite(db)) {
             db = QSqlDatabase();
             dropConnection(name);
-            return Started::failure(problem(*failure, location).text);
+            return problem(*failure, location);
         }
         return std::make_unique<SqliteFill>(*this, location, name, nullptr);
     }
@@ -144,7 +144,7 @@ Result<std::unique_ptr<RegisterFill>> SqliteEngine::beginFill(const QString& loc
 Outcome SqliteEngine::openToRead(const QString& name, const QString& location) const {
     const auto refused = [&](const QString& text) {
         dropConnection(name);
-        return StoreProblem{StoreProblem::Kind::CannotOpen, text, tr("Register Database")};
+        return Problem{Problem::Kind::CannotOpen, text, tr("Register Database")};
     };
     if (auto problem = fileProblem(location, FileUse::Read))
         return refused(problem->message);
@@ -186,7 +186,7 @@ Result<int> SqliteEngine::schemaVersion(QSqlDatabase& db, const QString& locatio
 
 Outcome SqliteEngine::openRegister(const QString& name, const QString& location) const {
     if (auto problem = fileProblem(location))
-        return StoreProblem{StoreProblem::Kind::CannotOpen, problem->message, tr("Register Database")};
+        return Problem{Problem::Kind::CannotOpen, problem->message, tr("Register Database")};
     std::optional<QString> failed;
     if (auto failure = openRaw(name, location, "rw")) {
         failed = tr("Cannot open the register database %1: %2").arg(location, failure->databaseText());
@@ -210,7 +210,7 @@ Outcome SqliteEngine::openRegister(const QString& name, const QString& location)
     if (!failed)
         return Outcome::success();
     dropConnection(name);
-    return StoreProblem{StoreProblem::Kind::CannotOpen, *failed, tr("Register Database")};
+    return Problem{Problem::Kind::CannotOpen, *failed, tr("Register Database")};
 }
 
 std::optional<QSqlError> SqliteEngine::connect(const QString& name, const QString& location) const {
@@ -278,12 +278,12 @@ std::optional<qint64> SqliteEngine::clockAhead(const QSqlDatabase&, const QStrin
     return written.toUTC().msecsTo(before.addMSecs(before.msecsTo(after) / 2));
 }
 
-StoreProblem SqliteEngine::problem(const QSqlError& error, const QString& location) const {
+Problem SqliteEngine::problem(const QSqlError& error, const QString& location) const {
     const QString title = tr("Register Database");
     switch (primaryCode(error)) {
     case Busy:
     case Locked:
-        return {StoreProblem::Kind::Engine, lockedText(location), title};
+        return {Problem::Kind::Engine, lockedText(location), title};
     case Constraint: {
         // SQLite says which rule in the message's first words.
         const QString detail = error.databaseText();
@@ -296,20 +296,20 @@ StoreProblem SqliteEngine::problem(const QSqlError& error, const QString& locati
     }
     case ReadOnly:
         if (error.nativeErrorCode().toInt() == SQLITE_READONLY_DBMOVED)
-            return {StoreProblem::Kind::Engine,
+            return {Problem::Kind::Engine,
                     tr("The register database %1 was replaced at another workstation (a repair) while this "
                        "window had it open: nothing was stored. Close the window and open it again to work on "
                        "the register now in place.")
                         .arg(location),
                     title};
-        return {StoreProblem::Kind::Engine,
-                tr("The register database %1 cannot be written: it is read-only.").arg(location), title};
+        return {Problem::Kind::Engine, tr("The register database %1 cannot be written: it is read-only.").arg(location),
+                title};
     case Full:
-        return {StoreProblem::Kind::Engine,
+        return {Problem::Kind::Engine,
                 tr("The register database %1 cannot be written: the disk is full.").arg(location), title};
     case IoErr:
         // SQLite words every failed read or write alike; the commonest causes are named.
-        return {StoreProblem::Kind::Engine,
+        return {Problem::Kind::Engine,
                 tr("The register database %1 could not be read or written (%2): the disk may be full, a file may "
                    "have reached the largest size allowed (ulimit -f), or the share may be gone. Nothing "
                    "half-written was stored.")
@@ -317,13 +317,13 @@ StoreProblem SqliteEngine::problem(const QSqlError& error, const QString& locati
                 title};
     case Corrupt:
     case NotADb:
-        return {StoreProblem::Kind::Engine,
+        return {Problem::Kind::Engine,
                 tr("The register database %1 is damaged (%2). Run the repair or restore a backup copy.")
                     .arg(location, error.databaseText()),
                 title};
     default:
-        return {StoreProblem::Kind::Engine,
-                tr("The register database %1 reported an error: %2").arg(location, error.text()), title};
+        return {Problem::Kind::Engine, tr("The register database %1 reported an error: %2").arg(location, error.text()),
+                title};
     }
 }
 

@@ -103,7 +103,7 @@ public:
 
     std::optional<qint64> clockAhead(const QSqlDatabase& db, const QString& location,
                                      const std::function<QDateTime()>& now) const override;
-    StoreProblem problem(const QSqlError& error, const QString& location) const override;
+    Problem problem(const QSqlError& error, const QString& location) const override;
     bool refusedByRule(const QSqlError& error) const override;
 
     RepairReport repair(const QString& location, const QString& station) const override;

@@ -181,19 +181,21 @@ RepairReport SqliteEngine::repair(const QString& location, const QString& statio
     // exactly as it is.
     const RegisterHeader header = readHeader(location);
     if (auto problem = fileProblem(location); problem && !(problem->kind == Location::NotARegister && header.ours)) {
-        report.refusal = problem->message;
+        report.refusal = Problem{Problem::Kind::CannotOpen, problem->message, {}};
         report.olderFormat = problem->olderFormat;
         return report;
     }
     if (header.version > registerVersion()) {
-        report.refusal = tr("Cannot open the register database %1: it was made by a newer version of Corvane "
-                            "Control (register version %2).")
-                             .arg(location, QString::number(header.version));
+        report.refusal = Problem{Problem::Kind::CannotOpen,
+                                 tr("Cannot open the register database %1: it was made by a newer version of "
+                                    "Corvane Control (register version %2).")
+                                     .arg(location, QString::number(header.version)),
+                                 {}};
         return report;
     }
     const LocationCheck found = check(location);
     if (found.kind == Location::Unreadable && found.message == lockedText(location)) {
-        report.refusal = found.message;
+        report.refusal = Problem{Problem::Kind::Engine, found.message, {}};
         return report;
     }
     if (found.kind == Location::Register) {
@@ -201,7 +203,7 @@ RepairReport SqliteEngine::repair(const QString& location, const QString& statio
         case Soundness::Sound:
             return repairInPlace(location);
         case Soundness::Locked:
-            report.refusal = lockedText(location);
+            report.refusal = Problem{Problem::Kind::Engine, lockedText(location), {}};
             return report;
         case Soundness::Damaged:
             break;
@@ -215,7 +217,8 @@ RepairReport SqliteEngine::repairInPlace(const QString& location) const {
     RepairReport report;
     const QString name = newConnectionName("repair");
     if (const Outcome opened = openRegister(name, location); !opened.ok()) {
-        report.refusal = opened.error;
+        // Told under the repair's own title, as every refusal of a repair.
+        report.refusal = Problem{opened.problem().kind, opened.problem().text, {}};
         return report;
     }
     QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -238,9 +241,11 @@ RepairReport SqliteEngine::repairInPlace(const QString& location) const {
     if (!copied) {
         db = QSqlDatabase();
         dropConnection(name);
-        report.refusal = tr("Cannot write the backup copy %1 beside the register database. The register has "
-                            "not been repaired.")
-                             .arg(report.backupPath);
+        report.refusal = Problem{Problem::Kind::Failed,
+                                 tr("Cannot write the backup copy %1 beside the register database. The register "
+                                    "has not been repaired.")
+                                     .arg(report.backupPath),
+                                 {}};
         report.backupPath.clear();
         return report;
     }
@@ -276,21 +281,23 @@ RepairReport SqliteEngine::repairInPlace(const QString& location) const {
 RepairReport SqliteEngine::rebuild(const QString& location, const QString& station) const {
     RepairReport report;
     const auto refuse = [&](const QString& why) {
-        report.refusal =
-            tr("The register database %1 could not be repaired (%2). It has not been changed.").arg(location, why);
+        report.refusal = Problem{
+            Problem::Kind::Failed,
+            tr("The register database %1 could not be repaired (%2). It has not been changed.").arg(location, why),
+            {}};
         return report;
     };
     RegisterSalvage salvage(location);
     if (auto failure = salvage.lock()) {
         if (failure->code == Busy || failure->code == Locked) {
-            report.refusal = lockedText(location);
+            report.refusal = Problem{Problem::Kind::Engine, lockedText(location), {}};
             return report;
         }
         return refuse(failure->text);
     }
     const QString temporary = location + QStringLiteral(".repairing-%1").arg(QRandomGenerator::global()->generate());
     if (const Outcome made = create(temporary); !made.ok())
-        return refuse(made.error);
+        return refuse(made.problem().text);
     QList<SalvagedTable> tables;
     if (auto failure = salvage.copyInto(temporary, {&gaugesTable(), &jigsTable(), &historyTable()}, station, &tables)) {
         QFile::remove(temporary);

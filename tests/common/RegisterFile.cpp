@@ -88,7 +88,7 @@ QString newRegister(const TestHome& home) {
     const QString path = newLocation(home);
     const Outcome created = createRegister(path);
     if (!created.ok())
-        qFatal("cannot create a register: %s", qPrintable(created.error));
+        qFatal("cannot create a register: %s", qPrintable(created.problem().text));
     return path;
 }
 

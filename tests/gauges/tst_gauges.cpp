@@ -1154,7 +1154,7 @@ void TestGauges::plan_storedOnlyWhileNoOtherWorkstationHoldsTheSet() {
         auto view = std::make_unique<RecordView>(gaugesTable());
         view->setThisLock(lock);
         view->setDatabaseName(m_db);
-        view->setProblemHandler([](const StoreProblem& problem) { QFAIL(qPrintable(problem.text)); });
+        view->setProblemHandler([](const Problem& problem) { QFAIL(qPrintable(problem.text)); });
         return view;
     };
     const auto yearly = [&](RecordView& view) {
@@ -1170,11 +1170,11 @@ void TestGauges::plan_storedOnlyWhileNoOtherWorkstationHoldsTheSet() {
     // Workstation A may not plan the set B has open; B itself may, and B's window keeps the plan when it stores.
     const Outcome refused = yearly(*atA);
     QVERIFY(!refused.ok());
-    QCOMPARE(refused.error, heldText(QStringLiteral("B")));
+    QCOMPARE(refused.problem().text, heldText(QStringLiteral("B")));
     QVERIFY(db.isNull(QStringLiteral("G-1"), QStringLiteral("IntervalMonths1")));
     const Outcome stored =
         storeInterval(atB->registerConnection(), key, QStringLiteral("G-1"), 0, Interval::Uses, 50.0);
-    QVERIFY2(stored.ok(), qPrintable(stored.error));
+    QVERIFY2(stored.ok(), qPrintable(stored.problem().text));
     QCOMPARE(db.lockOf(QStringLiteral("G-1")), QStringLiteral("B"));
     b.type(b.window->txtLocation[0], QStringLiteral("Bay 5"));
     b.window->cmdClose->click();
@@ -1184,7 +1184,7 @@ void TestGauges::plan_storedOnlyWhileNoOtherWorkstationHoldsTheSet() {
 
     // Let go, the set takes A's plan; A's window then asks before counting a use of the gauge now overdue.
     const Outcome later = yearly(*atA);
-    QVERIFY2(later.ok(), qPrintable(later.error));
+    QVERIFY2(later.ok(), qPrintable(later.problem().text));
     QCOMPARE(db.value(QStringLiteral("G-1"), QStringLiteral("IntervalMonths1")).toDouble(), 12.0);
     Station a(QStringLiteral("A"), m_db);
     a.open();

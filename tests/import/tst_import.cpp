@@ -49,21 +49,21 @@ public:
         const SourceTable* found = find(table);
         return found ? found->rows.size() : 0;
     }
-    std::optional<QString> forEachRow(const QString& table,
-                                      const std::function<bool(const QVariantList&)>& visit) const override {
+    Outcome forEachRow(const QString& table, const std::function<bool(const QVariantList&)>& visit) const override {
         const SourceTable* found = find(table);
         if (!found)
-            return QStringLiteral("Old.mdb has no table %1.").arg(table);
+            return Outcome::failure(QStringLiteral("Old.mdb has no table %1.").arg(table));
         for (const QVariantList& row : found->rows) {
             if (m_handed == failAfter)
-                return QStringLiteral("Cannot read the table %1 of Old.mdb: page 7 is damaged.").arg(table);
+                return Outcome::failure(
+                    QStringLiteral("Cannot read the table %1 of Old.mdb: page 7 is damaged.").arg(table));
             ++m_handed;
             if (!visit(row))
-                return std::nullopt;
+                return Outcome::success();
             if (afterRow)
                 afterRow(m_handed);
         }
-        return std::nullopt;
+        return Outcome::success();
     }
 
 private:
@@ -182,7 +182,7 @@ void ImportTest::import_columnsMatchedIgnoringCase_valuesKeptLocksCleared() {
     const Outcome out = importRegister(source, to, kStation, &summary, [&](const QString& table, qint64 rows) {
         told << QStringLiteral("%1 %2").arg(table).arg(rows);
     });
-    QVERIFY2(out.ok(), qPrintable(out.error));
+    QVERIFY2(out.ok(), qPrintable(out.problem().text));
     QCOMPARE(told, (QStringList{QStringLiteral("Gauges 2"), QStringLiteral("Jigs 1")}));
 
     RegisterFile register_(to);
@@ -320,7 +320,7 @@ void ImportTest::import_rowTheRegisterCannotTake_setAsideWithReason() {
     const QString to = newLocation(*m_home);
     ImportSummary summary;
     const Outcome out = importRegister(source, to, kStation, &summary);
-    QVERIFY2(out.ok(), qPrintable(out.error));
+    QVERIFY2(out.ok(), qPrintable(out.problem().text));
 
     const TableInfo& info = table == QLatin1String("Gauges") ? gaugesTable() : jigsTable();
     QCOMPARE(RegisterFile(to, info).identities(), written);
@@ -393,9 +393,9 @@ void ImportTest::import_failureOnTheWay_leavesNoRegisterAndNoFile() {
 
     const Outcome out = importRegister(source, to, kStation, nullptr, {}, &stop);
     QVERIFY(!out.ok());
-    QVERIFY2(out.error.contains(told), qPrintable(out.error));
+    QVERIFY2(out.problem().text.contains(told), qPrintable(out.problem().text));
     if (setAsideBlocked)
-        QVERIFY2(out.error.contains(blocked), qPrintable(out.error));
+        QVERIFY2(out.problem().text.contains(blocked), qPrintable(out.problem().text));
     // No register, no temporary file, no file of rows set aside.
     QCOMPARE(filesIn(m_home->path()), before);
     QCOMPARE(checkLocation(to).kind, Location::Missing);
@@ -408,7 +408,7 @@ void ImportTest::import_sourceWithoutTableOrTargetTaken_refused() {
     const QString to = newLocation(*m_home);
     const QStringList before = filesIn(m_home->path());
     const Outcome noJigs = importRegister(source, to, kStation);
-    QCOMPARE(noJigs.error, QStringLiteral("Old.mdb has no table Jigs. Nothing was imported."));
+    QCOMPARE(noJigs.problem().text, QStringLiteral("Old.mdb has no table Jigs. Nothing was imported."));
     QCOMPARE(filesIn(m_home->path()), before);
     QCOMPARE(checkLocation(to).kind, Location::Missing);
 
@@ -420,9 +420,9 @@ void ImportTest::import_sourceWithoutTableOrTargetTaken_refused() {
     const QByteArray bytes = onServer() ? QByteArray() : fileBytes(to);
     const Outcome taken = importRegister(source, to, kStation);
     QVERIFY(!taken.ok());
-    QVERIFY2(taken.error.contains(onServer() ? QStringLiteral("already holds 1 row in its table Jigs")
-                                             : QStringLiteral("A file exists at %1 already").arg(to)),
-             qPrintable(taken.error));
+    QVERIFY2(taken.problem().text.contains(onServer() ? QStringLiteral("already holds 1 row in its table Jigs")
+                                                      : QStringLiteral("A file exists at %1 already").arg(to)),
+             qPrintable(taken.problem().text));
     QCOMPARE(RegisterFile(to).count(), 0);
     if (onServer())
         QCOMPARE(RegisterFile(to, jigsTable()).identities(), QStringList{QStringLiteral("J-9")});
@@ -433,7 +433,7 @@ void ImportTest::import_sourceWithoutTableOrTargetTaken_refused() {
     if (onServer()) {
         RegisterFile(to, jigsTable()).exec(QStringLiteral("DELETE FROM Jigs"));
         const Outcome empty = importRegister(source, to, kStation);
-        QVERIFY2(empty.ok(), qPrintable(empty.error));
+        QVERIFY2(empty.ok(), qPrintable(empty.problem().text));
         QCOMPARE(RegisterFile(to).identities(), QStringList{QStringLiteral("G-1")});
     }
 }
@@ -455,7 +455,7 @@ void ImportTest::import_setAsideFileOfThatNameThere_neverReplacedNorRemoved() {
 
     ImportSummary summary;
     const Outcome out = importRegister(source, to, kStation, &summary);
-    QVERIFY2(out.ok(), qPrintable(out.error));
+    QVERIFY2(out.ok(), qPrintable(out.problem().text));
     QCOMPARE(fileBytes(first), someones);
     QCOMPARE(summary.tables.at(0).setAsideFile, second);
     QVERIFY2(summary.text().contains(QStringLiteral("1 set aside in %1").arg(second)), qPrintable(summary.text()));
@@ -479,9 +479,9 @@ void ImportTest::import_setAsideFileOfThatNameThere_neverReplacedNorRemoved() {
     before.sort();
     const Outcome lost = importRegister(again, late, kStation);
     QVERIFY(!lost.ok());
-    QVERIFY2(lost.error.contains(QStringLiteral("appeared there meanwhile")) &&
-                 lost.error.endsWith(QStringLiteral("Nothing was imported.")),
-             qPrintable(lost.error));
+    QVERIFY2(lost.problem().text.contains(QStringLiteral("appeared there meanwhile")) &&
+                 lost.problem().text.endsWith(QStringLiteral("Nothing was imported.")),
+             qPrintable(lost.problem().text));
     QCOMPARE(fileBytes(late), anothers);
     QCOMPARE(fileBytes(lateFirst), someones);
     QCOMPARE(filesIn(m_home->path()), before);
@@ -497,9 +497,9 @@ void ImportTest::import_twoStationsInOneProcess_eachEntryNamesItsOwn() {
     const QString first = newLocation(*m_home);
     const QString second = newLocation(otherHome);
     const Outcome one = importRegister(source, first, QStringLiteral("WS-A"));
-    QVERIFY2(one.ok(), qPrintable(one.error));
+    QVERIFY2(one.ok(), qPrintable(one.problem().text));
     const Outcome two = importRegister(source, second, QStringLiteral("WS-B"));
-    QVERIFY2(two.ok(), qPrintable(two.error));
+    QVERIFY2(two.ok(), qPrintable(two.problem().text));
     const QString stations = QStringLiteral("SELECT DISTINCT Station FROM History");
     QCOMPARE(RawDb(first).column(stations), QStringList{QStringLiteral("WS-A")});
     QCOMPARE(RawDb(second).column(stations), QStringList{QStringLiteral("WS-B")});
@@ -522,7 +522,7 @@ void ImportTest::import_setAsideBuildsOfAKilledImport_removed() {
     source.held = {{QStringLiteral("Gauges"), kGaugeCases, {{QStringLiteral("G-1"), 1, QVariant(), QVariant()}}},
                    {QStringLiteral("Jigs"), kJigCases, {}}};
     const Outcome out = importRegister(source, to, kStation);
-    QVERIFY2(out.ok(), qPrintable(out.error));
+    QVERIFY2(out.ok(), qPrintable(out.problem().text));
     const QDir folder = QFileInfo(gaugesFile).absoluteDir();
     QStringList left = folder.entryList({QStringLiteral("*.corvane-new-*")}, QDir::Files | QDir::Hidden);
     QStringList expected{QFileInfo((*going)->path()).fileName(), QFileInfo(users).fileName()};

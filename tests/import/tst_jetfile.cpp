@@ -164,18 +164,20 @@ QByteArray fingerprint(const QString& path) {
 }
 
 // Every row of every table of source, counted; the first failure, if any.
-std::optional<QString> readEverything(const RegisterSource& source, qint64* rows = nullptr) {
+Outcome readEverything(const RegisterSource& source, qint64* rows = nullptr) {
     qint64 count = 0;
     for (const QString& table : source.tables()) {
-        if (auto failure = source.forEachRow(table, [&](const QVariantList&) {
-                ++count;
-                return true;
-            }))
-            return failure;
+        if (Outcome read = source.forEachRow(table,
+                                             [&](const QVariantList&) {
+                                                 ++count;
+                                                 return true;
+                                             });
+            !read.ok())
+            return read;
     }
     if (rows)
         *rows = count;
-    return std::nullopt;
+    return Outcome::success();
 }
 
 // How the file is open in this process: the access mode of every descriptor on it.
@@ -312,7 +314,7 @@ private slots:
                 ++at;
                 return true;
             });
-            QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+            QVERIFY2(failure.ok(), qPrintable(failure.problem().text));
             QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
             QCOMPARE(at, qint64(exported.size()));
         }
@@ -330,10 +332,13 @@ private slots:
         const qsizetype name = source->columns(QStringLiteral("Customers")).indexOf(QStringLiteral("CompanyName"));
         QVERIFY(name >= 0);
         QStringList names;
-        QVERIFY(!source->forEachRow(QStringLiteral("Customers"), [&](const QVariantList& row) {
-            names << row.at(name).toString();
-            return true;
-        }));
+        QVERIFY(source
+                    ->forEachRow(QStringLiteral("Customers"),
+                                 [&](const QVariantList& row) {
+                                     names << row.at(name).toString();
+                                     return true;
+                                 })
+                    .ok());
         QVERIFY(names.contains(QStringLiteral("Oc\u00e9ano Atl\u00e1ntico Ltda.")));
     }
 
@@ -382,7 +387,7 @@ private slots:
                 const std::unique_ptr<RegisterSource>& source = *opened;
                 qint64 rows = 0;
                 const auto failure = readEverything(*source, &rows);
-                QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+                QVERIFY2(failure.ok(), qPrintable(failure.problem().text));
                 QVERIFY(rows > 0);
                 const QList<int> modes = accessModesOf(path);
                 QVERIFY(!modes.isEmpty());
@@ -403,13 +408,14 @@ private slots:
         QVERIFY2(opened.ok(), qPrintable(opened.problem().text));
         const std::unique_ptr<RegisterSource>& source = *opened;
         int visits = 0;
-        QVERIFY(!source->forEachRow(QStringLiteral("Orders"), [&](const QVariantList&) { return ++visits < 3; }));
+        QVERIFY(source->forEachRow(QStringLiteral("Orders"), [&](const QVariantList&) { return ++visits < 3; }).ok());
         QCOMPARE(visits, 3);
 
         const auto unknown = source->forEachRow(QStringLiteral("Gauges"), [](const QVariantList&) { return true; });
-        QVERIFY(unknown);
-        QVERIFY2(unknown->contains(QStringLiteral("Gauges")) && unknown->contains(QDir::toNativeSeparators(path)),
-                 qPrintable(*unknown));
+        QVERIFY(!unknown.ok());
+        const QString told = unknown.problem().text;
+        QVERIFY2(told.contains(QStringLiteral("Gauges")) && told.contains(QDir::toNativeSeparators(path)),
+                 qPrintable(told));
         QVERIFY(source->columns(QStringLiteral("Gauges")).isEmpty());
         QCOMPARE(source->rowCount(QStringLiteral("Gauges")), qint64(-1));
     }
@@ -487,8 +493,9 @@ private slots:
             QVERIFY(*opened);
             const std::unique_ptr<RegisterSource>& source = *opened;
             for (const QString& table : source->tables()) {
-                failure = source->forEachRow(table, [](const QVariantList&) { return true; });
-                if (failure) {
+                const Outcome read = source->forEachRow(table, [](const QVariantList&) { return true; });
+                if (!read.ok()) {
+                    failure = read.problem().text;
                     QVERIFY2(failure->contains(table), qPrintable(*failure));
                     break;
                 }

@@ -115,7 +115,8 @@ void TestSettings::writeSingleLine_failureNamesFileAndKeepsOldOne() {
     QVERIFY(QDir(home.path()).mkdir(homefile::kLockReference));
     const Outcome blocked = home.files().WriteSingleLine(homefile::kLockReference, QStringLiteral("7"));
     QVERIFY(!blocked.ok());
-    QVERIFY2(blocked.error.contains(home.filePath(homefile::kLockReference)), qPrintable(blocked.error));
+    QVERIFY2(blocked.problem().text.contains(home.filePath(homefile::kLockReference)),
+             qPrintable(blocked.problem().text));
 
     if (::geteuid() == 0)
         QSKIP("the rest needs a folder that the user cannot write to; root can write anywhere");
@@ -124,7 +125,7 @@ void TestSettings::writeSingleLine_failureNamesFileAndKeepsOldOne() {
     const Outcome readOnly = home.files().WriteSingleLine(homefile::kDatabaseLocation, QStringLiteral("New.mdb"));
     QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!readOnly.ok());
-    QVERIFY(readOnly.error.contains(homefile::kDatabaseLocation));
+    QVERIFY(readOnly.problem().text.contains(homefile::kDatabaseLocation));
     QCOMPARE(home.read(homefile::kDatabaseLocation), QByteArray("Old.mdb\r\n"));
 }
 
@@ -181,7 +182,7 @@ void TestSettings::notRegularSettings_toldNeverOpened() {
 
     const Outcome written = files.WriteSingleLine(file, QStringLiteral("X"));
     QVERIFY(!written.ok());
-    QVERIFY2(written.error.contains(path), qPrintable(written.error));
+    QVERIFY2(written.problem().text.contains(path), qPrintable(written.problem().text));
     QVERIFY(pipe ? namedPipe->isThere() : QFileInfo(path).isDir());
 }
 

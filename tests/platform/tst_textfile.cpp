@@ -87,7 +87,7 @@ void TestTextFile::writeLines_refusesTextTheCodePageCannotHold() {
     const QString path = home.filePath(homefile::kHelpText);
     const Outcome refused = textfile::writeLines(path, {QString::fromUtf16(u"\u2192")}, CodePage::Windows1252);
     QVERIFY(!refused.ok());
-    QVERIFY2(refused.error.contains(path), qPrintable(refused.error));
+    QVERIFY2(refused.problem().text.contains(path), qPrintable(refused.problem().text));
     QCOMPARE(home.read(homefile::kHelpText), QByteArray("Caf\xe9\r\n"));
     QVERIFY(textfile::writeLines(path, {QString::fromUtf16(u"\u2192")}, CodePage::System).ok());
     QCOMPARE(home.read(homefile::kHelpText), QByteArray("\xe2\x86\x92\r\n"));
@@ -105,8 +105,8 @@ void TestTextFile::namedPipe_neitherReadNorReplaced() {
     // Not replaced by a file either.
     const Outcome written = textfile::writeLines(path, {QStringLiteral("text")});
     QVERIFY(!written.ok());
-    QVERIFY2(written.error.contains(path) && written.error.contains(QLatin1String("named pipe")),
-             qPrintable(written.error));
+    QVERIFY2(written.problem().text.contains(path) && written.problem().text.contains(QLatin1String("named pipe")),
+             qPrintable(written.problem().text));
     QVERIFY(pipe.isThere());
     QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{homefile::kHelpText});

@@ -19,7 +19,7 @@ namespace {
 // stamp "A", with its problems collected.
 struct Plans {
     Plans() : path(newRegister(home)), file(path), view(gaugesTable()) {
-        view.setProblemHandler([this](const StoreProblem& problem) { told << problem; });
+        view.setProblemHandler([this](const Problem& problem) { told << problem; });
         view.setThisLock(QStringLiteral("A"));
         view.setDatabaseName(path);
     }
@@ -55,7 +55,7 @@ struct Plans {
     QString path;
     RegisterFile file;
     RecordView view;
-    QList<StoreProblem> told;
+    QList<Problem> told;
 };
 
 QString iso(const QDate& date) {
@@ -513,23 +513,24 @@ void CalibrationTest::storeInterval_writesOnlyWhileTheSetIsFreeOrHeldHere() {
     QVERIFY(p.told.isEmpty());
     if (refused == QLatin1String("gone")) {
         QVERIFY(!out.ok());
-        QCOMPARE(out.kind, Problem::Kind::RowGone);
-        QCOMPARE(out.title, QStringLiteral("Record Deleted"));
-        QVERIFY2(out.error.contains(identity) && out.error.contains(QStringLiteral("no longer exists")),
-                 qPrintable(out.error));
+        QCOMPARE(out.problem().kind, Problem::Kind::RowGone);
+        QCOMPARE(out.problem().title, QStringLiteral("Record Deleted"));
+        QVERIFY2(out.problem().text.contains(identity) &&
+                     out.problem().text.contains(QStringLiteral("no longer exists")),
+                 qPrintable(out.problem().text));
         QCOMPARE(p.file.count(), 4);
         return;
     }
     QVariantMap expected = before;
     if (refused == QLatin1String("held")) {
         QVERIFY(!out.ok());
-        QCOMPARE(out.kind, Problem::Kind::HeldByOther);
-        QCOMPARE(out.error, QStringLiteral("Record In Use by B Please try Later "));
+        QCOMPARE(out.problem().kind, Problem::Kind::HeldByOther);
+        QCOMPARE(out.problem().text, QStringLiteral("Record In Use by B Please try Later "));
     } else if (refused == QLatin1String("changed")) {
         QVERIFY(!out.ok());
-        QCOMPARE(out.kind, Problem::Kind::Changed);
+        QCOMPARE(out.problem().kind, Problem::Kind::Changed);
     } else {
-        QVERIFY2(out.ok(), qPrintable(out.error));
+        QVERIFY2(out.ok(), qPrintable(out.problem().text));
         expected[intervalColumn(months ? Interval::Months : Interval::Uses, slot)] = value;
     }
     // Only that one interval changed, and the stamp is as it was: none taken, none left.

@@ -43,7 +43,7 @@ QString utc(int month, int day, int hour, int minute = 0) {
 // writes them.
 struct Register {
     Register() : path(newRegister(home)), history(path, historyTable()), gauges(path), view(historyTable()) {
-        view.setProblemHandler([](const StoreProblem& problem) { QFAIL(qPrintable(problem.text)); });
+        view.setProblemHandler([](const Problem& problem) { QFAIL(qPrintable(problem.text)); });
         view.setDatabaseName(path);
         if (!view.Refresh())
             qFatal("cannot open %s", qPrintable(path));

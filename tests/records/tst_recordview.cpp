@@ -23,7 +23,7 @@ namespace {
 // collected.
 struct Cursor {
     Cursor() : path(newRegister(home)), file(path), view(gaugesTable()) {
-        view.setProblemHandler([this](const StoreProblem& problem) { told << problem; });
+        view.setProblemHandler([this](const Problem& problem) { told << problem; });
         view.setThisLock(QStringLiteral("1"));
         view.setDatabaseName(path);
     }
@@ -42,7 +42,7 @@ struct Cursor {
     QString path;
     RegisterFile file;
     RecordView view;
-    QList<StoreProblem> told;
+    QList<Problem> told;
 };
 
 } // namespace
@@ -320,7 +320,7 @@ void RecordViewTest::renamedElsewhere_changeRefusedAndStoredShown() {
         QVERIFY(!c.view.save());
     }
     QCOMPARE(c.told.size(), 1);
-    QCOMPARE(c.told.first().kind, StoreProblem::Kind::Changed);
+    QCOMPARE(c.told.first().kind, Problem::Kind::Changed);
     QVERIFY2(c.told.first().text.contains(QLatin1String("G-1")), qPrintable(c.told.first().text));
     // Nothing stored anywhere, and the view shows the renamed row as it is.
     QCOMPARE(historyEntries(c.path).join(QLatin1Char('\n')), historyBefore);
@@ -357,7 +357,7 @@ void RecordViewTest::calibrationAfterChangesElsewhere_refused() {
     c.view.setField(QStringLiteral("UseAtCal1"), 4.0);
     QVERIFY(!c.view.save());
     QCOMPARE(c.told.size(), 1);
-    QCOMPARE(c.told.first().kind, StoreProblem::Kind::Changed);
+    QCOMPARE(c.told.first().kind, Problem::Kind::Changed);
     QVERIFY(c.file.isNull(QStringLiteral("G-1"), QStringLiteral("CalDate1")));
     QVERIFY(c.file.isNull(QStringLiteral("G-1"), QStringLiteral("UseAtCal1")));
 }
@@ -381,7 +381,7 @@ void RecordViewTest::engineRefusal_toldAsWhatHappened() {
     c.file.addRows({QStringLiteral("G-1")});
     QSqlQuery query(c.file.db());
     QVERIFY(!query.exec(statement));
-    const StoreProblem problem = engineFor(c.path).problem(query.lastError(), c.path);
+    const Problem problem = engineFor(c.path).problem(query.lastError(), c.path);
     QVERIFY2(problem.text.contains(told), qPrintable(problem.text));
     if (!told.contains(QLatin1String("identity")))
         QVERIFY2(!problem.text.contains(QLatin1String("identity")), qPrintable(problem.text));
@@ -484,7 +484,7 @@ void RecordViewTest::guardedSave_rowHeldByOther_writesNothingAndTells() {
     c.view.setField(QStringLiteral("Loc1"), QStringLiteral("Mine now"));
     QVERIFY(!c.view.MoveNext()); // G-1 carries B's stamp
     QCOMPARE(c.told.size(), 1);
-    QCOMPARE(c.told.first().kind, StoreProblem::Kind::HeldByOther);
+    QCOMPARE(c.told.first().kind, Problem::Kind::HeldByOther);
     QCOMPARE(c.told.first().text, QStringLiteral("Record In Use by B Please try Later "));
     QCOMPARE(c.told.first().title, QStringLiteral("Record Lock"));
     QVERIFY(c.file.isNull(QStringLiteral("G-1"), QStringLiteral("Loc1")));
@@ -554,8 +554,8 @@ void RecordViewTest::twoWorkstations_seeRowsAsLastStored() {
     Cursor c;
     c.file.addRows({QStringLiteral("G-1")});
     RecordView other(gaugesTable());
-    QList<StoreProblem> toldOther;
-    other.setProblemHandler([&toldOther](const StoreProblem& problem) { toldOther << problem; });
+    QList<Problem> toldOther;
+    other.setProblemHandler([&toldOther](const Problem& problem) { toldOther << problem; });
     other.setThisLock(QStringLiteral("2"));
     other.setDatabaseName(c.path);
     QVERIFY(c.view.Refresh());

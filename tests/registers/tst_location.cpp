@@ -285,7 +285,7 @@ void LocationTest::serverLocation_toldByNameAndNothingWritten() {
         QVERIFY2(found.message.contains(part), qPrintable(found.message));
     QVERIFY2(!found.message.contains(secret), qPrintable(found.message));
     QVERIFY(!created.ok());
-    QVERIFY2(!created.error.contains(secret), qPrintable(created.error));
+    QVERIFY2(!created.problem().text.contains(secret), qPrintable(created.problem().text));
     // Nothing was made in the schema.
     line.replace(QStringLiteral(":%1@").arg(secret), QStringLiteral("@"));
     line.remove(QStringLiteral("&port=1"));

@@ -46,7 +46,7 @@ QString fileRegister(const TestHome& home, int count) {
     const QString path = home.filePath(QStringLiteral("Source.mdb"));
     const Outcome created = createRegister(path);
     if (!created.ok())
-        qFatal("%s", qPrintable(created.error));
+        qFatal("%s", qPrintable(created.problem().text));
     QStringList ids;
     for (int i = 1; i <= count; ++i)
         ids << QStringLiteral("G-%1").arg(i);
@@ -120,13 +120,13 @@ void CopyTest::copy_toFileAndBack_keepsOrderAndValuesClearsStamps() {
     QStringList told;
     const Outcome out = copyRegister(
         from, file, [&](const QString& table, qint64 rows) { told << QStringLiteral("%1 %2").arg(table).arg(rows); });
-    QVERIFY2(out.ok(), qPrintable(out.error));
+    QVERIFY2(out.ok(), qPrintable(out.problem().text));
     QCOMPARE(told, (QStringList{QStringLiteral("Gauges 3"), QStringLiteral("Jigs 2"), QStringLiteral("History 2")}));
 
     TestHome backHome;
     const QString back = newLocation(backHome);
     const Outcome in = copyRegister(file, back);
-    QVERIFY2(in.ok(), qPrintable(in.error));
+    QVERIFY2(in.ok(), qPrintable(in.problem().text));
 
     for (const QString& location : {file, back}) {
         RegisterFile copied(location);
@@ -168,8 +168,8 @@ void CopyTest::copy_intoRegisterWithRows_refusedAndTargetUnchanged() {
 
     const Outcome out = copyRegister(from, to);
     QVERIFY(!out.ok());
-    QVERIFY2(out.error.contains(to) && out.error.contains(QStringLiteral("already holds 1 row")),
-             qPrintable(out.error));
+    QVERIFY2(out.problem().text.contains(to) && out.problem().text.contains(QStringLiteral("already holds 1 row")),
+             qPrintable(out.problem().text));
     QCOMPARE(RegisterFile(to).count(), 0);
     QCOMPARE(RegisterFile(to, jigsTable()).identities(), QStringList{QStringLiteral("J-9")});
     QCOMPARE(RegisterFile(to, jigsTable()).lockOf(QStringLiteral("J-9")), QStringLiteral("B"));
@@ -177,7 +177,10 @@ void CopyTest::copy_intoRegisterWithRows_refusedAndTargetUnchanged() {
     // A location that is no register at all is told, and nothing is made there.
     const QString nowhere = QDir(other.path()).filePath(QStringLiteral("missing.mdb"));
     const Outcome none = copyRegister(nowhere, to);
-    QVERIFY2(!none.ok() && none.error.contains(nowhere), qPrintable(none.error));
+    QVERIFY2(!none.ok() && none.problem().text.contains(nowhere), qPrintable(none.problem().text));
+    // Handed on as the engine told it, so that a window tells it as it tells any register it cannot open.
+    QCOMPARE(none.problem().kind, Problem::Kind::CannotOpen);
+    QCOMPARE(none.problem().title, QStringLiteral("Register Database"));
     QVERIFY(!QFile::exists(nowhere));
 }
 
@@ -206,7 +209,8 @@ void CopyTest::copy_rowsAddedToTargetMeanwhile_waitedForAndRefused() {
     QVERIFY(writer.waitForFinished(30000));
     QVERIFY2(writer.exitCode() == 0, writer.readAll().constData());
     QVERIFY(!out.ok());
-    QVERIFY2(out.error.contains(QStringLiteral("already holds 1 row in its table Jigs")), qPrintable(out.error));
+    QVERIFY2(out.problem().text.contains(QStringLiteral("already holds 1 row in its table Jigs")),
+             qPrintable(out.problem().text));
     QCOMPARE(RegisterFile(to).count(), 0);
     QCOMPARE(RegisterFile(to, jigsTable()).identities(), QStringList{QStringLiteral("J-LATE")});
 }
@@ -235,7 +239,8 @@ void CopyTest::copy_historyIntoTablesOfAnotherOwner_refused() {
     const Outcome copied = copyRegister(from, asRole);
     // The server would have dated and signed the entry as the copy's: refused, and nothing written.
     QVERIFY(!copied.ok());
-    QVERIFY2(copied.error.contains(QStringLiteral("only the owner of the register's tables")), qPrintable(copied.error));
+    QVERIFY2(copied.problem().text.contains(QStringLiteral("only the owner of the register's tables")),
+             qPrintable(copied.problem().text));
     QCOMPARE(RawDb(to).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 0);
     QCOMPARE(RawDb(to).scalar(QStringLiteral("SELECT count(*) FROM History")).toInt(), 0);
     owner.exec(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA %1 FROM %2").arg(schema, role));
@@ -256,7 +261,7 @@ void CopyTest::copy_readOnlySource_readNotWritten() {
     const QString to = other.filePath(QStringLiteral("Moved.mdb"));
     const Outcome out = copyRegister(from, to);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QVERIFY2(out.ok(), qPrintable(out.error));
+    QVERIFY2(out.ok(), qPrintable(out.problem().text));
     QCOMPARE(RegisterFile(to).count(), 3);
     QCOMPARE(fileBytes(from), before);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Source.mdb")});
@@ -306,7 +311,7 @@ void CopyTest::copy_olderSource_readAsItIsNeverUpgraded() {
     const QString to = newLocation(other);
     const Outcome out = copyRegister(from, to);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QVERIFY2(out.ok(), qPrintable(out.error));
+    QVERIFY2(out.ok(), qPrintable(out.problem().text));
     // The source as it was, byte for byte (or its schema, on a server), and nothing written beside it.
     QCOMPARE(stateOf(from), before);
     QCOMPARE(versionOf(from), version);
@@ -410,7 +415,7 @@ void CopyTest::copy_valueNoRegisterTakes_refusedNamingRowAndColumn() {
     QVERIFY(!out.ok());
     for (const QString& part : {QStringLiteral("%1 \"G-2\"").arg(identity), QStringLiteral("table %1,").arg(table),
                                 QStringLiteral("column %1:").arg(column), told, QStringLiteral("Nothing was copied")})
-        QVERIFY2(out.error.contains(part), qPrintable(out.error));
+        QVERIFY2(out.problem().text.contains(part), qPrintable(out.problem().text));
     QCOMPARE(stateOf(to), before);
     // Nothing made for the copy is left beside the target either.
     QCOMPARE(QDir(other.path()).entryList(QDir::Files).filter(QStringLiteral(".mdb")), QStringList{});
@@ -425,7 +430,7 @@ void CopyTest::copy_targetNotARegularFile_refusedAtOnce() {
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const Outcome out = copyRegister(from, pipe);
     QVERIFY(!out.ok());
-    QVERIFY2(out.error.contains(QStringLiteral("not a regular file")), qPrintable(out.error));
+    QVERIFY2(out.problem().text.contains(QStringLiteral("not a regular file")), qPrintable(out.problem().text));
     QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
 }
 
@@ -454,7 +459,8 @@ void CopyTest::copy_longTargetName() {
     if (copied) {
         QCOMPARE(RegisterFile(to).count(), 2);
     } else {
-        QVERIFY2(out.error.contains(QStringLiteral("%1 bytes long").arg(bytes)), qPrintable(out.error));
+        QVERIFY2(out.problem().text.contains(QStringLiteral("%1 bytes long").arg(bytes)),
+                 qPrintable(out.problem().text));
     }
     QCOMPARE(QDir(other.path()).entryList(QDir::Files), copied ? QStringList{name} : QStringList{});
 }
@@ -468,20 +474,20 @@ void CopyTest::copy_fileAppearsAtNewTargetMeanwhile_neitherReplacedNorRemoved() 
     const QString other = home.filePath(QStringLiteral("Other.mdb"));
     QVERIFY(createRegister(other).ok());
     RegisterFile(other).addRows({QStringLiteral("FIRST")});
-    const Outcome out = writeRegister(
-        to, [&](const TableInfo& table, const std::function<bool(const QVariantList&)>& put) -> std::optional<QString> {
+    const Outcome out =
+        writeRegister(to, [&](const TableInfo& table, const std::function<bool(const QVariantList&)>& put) -> Outcome {
             if (&table != &gaugesTable())
-                return std::nullopt;
+                return Outcome::success();
             QVariantList row(table.columns.size());
             row[0] = QStringLiteral("SECOND");
             put(row);
             // The other copy's register is put in place now.
             if (!QFile::copy(other, to))
-                return QStringLiteral("the test could not put its register in place");
-            return std::nullopt;
+                return Outcome::failure(QStringLiteral("the test could not put its register in place"));
+            return Outcome::success();
         });
     QVERIFY(!out.ok());
-    QVERIFY2(out.error.contains(QStringLiteral("appeared there meanwhile")), qPrintable(out.error));
+    QVERIFY2(out.problem().text.contains(QStringLiteral("appeared there meanwhile")), qPrintable(out.problem().text));
     QCOMPARE(RegisterFile(to).identities(), QStringList{QStringLiteral("FIRST")});
     QCOMPARE(QDir(home.path()).entryList({QStringLiteral("Target*")}, QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Target.mdb")});
@@ -525,7 +531,7 @@ void CopyTest::copy_buildsLeftBeside_onlyAbandonedOnesRemoved() {
         other.write(name, "not this target's build");
 
     const Outcome out = copyRegister(from, to);
-    QVERIFY2(out.ok() == copied, qPrintable(out.error));
+    QVERIFY2(out.ok() == copied, qPrintable(out.problem().text));
     QStringList left = QDir(other.path()).entryList(QDir::Files | QDir::Hidden);
     left.removeAll(QStringLiteral("CorvanePos.ini"));
     QStringList expected = kept;

@@ -28,7 +28,7 @@ const QString kNone = QStringLiteral("~");
 struct Station {
     Station(const QString& location, const QString& reference, const TableInfo& table = gaugesTable())
         : view(table) {
-        view.setProblemHandler([this](const StoreProblem& problem) { told << problem; });
+        view.setProblemHandler([this](const Problem& problem) { told << problem; });
         view.setThisLock(reference);
         view.setDatabaseName(location);
     }
@@ -38,7 +38,7 @@ struct Station {
     }
 
     RecordView view;
-    QList<StoreProblem> told;
+    QList<Problem> told;
 };
 
 // "Action|TableName|Identity|Field|OldValue|NewValue|ClockNo|Slot|GaugeRef", as historyEntries() shows entries.

@@ -49,9 +49,9 @@ std::optional<QString> serverControl(const QStringList& args) {
 
 // What a view told, in order: a store test has no window to tell it through.
 struct Told {
-    QList<StoreProblem> problems;
-    std::function<void(const StoreProblem&)> handler() {
-        return [this](const StoreProblem& problem) { problems << problem; };
+    QList<Problem> problems;
+    std::function<void(const Problem&)> handler() {
+        return [this](const Problem& problem) { problems << problem; };
     }
 };
 

@@ -287,8 +287,9 @@ void TestBadHomeFiles::helpFiles_notRegularFiles_toldNeverOpened() {
     if (file == homefile::kHelpMarker) {
         const Outcome recorded = recordHelpTopic(home.files(), QStringLiteral("two"));
         QVERIFY(!recorded.ok());
-        QVERIFY2(recorded.error.contains(entry.path) && recorded.error.contains(QLatin1String("named pipe")),
-                 qPrintable(recorded.error));
+        QVERIFY2(recorded.problem().text.contains(entry.path) &&
+                     recorded.problem().text.contains(QLatin1String("named pipe")),
+                 qPrintable(recorded.problem().text));
         CorvaneHelp viewer(home.path(), dialogs);
         viewer.activate();
         QCOMPARE(viewer.lstHelp->count(), 3);

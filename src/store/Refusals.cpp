@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "store/StoreProblem.h"
+#include "store/Refusals.h"
 
 #include <QCoreApplication>
 
@@ -9,13 +9,13 @@ QString recordInUseText(const QString& reference) {
     return QCoreApplication::translate("corvane::RecordLocks", "Record In Use by %1 Please try Later ").arg(reference);
 }
 
-StoreProblem heldByOther(const QString& reference) {
-    return {StoreProblem::Kind::HeldByOther, recordInUseText(reference),
+Problem heldByOther(const QString& reference) {
+    return {Problem::Kind::HeldByOther, recordInUseText(reference),
             QCoreApplication::translate("corvane::RecordLocks", "Record Lock")};
 }
 
-StoreProblem rowGone(const QString& identity) {
-    return {StoreProblem::Kind::RowGone,
+Problem rowGone(const QString& identity) {
+    return {Problem::Kind::RowGone,
             QCoreApplication::translate("corvane::RecordView",
                                         "The record %1 no longer exists: another workstation has deleted it. "
                                         "Your changes to it were not stored.")
@@ -23,8 +23,8 @@ StoreProblem rowGone(const QString& identity) {
             QCoreApplication::translate("corvane::RecordView", "Record Deleted")};
 }
 
-StoreProblem changedElsewhere(const QString& identity) {
-    return {StoreProblem::Kind::Changed,
+Problem changedElsewhere(const QString& identity) {
+    return {Problem::Kind::Changed,
             QCoreApplication::translate("corvane::RecordView",
                                         "The record %1 was changed at another workstation since it was shown here. "
                                         "Your changes to it were not stored; it now shows what is stored.")
@@ -32,8 +32,8 @@ StoreProblem changedElsewhere(const QString& identity) {
             QCoreApplication::translate("corvane::RecordView", "Record Changed")};
 }
 
-StoreProblem changedBeforeDelete(const QString& identity) {
-    return {StoreProblem::Kind::Changed,
+Problem changedBeforeDelete(const QString& identity) {
+    return {Problem::Kind::Changed,
             QCoreApplication::translate("corvane::RecordView",
                                         "The record %1 was changed at another workstation since it was shown here, "
                                         "so it was not deleted; it now shows what is stored.")
@@ -41,8 +41,8 @@ StoreProblem changedBeforeDelete(const QString& identity) {
             QCoreApplication::translate("corvane::RecordView", "Record Changed")};
 }
 
-StoreProblem emptyIdentity(const QString& kept) {
-    return {StoreProblem::Kind::NoIdentity,
+Problem emptyIdentity(const QString& kept) {
+    return {Problem::Kind::NoIdentity,
             QCoreApplication::translate("corvane::RecordView",
                                         "A record needs an identity: the empty identity was not stored, and the "
                                         "record keeps its identity %1.")
