@@ -212,7 +212,7 @@ void FieldBinding::revert(QWidget* field) {
     if (bound == nullptr || !bound->editing)
         return;
     restoreHeld(*bound);
-    show(*bound, bound->heldPending ? bound->held : m_view.value(bound->column));
+    showValue(*bound, bound->heldPending ? bound->held : m_view.value(bound->column));
 }
 
 void FieldBinding::setReadOnly(bool readOnly) {
@@ -235,7 +235,7 @@ void FieldBinding::setReadOnly(bool readOnly) {
     }
 }
 
-void FieldBinding::show(Bound& bound, const QVariant& value) {
+void FieldBinding::showValue(Bound& bound, const QVariant& value) {
     bound.editing = false;
     if (!bound.field)
         return;
@@ -248,13 +248,13 @@ void FieldBinding::showRow() {
     // A new row shows empty until it is stored (value() gives null without a row).
     const bool adding = m_view.adding();
     for (Bound& bound : m_bound)
-        show(bound, adding ? QVariant() : m_view.value(bound.column));
+        showValue(bound, adding ? QVariant() : m_view.value(bound.column));
 }
 
 void FieldBinding::showStored(int column) {
     for (Bound& bound : m_bound) {
         if (bound.column == column)
-            show(bound, m_view.value(column));
+            showValue(bound, m_view.value(column));
     }
 }
 

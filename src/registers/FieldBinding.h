@@ -77,7 +77,7 @@ private:
     void restoreHeld(const Bound& bound);
     void showRow();
     void showStored(int column);
-    void show(Bound& bound, const QVariant& value);
+    void showValue(Bound& bound, const QVariant& value);
 
     RecordView& m_view;
     std::vector<Bound> m_bound;

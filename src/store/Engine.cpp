@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// What every engine shares: the choice of engine for a location, the schema version, the write transaction and the
-// interface's default implementations. Each engine's own file includes only this, never the other engine's file.
+// What every engine shares: the schema version, the write transaction and the interface's default implementations.
+// Each engine's own file includes only this, never the other engine's file; which engine serves a location is
+// chosen above them (EngineChoice.cpp).
 
 #include "store/Engine.h"
 
-#include "platform/HomeFiles.h"
 #include "store/Statement.h"
 
 #include <QCoreApplication>
@@ -17,16 +17,6 @@ namespace corvane {
 
 int registerVersion() {
     return kServerStampVersion;
-}
-
-const Engine& engineFor(const QString& location) {
-    if (HomeFiles::isServerConnection(location))
-        return postgresEngine();
-    return sqliteEngine();
-}
-
-bool onDatabaseServer(const QString& location) {
-    return &engineFor(location) == &postgresEngine();
 }
 
 Transaction::Transaction(QSqlDatabase db, const Engine& engine) : m_db(std::move(db)) {
@@ -221,10 +211,6 @@ std::optional<QSqlError> Engine::historySavedAt(const QSqlDatabase&, const QStri
     return std::nullopt;
 }
 
-const Engine& engineOf(const QSqlDatabase& db) {
-    return db.driverName() == QLatin1String("QPSQL") ? postgresEngine() : sqliteEngine();
-}
-
 bool Engine::keepsConnection(QSqlDatabase&) const {
     return false;
 }
@@ -243,19 +229,6 @@ bool inWriteTransaction(const QSqlDatabase& db, const Engine& engine, const std:
         return false;
     }
     return true;
-}
-
-Problem historyProblem(const QSqlError& error, const QString& location, const QString& identity) {
-    const Engine& engine = engineFor(location);
-    Problem problem = engine.problem(error, location);
-    if (!engine.refusedByRule(error))
-        return problem;
-    const QString detail = engineMessage(error.databaseText());
-    problem.text = QCoreApplication::translate("corvane::Engine",
-                                               "The change to %1 was not stored in the register database %2: its "
-                                               "history entry could not be kept (%3).")
-                       .arg(identity, engine.shown(location), detail);
-    return problem;
 }
 
 namespace {
@@ -331,24 +304,6 @@ QString columnNamedIn(const QString& message) {
         }
     }
     return found;
-}
-
-// The location functions of Register.h: each is the engine's for the location.
-
-QString shownLocation(const QString& location) {
-    return engineFor(location).shown(location);
-}
-
-std::optional<QString> locationLineProblem(const QString& location) {
-    return engineFor(location).lineProblem(location);
-}
-
-LocationCheck checkLocation(const QString& path) {
-    return engineFor(path).check(path);
-}
-
-Outcome createRegister(const QString& path) {
-    return engineFor(path).create(path);
 }
 
 } // namespace corvane
