@@ -3,6 +3,7 @@
 
 #include "store/Engine.h"
 #include "store/Statement.h"
+#include "store/StoredDate.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -79,7 +80,7 @@ QVariant keptText(const QVariant& value) {
     case QMetaType::Float:
         return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate);
+        return storeddate::text(value.toDate());
     default:
         return value.toString();
     }
