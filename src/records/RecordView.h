@@ -209,6 +209,11 @@ private:
     // A stored value as value() gives it.
     QVariant valueOf(int column, const QVariant& stored) const;
     QString identityOf(const Row& row) const;
+    // The shown row's UPDATE (assignments with their values assigned), written only where the row is free or held
+    // here and every guard holds (guards with their values guarded): true when it wrote the row, false when a guard
+    // kept it from it, nothing when the statement failed (told).
+    std::optional<bool> updateShownRow(const QStringList& assignments, const QVariantList& assigned,
+                                       const QStringList& guards, const QVariantList& guarded);
     // Runs work in one write transaction on the view's connection; false (the problem told) when it failed.
     bool inTransaction(const std::function<bool()>& work);
     // Keeps the entries about the row with this identity in the history, inside the transaction of the change;
@@ -232,8 +237,8 @@ private:
     QString m_index;
     bool m_noMatch = false;
     std::optional<Row> m_row;
-    std::optional<Row> m_deletedFrom; // where MoveNext goes on from after a Delete
-    bool m_adding = false;            // between AddNew and the save that stores the new row
+    std::optional<Row> m_deletedFrom;           // where MoveNext goes on from after a Delete
+    bool m_adding = false;                      // between AddNew and the save that stores the new row
     QMap<int, QVariant> m_pending;              // column -> stored value, in column order as a save writes them
     QList<history::PendingUse> m_uses;          // the uses the pending changes count, in the order counted
     QMap<QString, history::Moment> m_pendingAt; // column name -> when its pending change was made

@@ -42,14 +42,13 @@ bool RecordView::save() {
 
     const Engine& engine = engineFor(m_path);
     QStringList assignments;
-    QStringList unchanged;
-    QVariantList values = changes.values();
-    values << m_row->key << nonNullText(m_thisLock);
     for (auto it = changes.cbegin(); it != changes.cend(); ++it)
         assignments << m_table.columns.at(it.key()).name + QStringLiteral(" = ?");
+    QStringList unchanged;
+    QVariantList shown;
     for (int column : guardedColumns(changes, uses)) {
         unchanged << engine.nullSafeEqual(m_table.columns.at(column).name);
-        values << m_row->values.at(column);
+        shown << m_row->values.at(column);
     }
     // The guards are part of the statement that writes: no other workstation can stamp the row in between, a
     // field another workstation has changed since it was read here is never written over with older news, and a
@@ -57,16 +56,10 @@ bool RecordView::save() {
     // The change and its history are one transaction: both are stored, or neither.
     bool written = false;
     const bool stored = inTransaction([&] {
-        {
-            const std::optional<QSqlQuery> query =
-                run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4 AND %5")
-                        .arg(m_table.table, assignments.join(QStringLiteral(", ")), kRowKey,
-                             engine.lockCondition(LockRule::IfFreeOrHeldBy), unchanged.join(QStringLiteral(" AND "))),
-                    values);
-            if (!query)
-                return false;
-            written = query->numRowsAffected() == 1;
-        }
+        const std::optional<bool> updated = updateShownRow(assignments, changes.values(), unchanged, shown);
+        if (!updated)
+            return false;
+        written = *updated;
         if (!written)
             return true;
         QVector<QVariant> after = m_row->values;
@@ -117,6 +110,20 @@ QList<int> RecordView::guardedColumns(const QMap<int, QVariant>& changes,
     return columns;
 }
 
+std::optional<bool> RecordView::updateShownRow(const QStringList& assignments, const QVariantList& assigned,
+                                               const QStringList& guards, const QVariantList& guarded) {
+    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4")
+                      .arg(m_table.table, assignments.join(QStringLiteral(", ")), kRowKey,
+                           engineFor(m_path).lockCondition(LockRule::IfFreeOrHeldBy));
+    for (const QString& guard : guards)
+        sql += QStringLiteral(" AND ") + guard;
+    const std::optional<QSqlQuery> query =
+        run(sql, assigned + QVariantList{m_row->key, nonNullText(m_thisLock)} + guarded);
+    if (!query)
+        return std::nullopt;
+    return query->numRowsAffected() == 1;
+}
+
 bool RecordView::fillNulls(const QStringList& columns, const QVariant& value) {
     if (!m_row || !m_open || m_adding)
         return false;
@@ -134,7 +141,6 @@ bool RecordView::fillNulls(const QStringList& columns, const QVariant& value) {
     QVariantList values;
     for (int index : indexes)
         values << storedFromValue(index, value);
-    values << m_row->key << nonNullText(m_thisLock);
     const Engine& engine = engineFor(m_path);
     bool written = false;
     const bool stored = inTransaction([&] {
@@ -144,16 +150,10 @@ bool RecordView::fillNulls(const QStringList& columns, const QVariant& value) {
             return false;
         if (!before.row)
             return true;
-        {
-            const std::optional<QSqlQuery> query =
-                run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4")
-                        .arg(m_table.table, assignments.join(QStringLiteral(", ")), kRowKey,
-                             engine.lockCondition(LockRule::IfFreeOrHeldBy)),
-                    values);
-            if (!query)
-                return false;
-            written = query->numRowsAffected() == 1;
-        }
+        const std::optional<bool> updated = updateShownRow(assignments, values, {}, {});
+        if (!updated)
+            return false;
+        written = *updated;
         if (!written)
             return true;
         QMap<int, QVariant> filled;
