@@ -245,4 +245,9 @@ void CorvaneControlMenu::mnuExit_Click() {
     m_quit();
 }
 
+// The calibration record windows are not built yet.
+void CorvaneControlMenu::recordCalibration(qint64, int) {}
+void CorvaneControlMenu::supersedeCalibration(qint64) {}
+void CorvaneControlMenu::showCalibrationRecords(qint64, int) {}
+
 } // namespace corvane

@@ -34,6 +34,9 @@ public:
     bool isTitleEnabled(MenuTitle title) const override;
     void showHelpTopic(const QString& marker) override;
     bool firstTime(const QString& what) override;
+    void recordCalibration(qint64 set, int slot) override;
+    void supersedeCalibration(qint64 record) override;
+    void showCalibrationRecords(qint64 set, int slot) override;
 
     // Activation: copy the home folder into txtThisPath.
     void activate();

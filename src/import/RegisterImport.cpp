@@ -183,6 +183,8 @@ Converted convert(const Column& column, const QVariant& value) {
         return toDate(column, value);
     case ColumnKind::Number:
         return toNumber(column, value);
+    case ColumnKind::Bytes:
+        return {};
     }
     return {};
 }

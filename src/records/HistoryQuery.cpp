@@ -64,6 +64,7 @@ QVariant storedValue(const QVariant& kept, const QString& table, const QString& 
             break;
         }
         case ColumnKind::Text:
+        case ColumnKind::Bytes:
             break;
         }
     }

@@ -94,6 +94,8 @@ QVariant RecordView::storedFromValue(int column, const QVariant& value) const {
         const double number = value.toString().toDouble(&ok);
         return ok ? QVariant(number) : QVariant();
     }
+    case ColumnKind::Bytes:
+        return value.toByteArray();
     }
     return QVariant();
 }
@@ -102,6 +104,7 @@ QVariant RecordView::valueOf(int column, const QVariant& stored) const {
     if (stored.isNull())
         return QVariant();
     switch (m_table.columns.at(column).kind) {
+    case ColumnKind::Bytes:
     case ColumnKind::Text:
         // Walks meet hundreds of thousands: a text as the driver gave it is handed on as it is.
         return stored.typeId() == QMetaType::QString ? stored : QVariant(stored.toString());

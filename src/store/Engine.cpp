@@ -16,7 +16,7 @@
 namespace corvane {
 
 int registerVersion() {
-    return kServerStampVersion;
+    return kCalibrationRecordsVersion;
 }
 
 Transaction::Transaction(QSqlDatabase db, const Engine& engine) : m_db(std::move(db)) {

@@ -46,9 +46,74 @@ TableInfo makeHistory() {
     return info;
 }
 
+TableInfo makeTable(const char* name, const char* indexName, const char* idField,
+                    std::initializer_list<std::pair<const char*, ColumnKind>> columns) {
+    TableInfo info{QLatin1String(name), QLatin1String(indexName), QLatin1String(idField), {}};
+    for (const auto& [column, kind] : columns)
+        info.columns << Column{QLatin1String(column), kind, 0, kCalibrationRecordsVersion};
+    return info;
+}
+
+constexpr ColumnKind kText = ColumnKind::Text;
+constexpr ColumnKind kNumber = ColumnKind::Number;
+constexpr ColumnKind kDate = ColumnKind::Date;
+
 std::chrono::milliseconds g_busyTimeout{10000};
 
 } // namespace
+
+const TableInfo& calRecordsTable() {
+    static const TableInfo info = makeTable(
+        "CalRecords", "CalRecordsGauge", "Identity",
+        {{"SetKey", kNumber},        {"Slot", kNumber},      {"Identity", kText},   {"GaugeRef", kText},
+         {"Calibrated", kDate},      {"RecordedAt", kText},  {"Station", kText},    {"Login", kText},
+         {"Technician", kText},      {"Laboratory", kText},  {"CertificateNo", kText}, {"Procedure", kText},
+         {"Temperature", kNumber},   {"Humidity", kNumber},  {"Notes", kText},      {"AsFound", kText},
+         {"Adjusted", kNumber},      {"AsLeft", kText},      {"Supersedes", kNumber}, {"UseAtCal", kNumber}});
+    return info;
+}
+
+const TableInfo& calPointsTable() {
+    static const TableInfo info =
+        makeTable("CalPoints", "CalPointsRecord", "Measured",
+                  {{"Record", kNumber}, {"Position", kNumber}, {"Measured", kText}, {"Nominal", kNumber},
+                   {"Lower", kNumber}, {"Upper", kNumber}, {"Unit", kText}, {"AsFound", kNumber},
+                   {"AsLeft", kNumber}, {"Result", kText}});
+    return info;
+}
+
+const TableInfo& calMastersTable() {
+    static const TableInfo info =
+        makeTable("CalMasters", "CalMastersRecord", "Reference",
+                  {{"Record", kNumber}, {"Position", kNumber}, {"Reference", kText}, {"Outside", kNumber},
+                   {"MasterSet", kNumber}, {"MasterSlot", kNumber}, {"MasterRecord", kNumber},
+                   {"CertificateNo", kText}, {"DueDate", kDate}});
+    return info;
+}
+
+const TableInfo& calCertificatesTable() {
+    static const TableInfo info = makeTable(
+        "CalCertificates", "CalCertificatesRecord", "Kind",
+        {{"Record", kNumber}, {"Kind", kText}, {"Size", kNumber}, {"Sha256", kText}, {"AddedAt", kText}});
+    return info;
+}
+
+const TableInfo& certificatePartsTable() {
+    static const TableInfo info = makeTable("CertificateParts", "CertificatePartsRecord", "Part",
+                                            {{"Record", kNumber}, {"Part", kNumber}, {"Bytes", ColumnKind::Bytes}});
+    return info;
+}
+
+const TableInfo& registerSettingsTable() {
+    static const TableInfo info =
+        makeTable("RegisterSettings", "RegisterSettingsName", "Name", {{"Name", kText}, {"Value", kText}});
+    return info;
+}
+
+QList<const TableInfo*> calibrationTables() {
+    return {&calRecordsTable(), &calPointsTable(), &calMastersTable(), &calCertificatesTable(),
+            &certificatePartsTable(), &registerSettingsTable()};
+}
 
 QString gaugeSlotColumn(const char* stem, int slot) {
     return QLatin1String(stem) + QString::number(slot + 1);

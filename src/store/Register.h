@@ -15,6 +15,7 @@ enum class ColumnKind {
     Text,   // text or null: a QString
     Date,   // ISO "yyyy-MM-dd" text or null: a QDate
     Number, // REAL or null: a double
+    Bytes,  // a BLOB (bytea on a server) or null: a QByteArray
 };
 
 struct Column {
@@ -81,6 +82,37 @@ inline constexpr int kHistoryVersion = 3;
 // Schema version 4: on a server the server stamps every History entry's time and login (a file has no server to do
 // it; its version moves with the server's so that one number says what a register holds).
 inline constexpr int kServerStampVersion = 4;
+
+// Schema version 5: the calibration records. Each calibration of one individual gauge is a row of CalRecords,
+// never changed or removed once stored (a correction is a new record that names the one it supersedes); its test
+// points, the masters it was measured against and its certificate file are rows of their own tables, keyed by the
+// record. The certificate's bytes are kept in parts of at most kCertificatePart bytes, so a file goes in and out,
+// and a copy carries it, a part at a time.
+//   CalRecords: SetKey (the set's RowKey: a renamed set keeps its records), Slot (1 .. 6), Identity and GaugeRef
+//     as they were, Calibrated (the date, ISO), RecordedAt (UTC, as the History keeps times), Station, Login,
+//     Technician, Laboratory (empty: in house), CertificateNo, Procedure, Temperature, Humidity, Notes, AsFound and
+//     AsLeft ("Pass" or "Fail", computed from the points, or chosen for a record without points), Adjusted (1 or 0),
+//     Supersedes (the RowKey of the record it corrects; unique: a record is superseded once), UseAtCal (the use count
+//     when it was recorded)
+//   CalPoints: Record, Position (1 ..), Measured, Nominal, Lower, Upper, Unit, AsFound, AsLeft, Result (of the last
+//     reading)
+//   CalMasters: Record, Position, Reference, Outside (1 for a standard that is not in the register), MasterSet and
+//     MasterSlot (the master's set and slot; null for an outside standard), MasterRecord (the master's record that
+//     counted on the calibration date, if any), CertificateNo and DueDate (the master's, as they were)
+//   CalCertificates: Record (unique: one file per record), Kind ("pdf", "png", "jpeg", "tiff"), Size, Sha256 (hex),
+//     AddedAt (UTC)
+//   CertificateParts: Record, Part (0 ..), Bytes
+//   RegisterSettings: Name (unique), Value: settings of the whole register (the shop's name)
+inline constexpr int kCalibrationRecordsVersion = 5;
+inline constexpr qint64 kCertificatePart = 1024 * 1024;
+const TableInfo& calRecordsTable();
+const TableInfo& calPointsTable();
+const TableInfo& calMastersTable();
+const TableInfo& calCertificatesTable();
+const TableInfo& certificatePartsTable();
+const TableInfo& registerSettingsTable();
+// The tables of the calibration records, in the order a copy writes them.
+QList<const TableInfo*> calibrationTables();
 
 enum class Location {
     Register,     // a register this program can use

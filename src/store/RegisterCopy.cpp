@@ -108,6 +108,8 @@ QString kindName(ColumnKind kind) {
         return tr("a date");
     case ColumnKind::Number:
         return tr("a number");
+    case ColumnKind::Bytes:
+        return tr("bytes");
     }
     return {};
 }

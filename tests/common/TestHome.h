@@ -74,7 +74,19 @@ public:
         return true;
     }
 
+    void recordCalibration(qint64 set, int slot) override {
+        calibrationWindows << QStringLiteral("record %1/%2").arg(set).arg(slot);
+    }
+    void supersedeCalibration(qint64 record) override {
+        calibrationWindows << QStringLiteral("supersede %1").arg(record);
+    }
+    void showCalibrationRecords(qint64 set, int slot) override {
+        calibrationWindows << QStringLiteral("records %1/%2").arg(set).arg(slot);
+    }
+
     QStringList helpTopics;
+    // The calibration windows asked for, in order: "record SET/SLOT", "supersede RECORD", "records SET/SLOT".
+    QStringList calibrationWindows;
 
 private:
     QString m_home;

@@ -139,6 +139,8 @@ QString difference(const Column& column, const Field& field, const QVariant& sto
                    ? QString()
                    : QStringLiteral("%1 in the source, stored %2").arg(expected.toString(Qt::ISODate), shown());
     }
+    case ColumnKind::Bytes:
+        return QStringLiteral("a Jet table has no bytes column");
     }
     return {};
 }

@@ -145,9 +145,15 @@ void RegisterTest::newRegister_hasSchemaIndexesAndVersion() {
     QCOMPARE(raw.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
     QCOMPARE(raw.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                                        "ORDER BY name")),
-             QStringList({QStringLiteral("GaugeID"), QStringLiteral("HistoryClockNo"),
-                          QStringLiteral("HistoryGaugeRef"), QStringLiteral("HistoryIdentity"),
-                          QStringLiteral("HistoryTime"), QStringLiteral("JigID")}));
+             QStringList({QStringLiteral("CalCertificatesRecord"), QStringLiteral("CalMastersMaster"),
+                          QStringLiteral("CalMastersRecord"), QStringLiteral("CalPointsRecord"),
+                          QStringLiteral("CalRecordsGauge"), QStringLiteral("CalRecordsSupersedes"),
+                          QStringLiteral("CertificatePartsRecord"), QStringLiteral("GaugeID"),
+                          QStringLiteral("GaugeRef1"), QStringLiteral("GaugeRef2"), QStringLiteral("GaugeRef3"),
+                          QStringLiteral("GaugeRef4"), QStringLiteral("GaugeRef5"), QStringLiteral("GaugeRef6"),
+                          QStringLiteral("HistoryClockNo"), QStringLiteral("HistoryGaugeRef"),
+                          QStringLiteral("HistoryIdentity"), QStringLiteral("HistoryTime"), QStringLiteral("JigID"),
+                          QStringLiteral("RegisterSettingsName")}));
     for (const TableInfo* table : {&gaugesTable(), &jigsTable()}) {
         QStringList expected{kRowKey};
         for (const Column& column : table->columns)
@@ -222,8 +228,8 @@ void RegisterTest::openingOlderRegister_upgradesInPlace() {
 void RegisterTest::newRegister_planColumnsAfterLockAtCurrentVersion() {
     TestHome home;
     const QString location = newRegister(home);
-    QCOMPARE(registerVersion(), 4);
-    QCOMPARE(versionOf(location), 4);
+    QCOMPARE(registerVersion(), 5);
+    QCOMPARE(versionOf(location), 5);
     const QStringList columns = columnsOf(location, QStringLiteral("Gauges"));
     QCOMPARE(columns.size(), 1 + gaugesTable().columns.size());
     // Each slot's interval in months, then in uses, then the use count at its calibration, after Lock: numbers.
