@@ -343,7 +343,9 @@ void HistoryTest::saveLater_eachEntryAtItsMomentInTheOrderDone() {
     ws.view.setField(QStringLiteral("Use1"), 6.0);
     ws.view.setField(QStringLiteral("ClockNo1"), QStringLiteral("*47"));
     clock.advance(5000);
-    ws.view.setField(QStringLiteral("CalDate1"), QDate(2026, 12, 14));
+    // Stamped with the day it is stamped on: a day before it would let that day's earlier uses count.
+    const QDate stampDay = clock.now().toLocalTime().date();
+    ws.view.setField(QStringLiteral("CalDate1"), stampDay);
     clock.advance(5000);
     ws.view.countUse(0, QStringLiteral("48"));
     ws.view.setField(QStringLiteral("Use1"), 7.0);
@@ -354,7 +356,7 @@ void HistoryTest::saveLater_eachEntryAtItsMomentInTheOrderDone() {
     QCOMPARE(historyEntries(location),
              (QStringList{entry("Use", "G-1", "Use1", QStringLiteral("5"), QStringLiteral("6"),
                                 QStringLiteral("47|1|R-1")),
-                          entry("Change", "G-1", "CalDate1", kNone, QStringLiteral("2026-12-14")),
+                          entry("Change", "G-1", "CalDate1", kNone, stampDay.toString(Qt::ISODate)),
                           entry("Use", "G-1", "Use1", QStringLiteral("6"), QStringLiteral("7"),
                                 QStringLiteral("48|1|R-1")),
                           entry("Change", "G-1", "Loc1", kNone, QStringLiteral("Bay 1"))}));
