@@ -22,6 +22,33 @@ private:
     QSqlError m_why;
 };
 
+// Rows that keep their keys: the identity column takes them only when told to, and its sequence is moved past the
+// highest at the end, so that the next row added gets a key no row had.
+class KeptKeysAppender final : public RowAppender {
+public:
+    KeptKeysAppender(const QSqlDatabase& db, const TableInfo& table, std::unique_ptr<RowAppender> rows)
+        : m_db(db), m_table(table), m_rows(std::move(rows)) {}
+    bool append(const QVariantList& values) override { return m_rows->append(values); }
+    bool finish() override {
+        if (!m_rows->finish())
+            return false;
+        // setval() of no rows' maximum (null) does nothing.
+        std::optional<QSqlQuery> moved =
+            runStatement(m_db,
+                         QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), max(%3)) FROM %4")
+                             .arg(m_table.table.toLower(), kRowKey.toLower(), kRowKey, m_table.table),
+                         {}, [this](const QSqlError& error) { m_error = error; });
+        return moved.has_value();
+    }
+    const QSqlError& error() const override { return m_error.isValid() ? m_error : m_rows->error(); }
+
+private:
+    QSqlDatabase m_db;
+    const TableInfo& m_table;
+    std::unique_ptr<RowAppender> m_rows;
+    QSqlError m_error;
+};
+
 } // namespace
 
 Outcome PostgresEngine::create(const QString& location) const {
@@ -216,7 +243,8 @@ std::optional<QSqlError> PostgresEngine::historySavedAt(const QSqlDatabase& db, 
     return failed;
 }
 
-std::unique_ptr<RowAppender> PostgresEngine::appender(const QSqlDatabase& db, const TableInfo& table) const {
+std::unique_ptr<RowAppender> PostgresEngine::appender(const QSqlDatabase& db, const TableInfo& table,
+                                                      RowKeys keys) const {
     // A copy keeps every entry as it was kept, time and login included (the trigger lets the table's owner).
     // Failing, the transaction is spoiled and the first append says why.
     if (&table == &historyTable()) {
@@ -238,7 +266,24 @@ std::unique_ptr<RowAppender> PostgresEngine::appender(const QSqlDatabase& db, co
         runStatement(db, QStringLiteral("SELECT set_config('%1', 'on', true)").arg(kHistoryCopy), {},
                      [](const QSqlError&) {});
     }
-    return Engine::appender(db, table);
+    if (keys == RowKeys::Generated)
+        return Engine::appender(db, table, keys);
+    // Keys kept move the table's key sequence past them, which takes a right on the sequence that a right on the
+    // table does not give. Without it the next row added would be refused for a key taken: refused now.
+    std::optional<QSqlQuery> mayMove =
+        runStatement(db,
+                     QStringLiteral("SELECT has_sequence_privilege(pg_get_serial_sequence('%1', '%2'), 'UPDATE')")
+                         .arg(table.table.toLower(), kRowKey.toLower()),
+                     {}, [](const QSqlError&) {});
+    if (mayMove && mayMove->next() && !mayMove->value(0).toBool())
+        return std::make_unique<RefusingAppender>(
+            QSqlError(QString(),
+                      tr("only the owner of the register's tables (or a user who may set their key sequences) can "
+                         "copy rows into them with the keys they had, by which calibration records name their "
+                         "gauges"),
+                      QSqlError::StatementError, QStringLiteral("42501")));
+    return std::make_unique<KeptKeysAppender>(
+        db, table, batchedAppender(db, table, keys, QStringLiteral("OVERRIDING SYSTEM VALUE")));
 }
 
 std::optional<qint64> PostgresEngine::clockAhead(const QSqlDatabase& db, const QString&,
