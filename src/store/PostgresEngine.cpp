@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "store/PostgresEngine_p.h"
 
+#include "store/CertificateCheck_p.h"
+
 #include <QDateTime>
 #include <QSqlQuery>
 
@@ -302,7 +304,7 @@ std::optional<qint64> PostgresEngine::clockAhead(const QSqlDatabase& db, const Q
     return server.msecsTo(asked.addMSecs(asked.msecsTo(answered) / 2));
 }
 
-RepairReport PostgresEngine::repair(const QString& location, const QString&) const {
+RepairReport PostgresEngine::repair(const QString& location, const QString& station) const {
     RepairReport report;
     const QString name = newConnectionName("pg-repair");
     if (const Outcome opened = openRegister(name, location); !opened.ok()) {
@@ -311,15 +313,23 @@ RepairReport PostgresEngine::repair(const QString& location, const QString&) con
         return report;
     }
     QSqlDatabase db = QSqlDatabase::database(name, false);
+    // A certificate file whose parts no longer give its size and SHA-256 is set aside first, in one transaction.
+    CertificateCheck certificates;
     std::optional<QSqlError> failure;
-    for (const TableInfo* table : {&gaugesTable(), &jigsTable(), &historyTable()}) {
+    inWriteTransaction(
+        db, *this, [&] { return !(failure = setAsideDamagedCertificates(db, station, &certificates)); },
+        [&failure](const QSqlError& failed) { failure = failed; });
+    const QList<const TableInfo*> tables =
+        QList<const TableInfo*>{&gaugesTable(), &jigsTable(), &historyTable()} + calibrationTables();
+    QStringList names;
+    for (const TableInfo* table : tables) {
+        names << table->table;
         if (!failure)
             failure = execSql(db, QStringLiteral("REINDEX TABLE %1").arg(table->table));
     }
     // VACUUM skips a table this user does not own with a warning only; the re-index above has told that.
     if (!failure)
-        failure = execSql(db, QStringLiteral("VACUUM (ANALYZE) %1, %2, %3")
-                                  .arg(gaugesTable().table, jigsTable().table, historyTable().table));
+        failure = execSql(db, QStringLiteral("VACUUM (ANALYZE) %1").arg(names.join(QStringLiteral(", "))));
     db = QSqlDatabase();
     dropConnection(name);
     const QString backup = tr("The server keeps no copy of the register before a repair: back the database up "
@@ -337,9 +347,11 @@ RepairReport PostgresEngine::repair(const QString& location, const QString&) con
         report.problems << RepairProblem{failure->nativeErrorCode().toInt(), problem(*failure, location).text};
         return report;
     }
-    report.summary = tr("The register's tables on the server are re-indexed and cleaned up (REINDEX, VACUUM "
-                        "ANALYZE).\n%1")
-                         .arg(backup);
+    QStringList lines = certificateLines(certificates, 0, &report.problems);
+    lines << tr("The register's tables on the server are re-indexed and cleaned up (REINDEX, VACUUM "
+                "ANALYZE).\n%1")
+                 .arg(backup);
+    report.summary = lines.join(QLatin1Char('\n'));
     return report;
 }
 
