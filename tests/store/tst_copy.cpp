@@ -385,13 +385,21 @@ void CopyTest::copy_historyIntoTablesOfAnotherOwner_refused() {
     owner.exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schema, role));
     owner.exec(QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA %1 TO %2").arg(schema, role));
     const QString asRole = to + QStringLiteral("%20-c%20role%3D") + role;
+    // Without the right to move the tables' key sequences, the rows could not keep their keys: refused at the first.
+    const Outcome keys = copyRegister(from, asRole);
+    QVERIFY(!keys.ok());
+    QVERIFY2(keys.problem().text.contains(QStringLiteral("only the owner of the register's tables (or a user who may "
+                                                         "set their key sequences)")),
+             qPrintable(keys.problem().text));
+    owner.exec(QStringLiteral("GRANT UPDATE ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schema, role));
     const Outcome copied = copyRegister(from, asRole);
     // The server would have dated and signed the entry as the copy's: refused, and nothing written.
     QVERIFY(!copied.ok());
-    QVERIFY2(copied.problem().text.contains(QStringLiteral("only the owner of the register's tables")),
+    QVERIFY2(copied.problem().text.contains(QStringLiteral("only the owner of the register's tables can copy a history")),
              qPrintable(copied.problem().text));
     QCOMPARE(RawDb(to).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 0);
     QCOMPARE(RawDb(to).scalar(QStringLiteral("SELECT count(*) FROM History")).toInt(), 0);
+    owner.exec(QStringLiteral("REVOKE ALL ON ALL SEQUENCES IN SCHEMA %1 FROM %2").arg(schema, role));
     owner.exec(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA %1 FROM %2").arg(schema, role));
     owner.exec(QStringLiteral("REVOKE ALL ON SCHEMA %1 FROM %2").arg(schema, role));
     admin.exec(QStringLiteral("DROP ROLE %1").arg(role));
