@@ -397,7 +397,7 @@ Result<HistoryFilled> generateHistory(const QString& location, const HistoryShap
     Transaction transaction(db, engine);
     if (!transaction.active())
         return Result<HistoryFilled>::failure(transaction.error().text());
-    const std::unique_ptr<RowAppender> appender = engine.appender(db, historyTable());
+    const std::unique_ptr<RowAppender> appender = engine.appender(db, historyTable(), RowKeys::Generated);
     HistoryWriter out(*appender, source);
     const QString gaugesName = gaugesTable().table;
     const QString jigsName = jigsTable().table;

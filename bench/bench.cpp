@@ -47,6 +47,7 @@ CORVANE_BENCH_ENTRIES(reportEntries)
 CORVANE_BENCH_ENTRIES(calibrationEntries)
 CORVANE_BENCH_ENTRIES(historyEntries)
 CORVANE_BENCH_ENTRIES(recordsEntries)
+CORVANE_BENCH_ENTRIES(certificateEntries)
 
 namespace corvane::bench {
 

@@ -373,8 +373,9 @@ private:
 };
 
 Outcome ImportRun::feed(const TableInfo& info, const std::function<bool(const QVariantList&)>& put) {
-    // The older format keeps no history: the import's own entries are written before the commit.
-    if (&info == &historyTable())
+    // The older format keeps no history (the import's own entries are written before the commit) and no
+    // calibration records.
+    if (&info != m_tables[0].info && &info != m_tables[1].info)
         return Outcome::success();
     TableImport& table = &info == m_tables[0].info ? m_tables[0] : m_tables[1];
     ImportedTable& result = table.result;

@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace corvane {
 
@@ -152,15 +153,19 @@ constexpr int kRowsPerStatement = 50;
 
 class BatchedInserts final : public RowAppender {
 public:
-    BatchedInserts(const QSqlDatabase& db, const TableInfo& table) : m_db(db), m_table(table), m_full(db) {
-        m_batch.reserve(kRowsPerStatement * table.columns.size());
+    BatchedInserts(const QSqlDatabase& db, const TableInfo& table, RowKeys keys, QString overriding)
+        : m_db(db), m_table(table), m_keys(keys), m_overriding(std::move(overriding)), m_full(db),
+          m_perStatement(table.holdsBytes() ? 1 : kRowsPerStatement) {
+        m_batch.reserve(m_perStatement * (table.columns.size() + 1));
     }
 
     bool append(const QVariantList& values) override {
         if (m_error.isValid())
             return false;
-        m_batch << values;
-        if (++m_rows == kRowsPerStatement)
+        const qsizetype count = m_table.columns.size() + (m_keys == RowKeys::Kept ? 1 : 0);
+        for (qsizetype i = 0; i < count; ++i)
+            m_batch << (i < values.size() ? values.at(i) : QVariant());
+        if (++m_rows == m_perStatement)
             return flush();
         return true;
     }
@@ -174,9 +179,9 @@ private:
             return true;
         // A full batch keeps its prepared statement; the last, shorter one gets its own.
         QSqlQuery last(m_db);
-        const bool full = m_rows == kRowsPerStatement;
+        const bool full = m_rows == m_perStatement;
         QSqlQuery& use = full ? m_full : last;
-        if ((!full || !m_fullPrepared) && !use.prepare(insertRowsSql(m_table, m_rows))) {
+        if ((!full || !m_fullPrepared) && !use.prepare(insertRowsSql(m_table, m_rows, m_keys, m_overriding))) {
             m_error = use.lastError();
             return false;
         }
@@ -194,7 +199,10 @@ private:
 
     QSqlDatabase m_db;
     const TableInfo& m_table;
+    RowKeys m_keys;
+    QString m_overriding;
     QSqlQuery m_full;
+    int m_perStatement;
     bool m_fullPrepared = false;
     QVariantList m_batch;
     int m_rows = 0;
@@ -203,8 +211,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<RowAppender> Engine::appender(const QSqlDatabase& db, const TableInfo& table) const {
-    return std::make_unique<BatchedInserts>(db, table);
+std::unique_ptr<RowAppender> Engine::appender(const QSqlDatabase& db, const TableInfo& table, RowKeys keys) const {
+    return batchedAppender(db, table, keys, {});
+}
+
+std::unique_ptr<RowAppender> Engine::batchedAppender(const QSqlDatabase& db, const TableInfo& table, RowKeys keys,
+                                                     const QString& overriding) {
+    return std::make_unique<BatchedInserts>(db, table, keys, overriding);
 }
 
 std::optional<QSqlError> Engine::historySavedAt(const QSqlDatabase&, const QString&) const {

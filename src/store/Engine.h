@@ -223,8 +223,10 @@ public:
                                                   const std::function<void(const RowCells&)>& visit) const;
 
     // Appends rows to table through db, inside the write transaction already begun there. By default batched
-    // multi-row INSERTs (few round trips to a server); an engine may store them through its own interface.
-    virtual std::unique_ptr<RowAppender> appender(const QSqlDatabase& db, const TableInfo& table) const;
+    // multi-row INSERTs (few round trips to a server; a row at a time where a row holds bytes, which may be a
+    // megabyte each); an engine may store them through its own interface. With RowKeys::Kept each row's values end
+    // with its key, and the table hands out only keys above every key kept once the appender has finished.
+    virtual std::unique_ptr<RowAppender> appender(const QSqlDatabase& db, const TableInfo& table, RowKeys keys) const;
 
     // Inside the write transaction on db, just before History entries are inserted whose times were counted back
     // from savedAt (the workstation's clock at the save, kept text): where the server stamps the entries' time
@@ -245,6 +247,11 @@ public:
     // re-indexed and compacted in place; a damaged one is rebuilt from every row that can still be read, and the
     // History entries of the rows it lost name station (the repairing workstation's lock reference).
     virtual RepairReport repair(const QString& location, const QString& station) const = 0;
+
+protected:
+    // The batched INSERTs of appender(); overriding as for insertRowsSql.
+    static std::unique_ptr<RowAppender> batchedAppender(const QSqlDatabase& db, const TableInfo& table, RowKeys keys,
+                                                        const QString& overriding);
 };
 
 const Engine& engineFor(const QString& location);

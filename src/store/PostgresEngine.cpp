@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "store/PostgresEngine_p.h"
 
+#include "store/CertificateCheck_p.h"
+
 #include <QDateTime>
 #include <QSqlQuery>
 
@@ -20,6 +22,33 @@ public:
 
 private:
     QSqlError m_why;
+};
+
+// Rows that keep their keys: the identity column takes them only when told to, and its sequence is moved past the
+// highest at the end, so that the next row added gets a key no row had.
+class KeptKeysAppender final : public RowAppender {
+public:
+    KeptKeysAppender(const QSqlDatabase& db, const TableInfo& table, std::unique_ptr<RowAppender> rows)
+        : m_db(db), m_table(table), m_rows(std::move(rows)) {}
+    bool append(const QVariantList& values) override { return m_rows->append(values); }
+    bool finish() override {
+        if (!m_rows->finish())
+            return false;
+        // setval() of no rows' maximum (null) does nothing.
+        std::optional<QSqlQuery> moved =
+            runStatement(m_db,
+                         QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), max(%3)) FROM %4")
+                             .arg(m_table.table.toLower(), kRowKey.toLower(), kRowKey, m_table.table),
+                         {}, [this](const QSqlError& error) { m_error = error; });
+        return moved.has_value();
+    }
+    const QSqlError& error() const override { return m_error.isValid() ? m_error : m_rows->error(); }
+
+private:
+    QSqlDatabase m_db;
+    const TableInfo& m_table;
+    std::unique_ptr<RowAppender> m_rows;
+    QSqlError m_error;
 };
 
 } // namespace
@@ -220,7 +249,8 @@ std::optional<QSqlError> PostgresEngine::historySavedAt(const QSqlDatabase& db, 
     return failed;
 }
 
-std::unique_ptr<RowAppender> PostgresEngine::appender(const QSqlDatabase& db, const TableInfo& table) const {
+std::unique_ptr<RowAppender> PostgresEngine::appender(const QSqlDatabase& db, const TableInfo& table,
+                                                      RowKeys keys) const {
     // A copy keeps every entry as it was kept, time and login included (the trigger lets the table's owner).
     // Failing, the transaction is spoiled and the first append says why.
     if (&table == &historyTable()) {
@@ -242,7 +272,24 @@ std::unique_ptr<RowAppender> PostgresEngine::appender(const QSqlDatabase& db, co
         runStatement(db, QStringLiteral("SELECT set_config('%1', 'on', true)").arg(kHistoryCopy), {},
                      [](const QSqlError&) {});
     }
-    return Engine::appender(db, table);
+    if (keys == RowKeys::Generated)
+        return Engine::appender(db, table, keys);
+    // Keys kept move the table's key sequence past them, which takes a right on the sequence that a right on the
+    // table does not give. Without it the next row added would be refused for a key taken: refused now.
+    std::optional<QSqlQuery> mayMove =
+        runStatement(db,
+                     QStringLiteral("SELECT has_sequence_privilege(pg_get_serial_sequence('%1', '%2'), 'UPDATE')")
+                         .arg(table.table.toLower(), kRowKey.toLower()),
+                     {}, [](const QSqlError&) {});
+    if (mayMove && mayMove->next() && !mayMove->value(0).toBool())
+        return std::make_unique<RefusingAppender>(
+            QSqlError(QString(),
+                      tr("only the owner of the register's tables (or a user who may set their key sequences) can "
+                         "copy rows into them with the keys they had, by which calibration records name their "
+                         "gauges"),
+                      QSqlError::StatementError, QStringLiteral("42501")));
+    return std::make_unique<KeptKeysAppender>(
+        db, table, batchedAppender(db, table, keys, QStringLiteral("OVERRIDING SYSTEM VALUE")));
 }
 
 std::optional<qint64> PostgresEngine::clockAhead(const QSqlDatabase& db, const QString&,
@@ -261,7 +308,7 @@ std::optional<qint64> PostgresEngine::clockAhead(const QSqlDatabase& db, const Q
     return server.msecsTo(asked.addMSecs(asked.msecsTo(answered) / 2));
 }
 
-RepairReport PostgresEngine::repair(const QString& location, const QString&) const {
+RepairReport PostgresEngine::repair(const QString& location, const QString& station) const {
     RepairReport report;
     const QString name = newConnectionName("pg-repair");
     if (const Outcome opened = openRegister(name, location); !opened.ok()) {
@@ -270,15 +317,23 @@ RepairReport PostgresEngine::repair(const QString& location, const QString&) con
         return report;
     }
     QSqlDatabase db = QSqlDatabase::database(name, false);
+    // A certificate file whose parts no longer give its size and SHA-256 is set aside first, in one transaction.
+    CertificateCheck certificates;
     std::optional<QSqlError> failure;
-    for (const TableInfo* table : {&gaugesTable(), &jigsTable(), &historyTable()}) {
+    inWriteTransaction(
+        db, *this, [&] { return !(failure = setAsideDamagedCertificates(db, station, &certificates)); },
+        [&failure](const QSqlError& failed) { failure = failed; });
+    const QList<const TableInfo*> tables =
+        QList<const TableInfo*>{&gaugesTable(), &jigsTable(), &historyTable()} + calibrationTables();
+    QStringList names;
+    for (const TableInfo* table : tables) {
+        names << table->table;
         if (!failure)
             failure = execSql(db, QStringLiteral("REINDEX TABLE %1").arg(table->table));
     }
     // VACUUM skips a table this user does not own with a warning only; the re-index above has told that.
     if (!failure)
-        failure = execSql(db, QStringLiteral("VACUUM (ANALYZE) %1, %2, %3")
-                                  .arg(gaugesTable().table, jigsTable().table, historyTable().table));
+        failure = execSql(db, QStringLiteral("VACUUM (ANALYZE) %1").arg(names.join(QStringLiteral(", "))));
     db = QSqlDatabase();
     dropConnection(name);
     const QString backup = tr("The server keeps no copy of the register before a repair: back the database up "
@@ -296,9 +351,11 @@ RepairReport PostgresEngine::repair(const QString& location, const QString&) con
         report.problems << RepairProblem{failure->nativeErrorCode().toInt(), problem(*failure, location).text};
         return report;
     }
-    report.summary = tr("The register's tables on the server are re-indexed and cleaned up (REINDEX, VACUUM "
-                        "ANALYZE).\n%1")
-                         .arg(backup);
+    QStringList lines = certificateLines(certificates, 0, &report.problems);
+    lines << tr("The register's tables on the server are re-indexed and cleaned up (REINDEX, VACUUM "
+                "ANALYZE).\n%1")
+                 .arg(backup);
+    report.summary = lines.join(QLatin1Char('\n'));
     return report;
 }
 

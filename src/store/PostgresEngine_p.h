@@ -90,10 +90,11 @@ public:
     Problem problem(const QSqlError& error, const QString& location) const override;
     bool refusedByRule(const QSqlError& error) const override;
     std::optional<QSqlError> historySavedAt(const QSqlDatabase& db, const QString& savedAt) const override;
-    std::unique_ptr<RowAppender> appender(const QSqlDatabase& db, const TableInfo& table) const override;
+    std::unique_ptr<RowAppender> appender(const QSqlDatabase& db, const TableInfo& table, RowKeys keys) const override;
     std::optional<qint64> clockAhead(const QSqlDatabase& db, const QString& location,
                                      const std::function<QDateTime()>& now) const override;
-    // A server's repair rebuilds nothing and loses no rows: it writes no History entries.
+    // A server's repair rebuilds nothing and loses no rows: it writes History entries only for the certificate
+    // files it sets aside as damaged.
     RepairReport repair(const QString& location, const QString& station) const override;
 
 private:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "store/Register.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -148,6 +150,11 @@ QString TableInfo::columnList() const {
     for (const Column& column : columns)
         names << column.name;
     return names.join(QStringLiteral(", "));
+}
+
+bool TableInfo::holdsBytes() const {
+    return std::any_of(columns.begin(), columns.end(),
+                       [](const Column& column) { return column.kind == ColumnKind::Bytes; });
 }
 
 const TableInfo& gaugesTable() {

@@ -42,11 +42,16 @@ struct TableInfo {
     int length(const QString& name) const;
     // The names of columns in order, joined by ", " for a statement.
     QString columnList() const;
+    // Whether a column holds bytes (a certificate's part: up to kCertificatePart each).
+    bool holdsBytes() const;
 };
 
 inline const QString kLockField = QStringLiteral("Lock");
 // The hidden surrogate key that gives each table its stored order. Never reused after a delete.
 inline const QString kRowKey = QStringLiteral("RowKey");
+// Whether rows written take the key the table hands out, or keep the one they come with: a copy keeps every key, so
+// that rows that name others by their key (a calibration record its set, a point its record) still name them.
+enum class RowKeys { Generated, Kept };
 
 // The individual gauges of a gauge set, each a column of every slot field.
 inline constexpr int kGaugeSlots = 6;

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -36,52 +37,74 @@ private:
     QString m_name;
 };
 
+// Every table a register holds, in the order a copy writes them: a calibration record after the set it names, a
+// record's rows after it.
+QList<const TableInfo*> writtenTables() {
+    return QList<const TableInfo*>{&gaugesTable(), &jigsTable(), &historyTable()} + calibrationTables();
+}
+
+// The rows feed gives for one table, into the target's transaction; the rows already there refuse it.
+Outcome writeTable(const QString& to, const QSqlDatabase& target, const TableInfo& table, const RowFeed& feed,
+                   const std::function<void(const QString&, qint64)>& progress) {
+    const Engine& toEngine = engineFor(to);
+    QSqlQuery count(target);
+    if (!count.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table.table)) || !count.next())
+        return toEngine.problem(count.lastError(), to);
+    if (const qint64 rows = count.value(0).toLongLong(); rows > 0)
+        return Outcome::failure(tr("The register at %1 already holds %2 in its table %3; a register is copied "
+                                   "or imported only into an empty one. Nothing was written.")
+                                    .arg(shownLocation(to), rowCount(rows), table.table));
+    count.finish();
+
+    const int lockColumn = table.columnIndex(kLockField);
+    // Made at the first row, which says whether the rows come with their keys.
+    std::unique_ptr<RowAppender> rows;
+    QVariantList row;
+    qint64 copied = 0;
+    bool failed = false;
+    const Outcome fed = feed(table, [&](const QVariantList& values) {
+        if (failed)
+            return false;
+        if (!rows)
+            rows = toEngine.appender(target, table,
+                                     values.size() > table.columns.size() ? RowKeys::Kept : RowKeys::Generated);
+        row = values;
+        if (lockColumn >= 0 && lockColumn < row.size())
+            row[lockColumn] = QStringLiteral("");
+        if (!rows->append(row)) {
+            failed = true;
+            return false;
+        }
+        if (++copied % kProgressEvery == 0 && progress)
+            progress(table.table, copied);
+        return true;
+    });
+    if (!failed && rows && !rows->finish())
+        failed = true;
+    if (!fed.ok())
+        return fed;
+    if (failed)
+        return toEngine.problem(rows->error(), to);
+    // The whole table, unless the last word was that already.
+    if (progress && (copied == 0 || copied % kProgressEvery != 0))
+        progress(table.table, copied);
+    return Outcome::success();
+}
+
 // The writing itself, inside the target's transaction.
 Outcome writeTables(const QString& to, const QSqlDatabase& target, const RowFeed& feed,
                     const std::function<void(const QString&, qint64)>& progress) {
     const Engine& toEngine = engineFor(to);
     // Nobody may add a row between the test for an empty target and the commit.
     QSqlDatabase held = target;
-    if (auto notHeld = toEngine.holdTables(held, {gaugesTable().table, jigsTable().table, historyTable().table}))
+    QStringList names;
+    for (const TableInfo* table : writtenTables())
+        names << table->table;
+    if (auto notHeld = toEngine.holdTables(held, names))
         return toEngine.problem(*notHeld, to);
-    for (const TableInfo* table : {&gaugesTable(), &jigsTable(), &historyTable()}) {
-        QSqlQuery count(target);
-        if (!count.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table->table)) || !count.next())
-            return toEngine.problem(count.lastError(), to);
-        if (const qint64 rows = count.value(0).toLongLong(); rows > 0)
-            return Outcome::failure(tr("The register at %1 already holds %2 in its table %3; a register is copied "
-                                       "or imported only into an empty one. Nothing was written.")
-                                        .arg(shownLocation(to), rowCount(rows), table->table));
-        count.finish();
-
-        const int lockColumn = table->columnIndex(kLockField);
-        const std::unique_ptr<RowAppender> rows = toEngine.appender(target, *table);
-        QVariantList row;
-        qint64 copied = 0;
-        bool failed = false;
-        const Outcome fed = feed(*table, [&](const QVariantList& values) {
-            if (failed)
-                return false;
-            row = values;
-            if (lockColumn >= 0 && lockColumn < row.size())
-                row[lockColumn] = QStringLiteral("");
-            if (!rows->append(row)) {
-                failed = true;
-                return false;
-            }
-            if (++copied % kProgressEvery == 0 && progress)
-                progress(table->table, copied);
-            return true;
-        });
-        if (!failed && !rows->finish())
-            failed = true;
-        if (!fed.ok())
-            return fed;
-        if (failed)
-            return toEngine.problem(rows->error(), to);
-        // The whole table, unless the last word was that already.
-        if (progress && (copied == 0 || copied % kProgressEvery != 0))
-            progress(table->table, copied);
+    for (const TableInfo* table : writtenTables()) {
+        if (Outcome written = writeTable(to, target, *table, feed, progress); !written.ok())
+            return written;
     }
     return Outcome::success();
 }
@@ -145,12 +168,17 @@ std::optional<QString> unfit(const TableInfo& table, const Column& column, const
     const Holds holds = holdsOf(table, column);
     switch (value.typeId()) {
     case QMetaType::QByteArray:
+        if (column.kind == ColumnKind::Bytes)
+            return std::nullopt;
         return column.kind == ColumnKind::Text ? tr("it holds bytes that are not valid text (UTF-8)")
                                                : tr("it holds binary data, not %1").arg(kindName(column.kind));
     case QMetaType::QString: {
         const QString text = value.toString();
         if (column.kind == ColumnKind::Number)
             return tr("it holds the text \"%1\", not a number").arg(text.left(40));
+        // A certificate's bytes are copied as they are, never as a text that another engine might recode.
+        if (column.kind == ColumnKind::Bytes)
+            return tr("it holds the text \"%1\", not bytes").arg(text.left(40));
         if (text.contains(QChar(0)))
             return tr("it holds a NUL character");
         if (column.kind == ColumnKind::Date && !isDateForm(text))
@@ -168,8 +196,8 @@ std::optional<QString> unfit(const TableInfo& table, const Column& column, const
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong: {
-        if (column.kind == ColumnKind::Date)
-            return tr("it holds the number %1, not a date").arg(value.toString());
+        if (column.kind == ColumnKind::Date || column.kind == ColumnKind::Bytes)
+            return tr("it holds the number %1, not %2").arg(value.toString(), kindName(column.kind));
         if (holds == Holds::KeptTime)
             return tr("it holds the number %1, not a time").arg(value.toString());
         const double number = value.toDouble();
@@ -190,10 +218,67 @@ std::optional<QString> unfitRow(const QString& from, const TableInfo& table, con
         if (const auto why = unfit(table, table.columns.at(i), row.at(i)))
             return tr("The register at %1 holds a value no register takes, in the row %2 \"%3\" of its table %4, "
                       "column %5: %6. Nothing was copied; correct the value in that row and copy again.")
-                .arg(shownLocation(from), table.idField, row.at(0).toString(), table.table, table.columns.at(i).name,
-                     *why);
+                .arg(shownLocation(from), table.idField, row.value(table.columnIndex(table.idField)).toString(),
+                     table.table, table.columns.at(i).name, *why);
     }
     return std::nullopt;
+}
+
+// Rows read at a time from a table that holds bytes: a certificate's parts are up to kCertificatePart each, and
+// neither engine's reader may hold the whole table.
+constexpr int kRowsOfBytesRead = 4;
+
+// The rows of table in the source open on db (of schema version), each with its key after its values, handed to
+// put in stored order.
+Outcome feedTable(const QString& from, const QSqlDatabase& db, int version, const TableInfo& table,
+                  const std::function<bool(const QVariantList&)>& put) {
+    const Engine& fromEngine = engineFor(from);
+    // The source's columns among the table's, and where each goes in a row.
+    QStringList names;
+    QList<int> places;
+    for (int i = 0; i < table.columns.size(); ++i) {
+        if (table.columns.at(i).since <= version) {
+            names << table.columns.at(i).name;
+            places << i;
+        }
+    }
+    // A table comes with its first column: without it, the source has no such table.
+    if (places.isEmpty() || places.constFirst() != 0)
+        return Outcome::success();
+    names << kRowKey;
+    const bool paged = table.holdsBytes();
+    const QString select = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4%5")
+                               .arg(names.join(QStringLiteral(", ")), table.table,
+                                    paged ? QStringLiteral(" WHERE %1 > ?").arg(kRowKey) : QString(), kRowKey,
+                                    paged ? QStringLiteral(" LIMIT %1").arg(kRowsOfBytesRead) : QString());
+    bool writing = true;
+    std::optional<QString> refused;
+    QVariantList row(table.columns.size() + 1);
+    qint64 after = std::numeric_limits<qint64>::min();
+    int read = 0;
+    const auto visit = [&](const QVariantList& values) {
+        ++read;
+        if (!writing)
+            return;
+        for (int i = 0; i < places.size() && i < values.size(); ++i)
+            row[places.at(i)] = values.at(i);
+        const QVariant& key = values.at(places.size());
+        row.back() = key;
+        after = key.toLongLong();
+        refused = unfitRow(from, table, row);
+        writing = !refused && put(row);
+    };
+    std::optional<QSqlError> readFailed;
+    do {
+        read = 0;
+        readFailed = fromEngine.forEachRow(db, select, visit, InvalidText::AsBytes,
+                                           paged ? QVariantList{after} : QVariantList{});
+    } while (paged && !readFailed && writing && read == kRowsOfBytesRead);
+    if (readFailed)
+        return fromEngine.problem(*readFailed, from);
+    if (refused)
+        return Outcome::failure(*refused);
+    return Outcome::success();
 }
 
 } // namespace
@@ -235,40 +320,8 @@ Outcome copyRegister(const QString& from, const QString& to,
         return version.problem();
     const Outcome written = writeRegister(
         to,
-        [&](const TableInfo& table, const std::function<bool(const QVariantList&)>& put) -> Outcome {
-            // The source's columns among the table's, and where each goes in a row.
-            QStringList names;
-            QList<int> places;
-            for (int i = 0; i < table.columns.size(); ++i) {
-                if (table.columns.at(i).since <= *version) {
-                    names << table.columns.at(i).name;
-                    places << i;
-                }
-            }
-            // A table comes with its identity column: without it, the source has no such table.
-            if (places.isEmpty() || places.constFirst() != 0)
-                return Outcome::success();
-            bool writing = true;
-            std::optional<QString> refused;
-            QVariantList row(table.columns.size());
-            const std::optional<QSqlError> readFailed = fromEngine.forEachRow(
-                db,
-                QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                    .arg(names.join(QStringLiteral(", ")), table.table, kRowKey),
-                [&](const QVariantList& values) {
-                    if (!writing)
-                        return;
-                    for (int i = 0; i < places.size() && i < values.size(); ++i)
-                        row[places.at(i)] = values.at(i);
-                    refused = unfitRow(from, table, row);
-                    writing = !refused && put(row);
-                },
-                InvalidText::AsBytes);
-            if (readFailed)
-                return fromEngine.problem(*readFailed, from);
-            if (refused)
-                return Outcome::failure(*refused);
-            return Outcome::success();
+        [&](const TableInfo& table, const std::function<bool(const QVariantList&)>& put) {
+            return feedTable(from, db, *version, table, put);
         },
         progress);
     QSqlQuery(db).exec(QStringLiteral("COMMIT"));

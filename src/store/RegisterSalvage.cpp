@@ -100,8 +100,11 @@ private:
         bool failed = false; // stopped by a page it could not read
     };
 
-    // A register table's lost rows are named in the history; the history's own are only counted.
-    bool namesLosses() const { return m_table.table != historyTable().table; }
+    // A register table's and a calibration record's lost rows are named in the history (by the identity of the set
+    // or jig); the history's own, and a record's points, masters, certificate and parts, are only counted.
+    bool namesLosses() const {
+        return &m_table == &gaugesTable() || &m_table == &jigsTable() || &m_table == &calRecordsTable();
+    }
     QStringList columnsOf(sqlite3* db) const;
     void readIndexKeys();
     Run scan(Direction direction, qint64 from, qint64 to);

@@ -100,7 +100,7 @@ public:
                                         const QVariantList& parameters) const override;
     std::optional<QSqlError> forEachCells(const QSqlDatabase& db, const QString& sql, const QVariantList& parameters,
                                           const std::function<void(const RowCells&)>& visit) const override;
-    std::unique_ptr<RowAppender> appender(const QSqlDatabase& db, const TableInfo& table) const override;
+    std::unique_ptr<RowAppender> appender(const QSqlDatabase& db, const TableInfo& table, RowKeys keys) const override;
 
     std::optional<qint64> clockAhead(const QSqlDatabase& db, const QString& location,
                                      const std::function<QDateTime()>& now) const override;
@@ -110,7 +110,7 @@ public:
     RepairReport repair(const QString& location, const QString& station) const override;
 
 private:
-    RepairReport repairInPlace(const QString& location) const;
+    RepairReport repairInPlace(const QString& location, const QString& station) const;
     RepairReport rebuild(const QString& location, const QString& station) const;
 };
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "store/CertificateCheck_p.h"
 #include "store/RegisterSalvage.h"
 #include "store/SqliteEngine_p.h"
 
@@ -117,10 +118,55 @@ Soundness soundness(const QString& location) {
     return result;
 }
 
+// The certificate check on db, in a write transaction of its own.
+std::optional<QSqlError> checkCertificates(const QSqlDatabase& db, const QString& station, CertificateCheck* check) {
+    std::optional<QSqlError> error;
+    inWriteTransaction(
+        db, engineOf(db), [&] { return !(error = setAsideDamagedCertificates(db, station, check)); },
+        [&error](const QSqlError& failed) { error = failed; });
+    return error;
+}
+
+// The calibration records' tables by what they hold, as the closing message names them.
+QString calibrationTableName(const TableInfo* table) {
+    if (table == &calRecordsTable())
+        return tr("Calibration records");
+    if (table == &calPointsTable())
+        return tr("Test points");
+    if (table == &calMastersTable())
+        return tr("Masters of calibration records");
+    if (table == &calCertificatesTable())
+        return tr("Certificate files");
+    if (table == &certificatePartsTable())
+        return tr("Parts of certificate files");
+    return tr("Register settings");
+}
+
+// What came back of a calibration records' table, as the closing message says it; a loss goes into problems too.
+QString calibrationLine(const SalvagedTable& table, QList<RepairProblem>* problems) {
+    const QString name = calibrationTableName(table.table);
+    const QString lost = table.lost ? QString::number(*table.lost) : tr("not known");
+    if (!table.lost)
+        *problems << RepairProblem{
+            Corrupt, tr("%1: some rows could not be read and are lost; how many is not known.").arg(name)};
+    else if (*table.lost > 0)
+        *problems << RepairProblem{Corrupt, tr("%1: %2 of %3 could not be recovered and are lost.")
+                                                .arg(name)
+                                                .arg(*table.lost)
+                                                .arg(table.recovered + *table.lost)};
+    return tr("%1 recovered: %2, lost: %3.").arg(name).arg(table.recovered).arg(lost);
+}
+
 // What came back of each table, as the closing message says it; what a register table lost goes into problems too.
 QStringList salvageLines(const QList<SalvagedTable>& tables, QList<RepairProblem>* problems) {
     QStringList lines;
     for (const SalvagedTable& table : tables) {
+        // A register without calibration records is not told of their tables.
+        if (calibrationTables().contains(table.table)) {
+            if (table.recovered > 0 || table.lost != 0)
+                lines << calibrationLine(table, problems);
+            continue;
+        }
         if (table.table == &historyTable()) {
             // The history is kept as far as it can be read; what it lost is said, and is no reason to fail.
             const QString lost = table.lost ? QString::number(*table.lost) : tr("not known");
@@ -201,7 +247,7 @@ RepairReport SqliteEngine::repair(const QString& location, const QString& statio
     if (found.kind == Location::Register) {
         switch (soundness(location)) {
         case Soundness::Sound:
-            return repairInPlace(location);
+            return repairInPlace(location, station);
         case Soundness::Locked:
             report.refusal = Problem{Problem::Kind::Engine, lockedText(location), {}};
             return report;
@@ -213,7 +259,7 @@ RepairReport SqliteEngine::repair(const QString& location, const QString& statio
 }
 
 // A sound register: a backup copy, then a re-index and a compaction in place.
-RepairReport SqliteEngine::repairInPlace(const QString& location) const {
+RepairReport SqliteEngine::repairInPlace(const QString& location, const QString& station) const {
     RepairReport report;
     const QString name = newConnectionName("repair");
     if (const Outcome opened = openRegister(name, location); !opened.ok()) {
@@ -250,7 +296,13 @@ RepairReport SqliteEngine::repairInPlace(const QString& location) const {
         return report;
     }
 
+    // Before the compaction, which then gives back the room of what was set aside.
+    CertificateCheck certificates;
     bool statementsFailed = false;
+    if (auto failure = checkCertificates(db, station, &certificates)) {
+        add(*failure);
+        statementsFailed = true;
+    }
     for (const QString& statement : {QStringLiteral("REINDEX"), QStringLiteral("VACUUM")}) {
         if (auto failure = execSql(db, statement)) {
             add(*failure);
@@ -270,7 +322,9 @@ RepairReport SqliteEngine::repairInPlace(const QString& location) const {
     }
     db = QSqlDatabase();
     dropConnection(name);
-    report.summary = backupLines(report.backupPath);
+    QStringList lines = certificateLines(certificates, Corrupt, &report.problems);
+    lines << backupLines(report.backupPath);
+    report.summary = lines.join(QLatin1Char('\n'));
     pruneBackups(location);
     return report;
 }
@@ -298,10 +352,27 @@ RepairReport SqliteEngine::rebuild(const QString& location, const QString& stati
     const QString temporary = location + QStringLiteral(".repairing-%1").arg(QRandomGenerator::global()->generate());
     if (const Outcome made = create(temporary); !made.ok())
         return refuse(made.problem().text);
+    // A register older than the calibration records has none of their tables: nothing of them is lost.
+    QList<const TableInfo*> read{&gaugesTable(), &jigsTable(), &historyTable()};
+    if (readHeader(location).version >= kCalibrationRecordsVersion)
+        read << calibrationTables();
     QList<SalvagedTable> tables;
-    if (auto failure = salvage.copyInto(temporary, {&gaugesTable(), &jigsTable(), &historyTable()}, station, &tables)) {
+    if (auto failure = salvage.copyInto(temporary, read, station, &tables)) {
         QFile::remove(temporary);
         return refuse(failure->text);
+    }
+    // A certificate file's parts came back one by one: what they give together is checked.
+    CertificateCheck certificates;
+    {
+        const QString checking = newConnectionName("repair-certificates");
+        std::optional<QSqlError> failure = connect(checking, temporary);
+        if (!failure)
+            failure = checkCertificates(QSqlDatabase::database(checking, false), station, &certificates);
+        dropConnection(checking);
+        if (failure) {
+            QFile::remove(temporary);
+            return refuse(failure->databaseText());
+        }
     }
 
     const QString backup = backupName(location);
@@ -313,7 +384,7 @@ RepairReport SqliteEngine::rebuild(const QString& location, const QString& stati
 
     report.backupPath = backup;
     QStringList lines = salvageLines(tables, &report.problems);
-    lines << backupLines(backup);
+    lines << certificateLines(certificates, Corrupt, &report.problems) << backupLines(backup);
     report.summary = lines.join(QLatin1Char('\n'));
     pruneBackups(location);
     return report;

@@ -100,12 +100,12 @@ std::optional<QSqlError> stepRows(sqlite3* handle, const QString& sql, const QVa
 // several times faster than Qt's binding, with the values bound as Qt's driver binds them.
 class SqliteAppender final : public RowAppender {
 public:
-    SqliteAppender(sqlite3* handle, const TableInfo& table) : m_handle(handle) {
-        const QByteArray sql = insertRowsSql(table, 1).toUtf8();
+    SqliteAppender(sqlite3* handle, const TableInfo& table, RowKeys keys) : m_handle(handle) {
+        const QByteArray sql = insertRowsSql(table, 1, keys).toUtf8();
         if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &m_statement, nullptr) !=
             SQLITE_OK)
             m_error = engineError(handle, "Unable to execute statement");
-        m_columns = static_cast<int>(table.columns.size());
+        m_columns = static_cast<int>(table.columns.size()) + (keys == RowKeys::Kept ? 1 : 0);
     }
     ~SqliteAppender() override { sqlite3_finalize(m_statement); }
     SqliteAppender(const SqliteAppender&) = delete;
@@ -190,11 +190,13 @@ std::optional<QSqlError> SqliteEngine::forEachCells(const QSqlDatabase& db, cons
     return stepRows(handle, sql, parameters, [&visit](sqlite3_stmt* statement) { visit(SqliteCells(statement)); });
 }
 
-std::unique_ptr<RowAppender> SqliteEngine::appender(const QSqlDatabase& db, const TableInfo& table) const {
+std::unique_ptr<RowAppender> SqliteEngine::appender(const QSqlDatabase& db, const TableInfo& table,
+                                                    RowKeys keys) const {
+    // A key kept moves the table's AUTOINCREMENT sequence past it by itself.
     sqlite3* handle = handleOf(db);
     if (!handle)
-        return Engine::appender(db, table);
-    return std::make_unique<SqliteAppender>(handle, table);
+        return Engine::appender(db, table, keys);
+    return std::make_unique<SqliteAppender>(handle, table, keys);
 }
 
 } // namespace corvane::sqlite

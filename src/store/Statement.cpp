@@ -27,14 +27,17 @@ std::optional<QSqlQuery> runStatement(const QSqlDatabase& db, const QString& sql
     return query;
 }
 
-QString insertRowsSql(const TableInfo& table, int rows) {
+QString insertRowsSql(const TableInfo& table, int rows, RowKeys keys, const QString& overriding) {
+    const bool kept = keys == RowKeys::Kept;
     QStringList marks;
-    marks.fill(QStringLiteral("?"), table.columns.size());
+    marks.fill(QStringLiteral("?"), table.columns.size() + (kept ? 1 : 0));
     const QString row = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     QStringList all;
     all.fill(row, rows);
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-        .arg(table.table, table.columnList(), all.join(QStringLiteral(", ")));
+    const QString columns = kept ? table.columnList() + QStringLiteral(", ") + kRowKey : table.columnList();
+    return QStringLiteral("INSERT INTO %1 (%2)%3 VALUES %4")
+        .arg(table.table, columns, kept && !overriding.isEmpty() ? QLatin1Char(' ') + overriding : QString(),
+             all.join(QStringLiteral(", ")));
 }
 
 std::optional<QSqlError> execSql(QSqlDatabase& db, const QString& sql, const QVariantList& values) {

@@ -4,6 +4,8 @@
 // How the store's pieces talk to a register connection: every statement is prepared with bound values and every
 // engine error reaches the piece's problem handler the same way.
 
+#include "store/Register.h"
+
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
@@ -16,8 +18,6 @@ class QSqlDatabase;
 
 namespace corvane {
 
-struct TableInfo;
-
 using EngineErrorHandler = std::function<void(const QSqlError&)>;
 
 // Prepares sql on db, binds values in order and runs it, forward only. Nothing, with the error handed to failed,
@@ -29,8 +29,10 @@ std::optional<QSqlQuery> runStatement(const QSqlDatabase& db, const QString& sql
 // engines' own statements (settings, schema, transactions); the record views use runStatement.
 std::optional<QSqlError> execSql(QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
-// INSERT of rows rows into every column of table, one positional placeholder for each value.
-QString insertRowsSql(const TableInfo& table, int rows);
+// INSERT of rows rows into every column of table, one positional placeholder for each value. With RowKeys::Kept
+// each row's values end with its kRowKey, and overriding (a server's "OVERRIDING SYSTEM VALUE") comes before VALUES.
+QString insertRowsSql(const TableInfo& table, int rows, RowKeys keys = RowKeys::Generated,
+                      const QString& overriding = {});
 
 // A connection name no other connection of this process has, saying what it is for.
 QString newConnectionName(const char* purpose);

@@ -85,10 +85,15 @@ void CommandLineTest::copyRegister_longCopy_progressAndExitZero() {
     QVERIFY2(run.exitCode == 0, qPrintable(printed(run)));
     QVERIFY2(run.err.isEmpty(), qPrintable(printed(run)));
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines, (QStringList{QStringLiteral("Copying the register %1 to %2 ...").arg(from, to),
-                                 QStringLiteral("Gauges: 1 row copied"), QStringLiteral("Jigs: 10000 rows copied"),
-                                 QStringLiteral("Jigs: 20000 rows copied"), QStringLiteral("Jigs: 25000 rows copied"),
-                                 QStringLiteral("History: 0 rows copied"), QStringLiteral("The register is copied.")}));
+    QCOMPARE(lines,
+             (QStringList{
+                 QStringLiteral("Copying the register %1 to %2 ...").arg(from, to),
+                 QStringLiteral("Gauges: 1 row copied"), QStringLiteral("Jigs: 10000 rows copied"),
+                 QStringLiteral("Jigs: 20000 rows copied"), QStringLiteral("Jigs: 25000 rows copied"),
+                 QStringLiteral("History: 0 rows copied"), QStringLiteral("CalRecords: 0 rows copied"),
+                 QStringLiteral("CalPoints: 0 rows copied"), QStringLiteral("CalMasters: 0 rows copied"),
+                 QStringLiteral("CalCertificates: 0 rows copied"), QStringLiteral("CertificateParts: 0 rows copied"),
+                 QStringLiteral("RegisterSettings: 0 rows copied"), QStringLiteral("The register is copied.")}));
     QCOMPARE(RegisterFile(to).identities(), QStringList{QStringLiteral("G-1")});
     QCOMPARE(RegisterFile(to).lockOf(QStringLiteral("G-1")), QString());
     QCOMPARE(RegisterFile(to, jigsTable()).count(), 25000);

@@ -137,6 +137,37 @@ QStringList olderSchema(int version) {
                                      "NULL")
                    << QStringLiteral("PRAGMA user_version = 3");
     }
+    if (version == 3)
+        return statements;
+    // Version 4 added the server's stamp of the history; a file's register only took the number. Version 3's mark,
+    // which comes last, is replaced (on a server, after the removal of version 2's).
+    statements.removeLast();
+    if (onServer()) {
+        statements << QStringLiteral(
+                          "CREATE FUNCTION corvane_history_stamp() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+                          "DECLARE\n"
+                          "    saved text := current_setting('corvane.history_saved_at', true);\n"
+                          "    age interval := interval '0';\n"
+                          "BEGIN\n"
+                          "    IF current_setting('corvane.history_copy', true) = 'on' AND pg_has_role(current_user, "
+                          "(SELECT relowner FROM pg_catalog.pg_class WHERE oid = TG_RELID), 'USAGE') THEN\n"
+                          "        RETURN NEW;\n"
+                          "    END IF;\n"
+                          "    IF saved <> '' AND NEW.At IS NOT NULL THEN\n"
+                          "        age := greatest(interval '0', CAST(saved AS timestamptz) - CAST(NEW.At AS "
+                          "timestamptz));\n"
+                          "    END IF;\n"
+                          "    NEW.At := to_char((statement_timestamp() - age) AT TIME ZONE 'UTC', "
+                          "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"');\n"
+                          "    NEW.Login := session_user;\n"
+                          "    RETURN NEW;\n"
+                          "END $$")
+                   << QStringLiteral("CREATE TRIGGER HistoryStamp BEFORE INSERT ON History FOR EACH ROW EXECUTE "
+                                     "FUNCTION corvane_history_stamp()")
+                   << QStringLiteral("INSERT INTO CorvaneSchema (Version) VALUES (4)");
+    } else {
+        statements << QStringLiteral("PRAGMA user_version = 4");
+    }
     return statements;
 }
 

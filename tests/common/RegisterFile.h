@@ -30,7 +30,7 @@ bool onServer();
 QString newLocation(const TestHome& home);
 // A new, empty register at newLocation(home).
 QString newRegister(const TestHome& home);
-// The statements that make a register of an older schema version (1, 2 or 3) at an empty location of the run's kind, as
+// The statements that make a register of an older schema version (1 .. 4) at an empty location of the run's kind, as
 // that version made it (frozen here: the tables of both engines and the marks that tell the version).
 QStringList olderSchema(int version);
 // The bytes of a file; empty when it cannot be read.

@@ -215,6 +215,14 @@ void ImportTest::import_columnsMatchedIgnoringCase_valuesKeptLocksCleared() {
     QCOMPARE(jigsBack.lockOf(QStringLiteral("J-1")), QString());
     QVERIFY(!jigsBack.isNull(QStringLiteral("J-1"), kLockField));
     QCOMPARE(checkLocation(to).kind, Location::Register);
+    // A register of this version, whose calibration records' tables are empty: the older format keeps none.
+    QCOMPARE(register_
+                 .scalar(onServer() ? QStringLiteral("SELECT max(Version) FROM CorvaneSchema")
+                                    : QStringLiteral("PRAGMA user_version"))
+                 .toInt(),
+             kCalibrationRecordsVersion);
+    for (const TableInfo* table : calibrationTables())
+        QCOMPARE(register_.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table->table)).toInt(), 0);
     // The history begins with the import: one entry for each table with the rows it brought, none for each row.
     QCOMPARE(historyEntries(to), (QStringList{QStringLiteral("Import|Gauges||~|~|2|~|~|~"),
                                               QStringLiteral("Import|Jigs||~|~|1|~|~|~")}));

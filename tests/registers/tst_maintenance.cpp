@@ -8,12 +8,14 @@
 #include "registers/CorvaneDatabaseRepair.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -228,6 +230,31 @@ QString integrityOf(const QString& path) {
     return RawDb(path).column(QStringLiteral("PRAGMA integrity_check")).join(QLatin1Char(' '));
 }
 
+// A calibration record of slot 1 of the set with a certificate file of these parts, stored as the program stores
+// them; its key.
+qint64 addRecordWithCertificate(const QString& path, qint64 set, const QList<QByteArray>& parts) {
+    RawDb raw(path);
+    raw.exec(QStringLiteral("INSERT INTO CalRecords (SetKey, Slot, Identity, GaugeRef, Calibrated, AsFound, Adjusted, "
+                            "AsLeft) VALUES (?, 1, 'G-1', 'R-1', '2026-03-01', 'Pass', 0, 'Pass')"),
+             {set});
+    const qint64 record = raw.scalar(QStringLiteral("SELECT max(RowKey) FROM CalRecords")).toLongLong();
+    raw.exec(QStringLiteral("INSERT INTO CalPoints (Record, Position, Measured, Lower, Upper, AsFound, Result) VALUES "
+                            "(?, 1, 'Bore', 9.99, 10.01, 10.0, 'Pass')"),
+             {record});
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 size = 0;
+    for (int part = 0; part < parts.size(); ++part) {
+        raw.exec(QStringLiteral("INSERT INTO CertificateParts (Record, Part, Bytes) VALUES (?, ?, ?)"),
+                 {record, part, parts.at(part)});
+        hash.addData(parts.at(part));
+        size += parts.at(part).size();
+    }
+    raw.exec(QStringLiteral("INSERT INTO CalCertificates (Record, Kind, Size, Sha256, AddedAt) VALUES (?, 'pdf', ?, ?, "
+                            "'2026-03-01T09:00:00.000Z')"),
+             {record, size, QString::fromLatin1(hash.result().toHex())});
+    return record;
+}
+
 // A repair run from the window, answering each message it shows.
 QStringList repairThroughWindow(const TestHome& home, int messages) {
     FakeShell shell(home.path());
@@ -398,6 +425,8 @@ private slots:
     void repair_damagedRegisterWithStaleJournal_journalGoesWithBackup();
     void repair_repeated_keepsNewestThreeBackupsOnly();
     void repair_twoStationsInOneProcess_eachLossNamesItsOwn();
+    void repair_damagedCertificate_setAsideRecordKeptLossNamed_data();
+    void repair_damagedCertificate_setAsideRecordKeptLossNamed();
     void repair_notARegister_toldAndFileUntouched_data();
     void repair_notARegister_toldAndFileUntouched();
     void repair_onServer_reindexedInPlaceAndBackupLeftToPgDump();
@@ -764,6 +793,96 @@ void MaintenanceTest::repair_twoStationsInOneProcess_eachLossNamesItsOwn() {
                      .column(QStringLiteral("SELECT DISTINCT Station FROM History WHERE Action = 'Lost'")),
                  QStringList{reference});
     }
+}
+
+// How a certificate file's parts come to differ from what was stored with it.
+enum class CertificateDamage { BytesChanged, PartMissing, PageOverwritten };
+Q_DECLARE_METATYPE(CertificateDamage)
+
+void MaintenanceTest::repair_damagedCertificate_setAsideRecordKeptLossNamed_data() {
+    QTest::addColumn<CertificateDamage>("damage");
+    QTest::addColumn<bool>("fileOnly");
+    // A file that is sound as SQLite sees it (or a server's register): the bytes are checked all the same.
+    QTest::newRow("a part's bytes changed") << CertificateDamage::BytesChanged << false;
+    QTest::newRow("a part missing") << CertificateDamage::PartMissing << false;
+    // A damaged file is rebuilt: the part whose page is garbage is lost, and its file with it.
+    QTest::newRow("a page of a part overwritten") << CertificateDamage::PageOverwritten << true;
+}
+
+void MaintenanceTest::repair_damagedCertificate_setAsideRecordKeptLossNamed() {
+    QFETCH(CertificateDamage, damage);
+    QFETCH(bool, fileOnly);
+    if (fileOnly)
+        CORVANE_FILE_ONLY();
+    TestHome home;
+    const QString path = newRegister(home);
+    RegisterFile(path).addGaugeSet(QStringLiteral("G-1"), QStringLiteral("R-1"));
+    const qint64 set = RawDb(path).scalar(QStringLiteral("SELECT RowKey FROM Gauges")).toLongLong();
+    QByteArray bytes(3 * 100000, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), int(bytes.size() / 4));
+    const QList<QByteArray> parts{bytes.left(200000), bytes.mid(200000)};
+    const qint64 kept = addRecordWithCertificate(path, set, parts);
+    const qint64 damaged = addRecordWithCertificate(path, set, parts);
+    switch (damage) {
+    case CertificateDamage::BytesChanged: {
+        QByteArray changed = parts.at(1);
+        changed[5000] = char(changed.at(5000) ^ 0x01);
+        RawDb(path).exec(QStringLiteral("UPDATE CertificateParts SET Bytes = ? WHERE Record = ? AND Part = 1"),
+                         {changed, damaged});
+        break;
+    }
+    case CertificateDamage::PartMissing:
+        RawDb(path).exec(QStringLiteral("DELETE FROM CertificateParts WHERE Record = ? AND Part = 0"), {damaged});
+        break;
+    case CertificateDamage::PageOverwritten: {
+        // An overflow page in the middle of the damaged record's second part.
+        const QString pages = RawDb(path)
+                                  .column(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'CertificateParts' "
+                                                         "AND pagetype = 'overflow' ORDER BY pageno"))
+                                  .join(u',');
+        const QStringList overflow = pages.split(u',');
+        QCOMPARE(overflow.size() > 100, true);
+        overwritePages(path, {overflow.at(overflow.size() - 20).toLongLong()});
+        break;
+    }
+    }
+
+    const bool rebuilt = damage == CertificateDamage::PageOverwritten;
+    // The closing message, a problem for the part lost in a rebuild, and one for the file set aside.
+    const QStringList told = repairThroughWindow(home, rebuilt ? 3 : 2);
+    QVERIFY2(told.size() == (rebuilt ? 3 : 2), qPrintable(told.join(QStringLiteral("\n--\n"))));
+    const QString setAside =
+        QStringLiteral("The certificate file of calibration record %1 (gauge R-1 in slot 1 of G-1, "
+                       "calibrated 2026-03-01) is damaged (")
+            .arg(damaged);
+    QVERIFY2(told.first().contains(setAside), qPrintable(told.first()));
+    QVERIFY2(told.last().contains(setAside) &&
+                 told.last().contains(QStringLiteral("set aside, and the record is kept")),
+             qPrintable(told.last()));
+    if (rebuilt) {
+        QVERIFY2(told.first().contains(QStringLiteral("Calibration records recovered: 2, lost: 0.")),
+                 qPrintable(told.first()));
+        QVERIFY2(told.first().contains(QStringLiteral("Parts of certificate files recovered: 3, lost: 1.")),
+                 qPrintable(told.first()));
+    }
+
+    // Both records and their points stay; only the damaged record's file is gone, the other one is whole.
+    RawDb raw(path);
+    QCOMPARE(raw.column(QStringLiteral("SELECT RowKey FROM CalRecords ORDER BY RowKey")),
+             (QStringList{QString::number(kept), QString::number(damaged)}));
+    QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM CalPoints")).toInt(), 2);
+    QCOMPARE(raw.column(QStringLiteral("SELECT Record FROM CalCertificates")), QStringList{QString::number(kept)});
+    QCOMPARE(raw.column(QStringLiteral("SELECT DISTINCT Record FROM CertificateParts")),
+             QStringList{QString::number(kept)});
+    QByteArray back;
+    for (const QString& part : raw.column(QStringLiteral("SELECT Part FROM CertificateParts ORDER BY Part")))
+        back += raw.scalar(QStringLiteral("SELECT Bytes FROM CertificateParts WHERE Part = ?"), {part.toInt()})
+                    .toByteArray();
+    QVERIFY(back == bytes);
+    // The loss is in the history, naming the record, the set, the slot and the gauge.
+    QCOMPARE(historyEntries(path, QStringLiteral("TableName = 'CalCertificates'")),
+             QStringList{QStringLiteral("Lost|CalCertificates|G-1|Record|%1|~|~|1|R-1").arg(damaged)});
+    QCOMPARE(checkLocation(path).kind, Location::Register);
 }
 
 void MaintenanceTest::repair_notARegister_toldAndFileUntouched_data() {

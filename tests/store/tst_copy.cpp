@@ -8,8 +8,10 @@
 #include "platform/BuildFile.h"
 #include "store/RegisterCopy.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
@@ -23,6 +25,7 @@ class CopyTest : public QObject {
     Q_OBJECT
 private slots:
     void copy_toFileAndBack_keepsOrderAndValuesClearsStamps();
+    void copy_calibrationRecords_keysAndCertificateBytesKept();
     void copy_intoRegisterWithRows_refusedAndTargetUnchanged();
     void copy_rowsAddedToTargetMeanwhile_waitedForAndRefused();
     void copy_readOnlySource_readNotWritten();
@@ -75,6 +78,45 @@ int versionOf(const QString& location) {
     return RawDb(location).scalar(QStringLiteral("PRAGMA user_version")).toInt();
 }
 
+// Every row of a table in stored order as "key|value|...", a null as "~" and bytes as their size and SHA-256.
+QStringList tableRows(const QString& location, const TableInfo& table) {
+    RawDb raw(location);
+    QSqlQuery query(raw.db());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1").arg(kRowKey, table.columnList(), table.table)))
+        qFatal("%s", qPrintable(query.lastError().text()));
+    QStringList rows;
+    while (query.next()) {
+        QStringList values{query.value(0).toString()};
+        for (int i = 0; i < table.columns.size(); ++i) {
+            const QVariant value = query.value(i + 1);
+            if (value.isNull())
+                values << QStringLiteral("~");
+            else if (table.columns.at(i).kind == ColumnKind::Bytes)
+                values << QStringLiteral("%1 bytes %2")
+                              .arg(value.toByteArray().size())
+                              .arg(QString::fromLatin1(
+                                  QCryptographicHash::hash(value.toByteArray(), QCryptographicHash::Sha256).toHex()));
+            else
+                values << value.toString();
+        }
+        rows << values.join(u'|');
+    }
+    return rows;
+}
+
+// A certificate's bytes as its parts give them, in order.
+QByteArray certificateBytes(const QString& location, qint64 record) {
+    QByteArray bytes;
+    for (const QString& part : RawDb(location).column(
+             QStringLiteral("SELECT RowKey FROM CertificateParts WHERE Record = ? ORDER BY Part"), {record})) {
+        bytes += RawDb(location)
+                     .scalar(QStringLiteral("SELECT Bytes FROM CertificateParts WHERE RowKey = ?"), {part.toLongLong()})
+                     .toByteArray();
+    }
+    return bytes;
+}
+
 } // namespace
 
 void CopyTest::copy_toFileAndBack_keepsOrderAndValuesClearsStamps() {
@@ -121,7 +163,9 @@ void CopyTest::copy_toFileAndBack_keepsOrderAndValuesClearsStamps() {
     const Outcome out = copyRegister(
         from, file, [&](const QString& table, qint64 rows) { told << QStringLiteral("%1 %2").arg(table).arg(rows); });
     QVERIFY2(out.ok(), qPrintable(out.problem().text));
-    QCOMPARE(told, (QStringList{QStringLiteral("Gauges 3"), QStringLiteral("Jigs 2"), QStringLiteral("History 2")}));
+    QCOMPARE(told.mid(0, 3),
+             (QStringList{QStringLiteral("Gauges 3"), QStringLiteral("Jigs 2"), QStringLiteral("History 2")}));
+    QCOMPARE(told.size(), 3 + calibrationTables().size());
 
     TestHome backHome;
     const QString back = newLocation(backHome);
@@ -156,6 +200,111 @@ void CopyTest::copy_toFileAndBack_keepsOrderAndValuesClearsStamps() {
         QCOMPARE(keptHistory(location), history);
         QCOMPARE(checkLocation(location).kind, Location::Register);
     }
+}
+
+void CopyTest::copy_calibrationRecords_keysAndCertificateBytesKept() {
+    TestHome home;
+    const QString from = newRegister(home);
+    RegisterFile gauges(from);
+    // Keys with gaps: a set and a record removed (as only another program would) before the ones kept.
+    gauges.addRows({QStringLiteral("GONE"), QStringLiteral("M-1"), QStringLiteral("G-1")});
+    gauges.exec(QStringLiteral("UPDATE Gauges SET GaugeNo1 = 'MASTER', GaugeNo2 = 'R-2' WHERE GaugeID = 'M-1'"));
+    gauges.exec(QStringLiteral("DELETE FROM Gauges WHERE GaugeID = 'GONE'"));
+    gauges.clearLocks(); // a copy clears every stamp
+    const QString master = gauges.scalar(QStringLiteral("SELECT RowKey FROM Gauges WHERE GaugeID = 'M-1'")).toString();
+    const QString set = gauges.scalar(QStringLiteral("SELECT RowKey FROM Gauges WHERE GaugeID = 'G-1'")).toString();
+    const QString recordColumns = calRecordsTable().columnList();
+    const QString insertRecord = QStringLiteral("INSERT INTO CalRecords (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                                "?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                     .arg(recordColumns);
+    const auto record = [&](const QVariant& setKey, const QVariant& supersedes, const QString& notes) {
+        gauges.exec(insertRecord, {setKey,
+                                   1,
+                                   QStringLiteral("G-1"),
+                                   QStringLiteral("R-1"),
+                                   QStringLiteral("2026-03-01"),
+                                   QStringLiteral("2026-03-01T09:00:00.000Z"),
+                                   QStringLiteral("WS1"),
+                                   QStringLiteral("anna"),
+                                   QStringLiteral("Ben"),
+                                   QStringLiteral(""),
+                                   QStringLiteral("C-17"),
+                                   QStringLiteral("P-4 rev. 2"),
+                                   20.5,
+                                   QVariant(QMetaType(QMetaType::Double)),
+                                   notes,
+                                   QStringLiteral("Fail"),
+                                   1,
+                                   QStringLiteral("Pass"),
+                                   supersedes,
+                                   12});
+        return gauges.scalar(QStringLiteral("SELECT max(RowKey) FROM CalRecords")).toLongLong();
+    };
+    record(set, {}, QStringLiteral("removed"));
+    gauges.exec(QStringLiteral("DELETE FROM CalRecords"));
+    const qint64 first = record(set, QVariant(QMetaType(QMetaType::Double)), QStringLiteral("line 1\nline 2"));
+    const qint64 second = record(set, first, QStringLiteral("corrects the first"));
+    QVERIFY(first > 1);
+    gauges.exec(QStringLiteral("INSERT INTO CalPoints (%1) VALUES (?, 1, 'Bore', 10, 9.99, 10.01, 'mm', 10.02, 10.0, "
+                               "'Pass'), (?, 2, 'Length', 50, 49.95, 50.05, 'mm', 50.01, NULL, 'Pass')")
+                    .arg(calPointsTable().columnList()),
+                {second, second});
+    gauges.exec(QStringLiteral("INSERT INTO CalMasters (%1) VALUES (?, 1, 'MASTER', 0, ?, 0, NULL, 'M-C-9', "
+                               "'2027-01-31'), (?, 2, 'Outside block', 1, NULL, NULL, NULL, 'UKAS 123', '2026-12-31')")
+                    .arg(calMastersTable().columnList()),
+                {second, master.toLongLong(), second});
+    // A certificate of three parts, the last a short one.
+    QByteArray certificate;
+    for (const qint64 size : {kCertificatePart, kCertificatePart, qint64(1000)}) {
+        QByteArray part(size, Qt::Uninitialized);
+        QRandomGenerator(size).fillRange(reinterpret_cast<quint32*>(part.data()), int(size / 4));
+        gauges.exec(QStringLiteral("INSERT INTO CertificateParts (Record, Part, Bytes) VALUES (?, ?, ?)"),
+                    {second, certificate.size() / kCertificatePart, part});
+        certificate += part;
+    }
+    const QString sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(certificate, QCryptographicHash::Sha256).toHex());
+    gauges.exec(QStringLiteral("INSERT INTO CalCertificates (Record, Kind, Size, Sha256, AddedAt) VALUES (?, 'pdf', "
+                               "?, ?, '2026-03-01T09:00:00.000Z')"),
+                {second, certificate.size(), sha256});
+    gauges.exec(QStringLiteral("INSERT INTO RegisterSettings (Name, Value) VALUES ('ShopName', 'Hale & Sons')"));
+    const auto everyTable = [](const QString& location) {
+        QStringList rows;
+        for (const TableInfo* table : QList<const TableInfo*>{&gaugesTable()} + calibrationTables())
+            rows << table->table << tableRows(location, *table);
+        return rows;
+    };
+    const QStringList before = everyTable(from);
+    QCOMPARE(before.filter(QStringLiteral("1048576 bytes")).size(), 2);
+
+    // To a file, and from that file to the run's kind of register: every row with its key, the bytes as they were.
+    TestHome fileHome;
+    const QString file = fileHome.filePath(QStringLiteral("Copy.mdb"));
+    QStringList told;
+    const Outcome out = copyRegister(
+        from, file, [&](const QString& table, qint64 rows) { told << QStringLiteral("%1 %2").arg(table).arg(rows); });
+    QVERIFY2(out.ok(), qPrintable(out.problem().text));
+    QCOMPARE(told.mid(3), (QStringList{QStringLiteral("CalRecords 2"), QStringLiteral("CalPoints 2"),
+                                       QStringLiteral("CalMasters 2"), QStringLiteral("CalCertificates 1"),
+                                       QStringLiteral("CertificateParts 3"), QStringLiteral("RegisterSettings 1")}));
+    TestHome backHome;
+    const QString back = newLocation(backHome);
+    const Outcome in = copyRegister(file, back);
+    QVERIFY2(in.ok(), qPrintable(in.problem().text));
+    for (const QString& location : {file, back}) {
+        QCOMPARE(everyTable(location), before);
+        const QByteArray copied = certificateBytes(location, second);
+        QCOMPARE(copied.size(), certificate.size());
+        QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(copied, QCryptographicHash::Sha256).toHex()), sha256);
+        QVERIFY(copied == certificate);
+        QCOMPARE(checkLocation(location).kind, Location::Register);
+    }
+    // A record added after the copy takes a key after every key kept.
+    RegisterFile(back).exec(QStringLiteral("INSERT INTO CalRecords (SetKey, Slot) VALUES (?, 1)"), {set});
+    QCOMPARE(RawDb(back).scalar(QStringLiteral("SELECT max(RowKey) FROM CalRecords")).toLongLong(), second + 1);
+    RegisterFile(back).addRows({QStringLiteral("G-2")});
+    QVERIFY(RawDb(back).scalar(QStringLiteral("SELECT RowKey FROM Gauges WHERE GaugeID = 'G-2'")).toLongLong() >
+            set.toLongLong());
 }
 
 void CopyTest::copy_intoRegisterWithRows_refusedAndTargetUnchanged() {
@@ -236,13 +385,21 @@ void CopyTest::copy_historyIntoTablesOfAnotherOwner_refused() {
     owner.exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schema, role));
     owner.exec(QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA %1 TO %2").arg(schema, role));
     const QString asRole = to + QStringLiteral("%20-c%20role%3D") + role;
+    // Without the right to move the tables' key sequences, the rows could not keep their keys: refused at the first.
+    const Outcome keys = copyRegister(from, asRole);
+    QVERIFY(!keys.ok());
+    QVERIFY2(keys.problem().text.contains(QStringLiteral("only the owner of the register's tables (or a user who may "
+                                                         "set their key sequences)")),
+             qPrintable(keys.problem().text));
+    owner.exec(QStringLiteral("GRANT UPDATE ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schema, role));
     const Outcome copied = copyRegister(from, asRole);
     // The server would have dated and signed the entry as the copy's: refused, and nothing written.
     QVERIFY(!copied.ok());
-    QVERIFY2(copied.problem().text.contains(QStringLiteral("only the owner of the register's tables")),
+    QVERIFY2(copied.problem().text.contains(QStringLiteral("only the owner of the register's tables can copy a history")),
              qPrintable(copied.problem().text));
     QCOMPARE(RawDb(to).scalar(QStringLiteral("SELECT count(*) FROM Gauges")).toInt(), 0);
     QCOMPARE(RawDb(to).scalar(QStringLiteral("SELECT count(*) FROM History")).toInt(), 0);
+    owner.exec(QStringLiteral("REVOKE ALL ON ALL SEQUENCES IN SCHEMA %1 FROM %2").arg(schema, role));
     owner.exec(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA %1 FROM %2").arg(schema, role));
     owner.exec(QStringLiteral("REVOKE ALL ON SCHEMA %1 FROM %2").arg(schema, role));
     admin.exec(QStringLiteral("DROP ROLE %1").arg(role));
@@ -273,6 +430,7 @@ void CopyTest::copy_olderSource_readAsItIsNeverUpgraded_data() {
     QTest::newRow("version 1, a read-only file") << 1 << true;
     QTest::newRow("version 2, a read-only file") << 2 << true;
     QTest::newRow("version 2, a writable file") << 2 << false;
+    QTest::newRow("version 4, a read-only file") << 4 << true;
 }
 
 void CopyTest::copy_olderSource_readAsItIsNeverUpgraded() {
@@ -332,6 +490,8 @@ void CopyTest::copy_olderSource_readAsItIsNeverUpgraded() {
     QCOMPARE(RegisterFile(to, jigsTable()).value(QStringLiteral("J-1"), QStringLiteral("Comments")).toString(),
              QStringLiteral("line 1\nline 2"));
     QCOMPARE(copied.scalar(QStringLiteral("SELECT count(*) FROM History")).toInt(), 0);
+    for (const TableInfo* table : calibrationTables())
+        QCOMPARE(copied.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table->table)).toInt(), 0);
 }
 
 void CopyTest::copy_valueNoRegisterTakes_refusedNamingRowAndColumn_data() {

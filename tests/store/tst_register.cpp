@@ -260,6 +260,7 @@ void RegisterTest::openingOlderRegister_upgradedKeepingEveryRow_data() {
     QTest::newRow("version 1: the plan columns and the history added") << 1;
     QTest::newRow("version 2: the history added") << 2;
     QTest::newRow("version 3: the server's stamp of the history added") << 3;
+    QTest::newRow("version 4: the calibration records added") << 4;
 }
 
 void RegisterTest::openingOlderRegister_upgradedKeepingEveryRow() {
@@ -328,6 +329,14 @@ void RegisterTest::openingOlderRegister_upgradedKeepingEveryRow() {
     QCOMPARE(indexesOf(location, QStringLiteral("History")), indexesOf(freshLocation, QStringLiteral("History")));
     QCOMPARE(indexesOf(location, QStringLiteral("History")).size(), onServer() ? 5 : 4); // a server lists the key's too
     QCOMPARE(rowsOf(location, QStringLiteral("History"), historyColumns), historyBefore);
+    // The calibration records' tables and the gauge-reference indexes as a new register has them, the tables empty.
+    QCOMPARE(indexesOf(location, QStringLiteral("Gauges")), indexesOf(freshLocation, QStringLiteral("Gauges")));
+    for (const TableInfo* table : calibrationTables()) {
+        QCOMPARE(columnsOf(location, table->table), columnsOf(freshLocation, table->table));
+        QCOMPARE(columnsOf(location, table->table).size(), 1 + table->columns.size());
+        QCOMPARE(indexesOf(location, table->table), indexesOf(freshLocation, table->table));
+        QCOMPARE(RawDb(location).scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table->table)).toInt(), 0);
+    }
     if (onServer()) {
         QCOMPARE(triggersOf(freshLocation).size(), 1);
         QCOMPARE(triggersOf(location), triggersOf(freshLocation));
