@@ -121,6 +121,7 @@ private:
     void takeRecord(const corvane::CalibrationRecord& record, bool readings);
     // The record as typed; nothing (told) when a field cannot be read.
     std::optional<corvane::CalibrationRecord> typedRecord();
+    static QString futureDate(const QDate& day);
     std::optional<std::optional<double>> typedNumber(QLineEdit* field, const QString& what, double lowest,
                                                      double highest);
     // After the save: everything as stored, nothing left to change.
@@ -140,6 +141,7 @@ private:
     MastersModel* m_masters;
     bool m_usable = false;
     bool m_started = false; // a correction has taken its record
+    QString m_dateChecked; // the calibration date's text as last checked on leaving the field
     QString m_identity;
     QString m_gaugeRef;
     QString m_location;

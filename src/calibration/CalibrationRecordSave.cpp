@@ -74,13 +74,23 @@ void CalibrationRecord::takeRecord(const corvane::CalibrationRecord& record, boo
     comResult->setCurrentIndex(!record.chosen ? 0 : *record.chosen == CalResult::Pass ? 1 : 2);
 }
 
+QString CalibrationRecord::futureDate(const QDate& day) {
+    return tr("%1 is after today: a calibration is recorded once it has been made.").arg(localetext::formatDate(day));
+}
+
 void CalibrationRecord::txtCalibrated_Validate() {
     const QString text = txtCalibrated->text().trimmed();
-    if (m_stored || text.isEmpty())
+    // What was checked once is told once: leaving the field again (or closing the window) says nothing new. The
+    // save checks it again all the same.
+    if (m_stored || text.isEmpty() || text == m_dateChecked)
         return;
+    m_dateChecked = text;
     if (const std::optional<QDate> typed = localetext::parseDate(text)) {
         // Shown as it is read: "1/2/25" becomes the day it was taken for.
-        txtCalibrated->setText(localetext::formatDate(*typed));
+        m_dateChecked = localetext::formatDate(*typed);
+        txtCalibrated->setText(m_dateChecked);
+        if (*typed > QDate::currentDate())
+            m_dialogs.tell(futureDate(*typed), tr("Calibration Date"));
         return;
     }
     m_dialogs.tell(
@@ -115,6 +125,11 @@ std::optional<corvane::CalibrationRecord> CalibrationRecord::typedRecord() {
         txtCalibrated->setFocus();
         return std::nullopt;
     }
+    if (*calibrated > QDate::currentDate()) {
+        m_dialogs.tell(futureDate(*calibrated), tr("Calibration Date"));
+        txtCalibrated->setFocus();
+        return std::nullopt;
+    }
     const auto temperature = typedNumber(txtTemperature, tr("temperature in °C"), -273.15, 1000);
     if (!temperature)
         return std::nullopt;
@@ -143,7 +158,7 @@ std::optional<corvane::CalibrationRecord> CalibrationRecord::typedRecord() {
 }
 
 void CalibrationRecord::cmdSave_Click() {
-    txtCalibrated_Validate();
+    // Every field is read and checked by typedRecord, the date among them.
     if (m_stored)
         return;
     if (!m_usable) {

@@ -150,6 +150,9 @@ private slots:
     void paste_spreadsheetRowsBecomePoints();
     void paste_readingsIntoTheColumnSelected_andABadCellRefusesAll();
     void masters_outsideStandardAddedByEnter_noOtherButtonPressed();
+    void fields_dateAfterTodayAndBadNumbersToldNothingSaved_data();
+    void fields_dateAfterTodayAndBadNumbersToldNothingSaved();
+    void attach_fileCheckedByItsBytes_nameShown();
 
     void dueList_recordAsksTheShellForTheSelectedGauge();
     void gauges_keyStoresPendingAndAsksTheShellForTheFocusedSlot();
@@ -162,6 +165,7 @@ private slots:
     void save_overdueMasterRefused_nothingStored();
     void save_setHeldByAnotherWorkstation_refused();
     void supersede_andStartFromPrevious();
+    void gauges_heldByThisWorkstation_showsTheDateTheRecordSetWhenActiveAgain();
 
 private:
     // A master in the register, MASTER-SET slot 1: calibrated on the day, a 12-month plan.
@@ -441,6 +445,73 @@ void TestCalibrationRecordWindow::masters_outsideStandardAddedByEnter_noOtherBut
     CORVANE_VERIFY_DIALOGS(d.dialogs);
 }
 
+void TestCalibrationRecordWindow::fields_dateAfterTodayAndBadNumbersToldNothingSaved_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("tomorrow") << "txtCalibrated" << shownDate(today().addDays(1))
+                              << shownDate(today().addDays(1)) +
+                                     " is after today: a calibration is recorded once it has been made.";
+    QTest::newRow("no date") << "txtCalibrated"
+                             << "last week"
+                             << "last week is not a date. Type a date such as " + shownDate(today()) + ".";
+    QTest::newRow("humidity over 100")
+        << "txtHumidity"
+        << "101"
+        << "101 is not a relative humidity in %: type a number from 0 to 100, or leave the "
+           "field empty.";
+    QTest::newRow("temperature no number") << "txtTemperature"
+                                           << "warm"
+                                           << "warm is not a temperature in °C: type a number from -273.15 to 1000, "
+                                              "or leave the field empty.";
+}
+
+void TestCalibrationRecordWindow::fields_dateAfterTodayAndBadNumbersToldNothingSaved() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, told);
+    Desk d(QStringLiteral("A"), m_db, RecordWindow::forGauge(keyOf(QStringLiteral("MIC-SET")), 0));
+    d.open();
+    d.window->comResult->setCurrentIndex(1);
+    auto* line = d.window->findChild<QLineEdit*>(field);
+    QVERIFY(line);
+    d.type(line, typed);
+    // A date is checked as the field is left too; the save checks every field again.
+    const int times = field == QLatin1String("txtCalibrated") ? 2 : 1;
+    d.dialogs.answerOk(times);
+    QTest::mouseClick(d.window->cmdSave, Qt::LeftButton);
+    QCOMPARE(d.dialogs.lastMessage().text, told);
+    QVERIFY(!d.window->stored());
+    QCOMPARE(QApplication::focusWidget(), line);
+    CORVANE_VERIFY_DIALOGS(d.dialogs);
+}
+
+void TestCalibrationRecordWindow::attach_fileCheckedByItsBytes_nameShown() {
+    Desk d(QStringLiteral("A"), m_db, RecordWindow::forGauge(keyOf(QStringLiteral("MIC-SET")), 0));
+    d.open();
+    QCOMPARE(d.window->lblCertificate->text(), QStringLiteral("No certificate file"));
+    // Named as a PDF, but not one: refused by its first bytes.
+    d.ws.home.write(QStringLiteral("notes.pdf"), "Calibrated fine.\n");
+    d.dialogs.answerFile(d.ws.home.filePath(QStringLiteral("notes.pdf")));
+    d.dialogs.answerOk();
+    QTest::mouseClick(d.window->cmdAttach, Qt::LeftButton);
+    QCOMPARE(d.dialogs.lastMessage().text, QStringLiteral("The file notes.pdf is not a PDF or an image (PNG, JPEG or "
+                                                          "TIFF): it cannot be the certificate."));
+    QCOMPARE(d.window->lblCertificate->text(), QStringLiteral("No certificate file"));
+    // A scan whose name says nothing of its kind.
+    d.ws.home.write(QStringLiteral("scan-0117"), QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'x'));
+    d.dialogs.answerFile(d.ws.home.filePath(QStringLiteral("scan-0117")));
+    QTest::mouseClick(d.window->cmdAttach, Qt::LeftButton);
+    QCOMPARE(d.window->lblCertificate->text(), QStringLiteral("scan-0117"));
+    // Cancel keeps the file chosen.
+    d.dialogs.answerFile(QString());
+    QTest::mouseClick(d.window->cmdAttach, Qt::LeftButton);
+    QCOMPARE(d.window->lblCertificate->text(), QStringLiteral("scan-0117"));
+    QTest::mouseClick(d.window->lblHelp, Qt::LeftButton);
+    QCOMPARE(d.shell.helpTopics, QStringList{helptopic::kCalibrationRecords});
+    CORVANE_VERIFY_DIALOGS(d.dialogs);
+}
+
 void TestCalibrationRecordWindow::dueList_recordAsksTheShellForTheSelectedGauge() {
     RegisterFile reg(m_db);
     reg.addRow(
@@ -714,6 +785,26 @@ void TestCalibrationRecordWindow::supersede_andStartFromPrevious() {
     QCOMPARE(next.window->lblResult->text(), QStringLiteral("Results: point 1 has no reading as found yet."));
     CORVANE_VERIFY_DIALOGS(fix.dialogs);
     CORVANE_VERIFY_DIALOGS(next.dialogs);
+}
+
+void TestCalibrationRecordWindow::gauges_heldByThisWorkstation_showsTheDateTheRecordSetWhenActiveAgain() {
+    addMaster(QStringLiteral("GB-7"), today().addMonths(-2));
+    RegisterFile reg(m_db);
+    RegisterStation<Gauges> a(QStringLiteral("A"), m_db);
+    a.open();
+    a.choose(QStringLiteral("MIC-SET"));
+    QCOMPARE(reg.lockOf(QStringLiteral("MIC-SET")), QStringLiteral("A"));
+    // The record window of the same workstation saves under the stamp the Gauges window holds.
+    Desk d(QStringLiteral("A"), m_db, RecordWindow::forGauge(keyOf(QStringLiteral("MIC-SET")), 0));
+    d.open();
+    typeRecord(d, QStringLiteral("50"));
+    QTest::mouseClick(d.window->cmdSave, Qt::LeftButton);
+    QVERIFY(d.window->stored());
+    QCOMPARE(reg.lockOf(QStringLiteral("MIC-SET")), QStringLiteral("A"));
+    QApplication::setActiveWindow(a.window.get());
+    QTRY_COMPARE(a.window->txtCalibrationDate[0]->text(), shownDate(today()));
+    CORVANE_VERIFY_DIALOGS(d.dialogs);
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
 QTEST_MAIN(TestCalibrationRecordWindow)
