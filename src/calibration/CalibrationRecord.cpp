@@ -96,6 +96,12 @@ QTableView* recordTable(QWidget* parent, const QString& name, QAbstractItemModel
     return table;
 }
 
+// The height that shows the heading and rows rows of the table.
+int tableHeight(const QTableView* table, int rows) {
+    return table->horizontalHeader()->sizeHint().height() + table->verticalHeader()->defaultSectionSize() * rows +
+           table->frameWidth() * 2;
+}
+
 } // namespace
 
 CalibrationRecord::CalibrationRecord(Shell& shell, Dialogs& dialogs, std::unique_ptr<PagePrinter> printer, Start start,
@@ -254,7 +260,9 @@ QWidget* CalibrationRecord::mastersBox() {
     auto* layout = new QVBoxLayout(box);
     layout->addLayout(adding);
     layout->addWidget(tblMasters);
-    tblMasters->setMaximumHeight(tblMasters->verticalHeader()->defaultSectionSize() * 5);
+    // Room for a few masters; the points take what the window has to spare.
+    tblMasters->setFixedHeight(tableHeight(tblMasters, 4));
+    tblPoints->setMinimumHeight(tableHeight(tblPoints, 6));
     return box;
 }
 
