@@ -140,7 +140,8 @@ private:
         const QRectF area = m_printer.pageArea();
         QPainter& painter = m_printer.painter();
         qreal x = area.left();
-        const qreal pad = m.horizontalAdvance(u' ');
+        // Two blanks between a number standing right and the text after it, so neither reads into the other.
+        const qreal pad = m.horizontalAdvance(u' ') * 2;
         for (qsizetype c = 0; c < m_columns.size(); ++c) {
             const qreal width = area.width() * m_columns.at(c).share;
             const QString text = m.elidedText(texts.value(c), Qt::ElideRight, width - pad);
