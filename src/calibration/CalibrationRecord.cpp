@@ -453,7 +453,24 @@ void CalibrationRecord::cmdRemoveMaster_Click() {
         m_masters->remove(current.row());
 }
 
+bool CalibrationRecord::typedAnything() const {
+    for (const QLineEdit* field :
+         {txtTechnician, txtLaboratory, txtCertificateNo, txtProcedure, txtTemperature, txtHumidity}) {
+        if (!field->text().trimmed().isEmpty())
+            return true;
+    }
+    return !txtNotes->toPlainText().trimmed().isEmpty() || !m_points->points().isEmpty() ||
+           !m_masters->masters().isEmpty() || m_certificate.has_value();
+}
+
 void CalibrationRecord::cmdClose_Click() {
+    // Escape is pressed in a field as easily as Close: a calibration typed and not saved is not given up unasked.
+    if (!m_stored && typedAnything() &&
+        m_dialogs.message(Message{tr("This calibration record has not been saved. Close it, and give up what was "
+                                     "typed?"),
+                                  Buttons::YesNo, Icon::Exclamation, Answer::No, tr("Calibration Record")}) !=
+            Answer::Yes)
+        return;
     close();
 }
 

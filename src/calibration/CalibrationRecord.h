@@ -124,6 +124,8 @@ private:
     static QString futureDate(const QDate& day);
     std::optional<std::optional<double>> typedNumber(QLineEdit* field, const QString& what, double lowest,
                                                      double highest);
+    // Whether anything of a record was typed or chosen (the date aside).
+    bool typedAnything() const;
     // After the save: everything as stored, nothing left to change.
     void showStored();
     void showResults();
@@ -141,7 +143,7 @@ private:
     MastersModel* m_masters;
     bool m_usable = false;
     bool m_started = false; // a correction has taken its record
-    QString m_dateChecked; // the calibration date's text as last checked on leaving the field
+    QString m_dateChecked;  // the calibration date's text as last checked on leaving the field
     QString m_identity;
     QString m_gaugeRef;
     QString m_location;

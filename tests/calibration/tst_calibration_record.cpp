@@ -153,6 +153,7 @@ private slots:
     void fields_dateAfterTodayAndBadNumbersToldNothingSaved_data();
     void fields_dateAfterTodayAndBadNumbersToldNothingSaved();
     void attach_fileCheckedByItsBytes_nameShown();
+    void close_unsavedRecordAsksFirst();
 
     void dueList_recordAsksTheShellForTheSelectedGauge();
     void gauges_keyStoresPendingAndAsksTheShellForTheFocusedSlot();
@@ -509,6 +510,25 @@ void TestCalibrationRecordWindow::attach_fileCheckedByItsBytes_nameShown() {
     QCOMPARE(d.window->lblCertificate->text(), QStringLiteral("scan-0117"));
     QTest::mouseClick(d.window->lblHelp, Qt::LeftButton);
     QCOMPARE(d.shell.helpTopics, QStringList{helptopic::kCalibrationRecords});
+    CORVANE_VERIFY_DIALOGS(d.dialogs);
+}
+
+void TestCalibrationRecordWindow::close_unsavedRecordAsksFirst() {
+    Desk d(QStringLiteral("A"), m_db, RecordWindow::forGauge(keyOf(QStringLiteral("MIC-SET")), 0));
+    d.open();
+    // Nothing typed: closed without a question.
+    QTest::mouseClick(d.window->cmdClose, Qt::LeftButton);
+    QVERIFY(!d.window->isVisible());
+    d.open();
+    d.type(d.window->txtTechnician, QStringLiteral("R. Okafor"));
+    // Escape in a field asks before the record typed is given up; No keeps the window.
+    d.dialogs.answer(Answer::No);
+    QTest::keyClick(d.window->txtTechnician, Qt::Key_Escape);
+    QCOMPARE(d.dialogs.lastMessage().defaultButton, std::optional<Answer>(Answer::No));
+    QVERIFY(d.window->isVisible());
+    d.dialogs.answer(Answer::Yes);
+    QTest::mouseClick(d.window->cmdClose, Qt::LeftButton);
+    QVERIFY(!d.window->isVisible());
     CORVANE_VERIFY_DIALOGS(d.dialogs);
 }
 
