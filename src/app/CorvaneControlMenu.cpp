@@ -3,6 +3,8 @@
 
 #include "app/SettingsWindows.h"
 #include "calibration/Calibration.h"
+#include "calibration/CalibrationRecord.h"
+#include "calibration/ShopName.h"
 #include "gauges/Gauges.h"
 #include "help/CorvaneHelp.h"
 #include "history/ChangeHistory.h"
@@ -51,6 +53,7 @@ CorvaneControlMenu::CorvaneControlMenu(Dialogs& dialogs, const QString& homeFold
     mnuCalibrationMenu->setObjectName(QStringLiteral("mnuCalibration"));
     namedAction(mnuCalibrationMenu->menuAction(), "mnuCalibrationTitle");
     mnuCalibration = namedAction(mnuCalibrationMenu->addAction(tr("Due List")), "mnuCalibration");
+    mnuShopName = namedAction(mnuCalibrationMenu->addAction(tr("Shop Name...")), "mnuShopName");
     mnuUtilities = bar->addMenu(tr("Utilities"));
     mnuUtilities->setObjectName(QStringLiteral("mnuUtilities"));
     mnuUtilities->menuAction()->setObjectName(QStringLiteral("mnuUtilities"));
@@ -67,6 +70,7 @@ CorvaneControlMenu::CorvaneControlMenu(Dialogs& dialogs, const QString& homeFold
     connect(mnuGaugesMenu, &QMenu::aboutToShow, this, &CorvaneControlMenu::mnuGauges_Click);
     connect(mnuGaugesUseReport, &QAction::triggered, this, &CorvaneControlMenu::mnuGaugesUseReport_Click);
     connect(mnuCalibration, &QAction::triggered, this, &CorvaneControlMenu::mnuCalibration_Click);
+    connect(mnuShopName, &QAction::triggered, this, &CorvaneControlMenu::mnuShopName_Click);
     connect(mnuJigs, &QAction::triggered, this, &CorvaneControlMenu::mnuJigs_Click);
     connect(mnuHelp, &QAction::triggered, this, &CorvaneControlMenu::mnuHelp_Click);
     connect(mnuAbout, &QAction::triggered, this, &CorvaneControlMenu::mnuAbout_Click);
@@ -245,9 +249,28 @@ void CorvaneControlMenu::mnuExit_Click() {
     m_quit();
 }
 
-// The calibration record windows are not built yet.
-void CorvaneControlMenu::recordCalibration(qint64, int) {}
-void CorvaneControlMenu::supersedeCalibration(qint64) {}
+void CorvaneControlMenu::mnuShopName_Click() {
+    changeShopName(m_dialogs, homeFolder());
+}
+
+// A record window for each record begun: several may be open at once, each for its own gauge.
+void CorvaneControlMenu::recordCalibration(qint64 set, int slot) {
+    QPointer<QWidget> window;
+    showWindow(window, [&] {
+        return new windows::CalibrationRecord(*this, m_dialogs, std::make_unique<SystemPagePrinter>(),
+                                              windows::CalibrationRecord::forGauge(set, slot), this);
+    });
+}
+
+void CorvaneControlMenu::supersedeCalibration(qint64 record) {
+    QPointer<QWidget> window;
+    showWindow(window, [&] {
+        return new windows::CalibrationRecord(*this, m_dialogs, std::make_unique<SystemPagePrinter>(),
+                                              windows::CalibrationRecord::correcting(record), this);
+    });
+}
+
+// The records list is not built yet.
 void CorvaneControlMenu::showCalibrationRecords(qint64, int) {}
 
 } // namespace corvane

@@ -47,6 +47,7 @@ public:
     QAction* mnuJigs = nullptr;
     QMenu* mnuCalibrationMenu = nullptr; // the "Calibration" title with its items
     QAction* mnuCalibration = nullptr;   // its "Due List"
+    QAction* mnuShopName = nullptr;      // the shop's name on the certificates
     QMenu* mnuUtilities = nullptr;
     QAction* mnuHelp = nullptr;
     QAction* mnuAbout = nullptr;
@@ -61,6 +62,7 @@ public:
     void mnuGauges_Click();
     void mnuGaugesUseReport_Click();
     void mnuCalibration_Click();
+    void mnuShopName_Click();
     void mnuJigs_Click();
     void mnuHelp_Click();
     void mnuAbout_Click();

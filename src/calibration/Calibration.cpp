@@ -131,6 +131,8 @@ void Calibration::makeControls() {
     cmdExport = commandButton(this, tr("Export"), QStringLiteral("cmdExport"),
                               tr("Write the list shown to a comma-separated file"));
     cmdClose = commandButton(this, tr("Close"), QStringLiteral("cmdClose"));
+    cmdRecord = commandButton(this, tr("Record Calibration..."), QStringLiteral("cmdRecord"),
+                              tr("A new calibration record for the gauge selected"));
     lblHelp = new HelpLabel(this);
 }
 
@@ -191,6 +193,7 @@ void Calibration::connectControls() {
     connect(cmdPrint, &QPushButton::clicked, this, &Calibration::cmdPrint_Click);
     connect(cmdExport, &QPushButton::clicked, this, &Calibration::cmdExport_Click);
     connect(cmdClose, &QPushButton::clicked, this, &Calibration::cmdClose_Click);
+    connect(cmdRecord, &QPushButton::clicked, this, &Calibration::cmdRecord_Click);
     connect(lblHelp, &HelpLabel::clicked, this, &Calibration::lblHelp_Click);
     onEscape(this, [this] { cmdClose_Click(); });
 }
@@ -205,12 +208,13 @@ void Calibration::layOut() {
     filters->addSpacing(12);
     filters->addWidget(lblCount);
     filters->addStretch();
-    layOutListWindow(this, filters, tblDue, lblHelp, {cmdRefresh, cmdPrint, cmdExport, cmdClose});
+    layOutListWindow(this, filters, tblDue, lblHelp, {cmdRecord, cmdRefresh, cmdPrint, cmdExport, cmdClose});
 
     setTabOrder(txtFind, chkDueBefore);
     setTabOrder(chkDueBefore, datDueBefore);
     setTabOrder(datDueBefore, tblDue);
-    setTabOrder(tblDue, cmdRefresh);
+    setTabOrder(tblDue, cmdRecord);
+    setTabOrder(cmdRecord, cmdRefresh);
     setTabOrder(cmdRefresh, cmdPrint);
     setTabOrder(cmdPrint, cmdExport);
     setTabOrder(cmdExport, cmdClose);
@@ -334,6 +338,27 @@ void Calibration::cmdClose_Click() {
 
 void Calibration::lblHelp_Click() {
     m_shell.showHelpTopic(helptopic::kCalibration);
+}
+
+void Calibration::cmdRecord_Click() {
+    const QModelIndex current = tblDue->currentIndex();
+    if (!current.isValid() || current.row() >= m_model->shownCount()) {
+        m_dialogs.tell(tr("Select the gauge in the list first, then record its calibration."),
+                       tr("Record Calibration"));
+        return;
+    }
+    const PlannedGauge& gauge = m_model->gauge(current.row());
+    // A slot with a plan and no gauge reference is listed, but a calibration is recorded for an individual gauge.
+    const SetTexts* texts = m_model->textsOf(current.row());
+    if (texts && texts->gaugeNo.at(gauge.slot).isEmpty()) {
+        m_dialogs.tell(tr("Slot %1 of gauge set %2 holds no gauge reference: give the gauge its reference in the "
+                          "Gauges window first.")
+                           .arg(gauge.slot + 1)
+                           .arg(texts->identity),
+                       tr("Record Calibration"));
+        return;
+    }
+    m_shell.recordCalibration(gauge.set, gauge.slot);
 }
 
 DueListModel::StoredInterval Calibration::storeInterval(const DueListModel::EditedInterval& edited,

@@ -45,6 +45,7 @@ public:
     void cmdExport_Click();
     void cmdClose_Click();
     void lblHelp_Click();
+    void cmdRecord_Click();
 
     QLineEdit* txtFind;
     QCheckBox* chkDueBefore;
@@ -55,6 +56,7 @@ public:
     QPushButton* cmdPrint;
     QPushButton* cmdExport;
     QPushButton* cmdClose;
+    QPushButton* cmdRecord;
     HelpLabel* lblHelp;
     // Invisible: the view over the Gauges table the list is read through.
     RecordView* datGauges;

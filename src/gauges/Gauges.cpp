@@ -7,11 +7,13 @@
 #include "records/CalibrationRules.h"
 #include "registers/RegisterTransfer.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cstdint>
@@ -60,6 +62,67 @@ Gauges::Gauges(Shell& shell, Dialogs& dialogs, QWidget* parent)
     }
 
     connect(cmdUpdateList, &QPushButton::clicked, this, &Gauges::cmdUpdateList_Click);
+
+    mnuRecordCalibration = new QAction(tr("Record calibration..."), this);
+    mnuRecordCalibration->setObjectName(QStringLiteral("mnuRecordCalibration"));
+    mnuRecordCalibration->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    mnuRecordCalibration->setShortcutContext(Qt::WindowShortcut);
+    addAction(mnuRecordCalibration);
+    connect(mnuRecordCalibration, &QAction::triggered, this, &Gauges::mnuRecordCalibration_Click);
+    for (int i = 0; i < kSlots; ++i) {
+        for (QLineEdit* field : {txtGaugeNo[i], txtLocation[i], txtCalibrationDate[i], txtUse[i], txtClockNo[i]}) {
+            field->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(field, &QLineEdit::customContextMenuRequested, this, [this, field, i](const QPoint& at) {
+                QMenu* menu = slotMenu(field, i);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(field->mapToGlobal(at));
+            });
+        }
+    }
+}
+
+QMenu* Gauges::slotMenu(QLineEdit* field, int i) {
+    QMenu* menu = field->createStandardContextMenu();
+    menu->addSeparator();
+    QAction* record = menu->addAction(tr("Record calibration..."));
+    record->setShortcut(mnuRecordCalibration->shortcut());
+    connect(record, &QAction::triggered, this, [this, i] { recordCalibration(i); });
+    return menu;
+}
+
+void Gauges::mnuRecordCalibration_Click() {
+    QWidget* focused = focusWidget();
+    for (int i = 0; i < kSlots; ++i) {
+        for (QWidget* field : std::initializer_list<QWidget*>{txtGaugeNo[i], txtLocation[i], txtCalibrationDate[i],
+                                                              txtUse[i], txtClockNo[i], cmdIncrement[i]}) {
+            if (field == focused) {
+                recordCalibration(i);
+                return;
+            }
+        }
+    }
+    m_dialogs.tell(tr("Put the cursor in the row of the gauge whose calibration is to be recorded, then press %1.")
+                       .arg(mnuRecordCalibration->shortcut().toString(QKeySequence::NativeText)),
+                   tr("Record Calibration"));
+}
+
+void Gauges::recordCalibration(int i) {
+    validateFocusedField();
+    if (!m_views->ensureAvailable(m_dialogs) || (datGauges->eof() && !datGauges->adding()))
+        return;
+    if (slotText("GaugeNo", i).isEmpty()) {
+        m_dialogs.tell(tr("Slot %1 of gauge set %2 holds no gauge reference: a calibration is recorded for an "
+                          "individual gauge. Give it its reference first.")
+                           .arg(i + 1)
+                           .arg(shownIdentity()),
+                       tr("Record Calibration"));
+        return;
+    }
+    // Stored now, as a move to another set would: the record's calibration date must not meet a pending one.
+    if (!datGauges->save())
+        return;
+    if (const std::optional<qint64> set = datGauges->currentKey())
+        m_shell.recordCalibration(*set, i);
 }
 
 void Gauges::makeControls() {

@@ -8,7 +8,9 @@
 
 class QComboBox;
 class QLabel;
+class QAction;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 
 namespace corvane {
@@ -39,6 +41,8 @@ public:
     RecordView* datGauges = nullptr;
     RecordView* datGaugesFind = nullptr;
     RecordView* datGaugesLock = nullptr;
+    // "Record calibration..." (Ctrl+R) for the slot that has the focus; also on each slot field's context menu.
+    QAction* mnuRecordCalibration = nullptr;
 
     void txtGaugeID_Click() { identityField_Click(); }
     void comGauges_Click(int index) { identityList_Click(index); }
@@ -49,6 +53,13 @@ public:
     void txtCalibrationDate_Validate(int i);
     void txtUse_Validate(int i);
     void cmdIncrement_Click(int i);
+    void mnuRecordCalibration_Click();
+    // A calibration record for the slot's gauge: the set's pending changes stored first (the record sets the slot's
+    // calibration date), then the record window asked of the shell. The shown row is read again at the window's
+    // next activation, when the user comes back to it.
+    void recordCalibration(int i);
+    // The slot field's context menu: the field's own entries and "Record calibration..." for its slot.
+    QMenu* slotMenu(QLineEdit* field, int i);
 
 protected:
     void validateFocusedField() override;

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -85,6 +86,8 @@ private slots:
     void homeFileNotAFile_toldNeverOpened();
     void helpItem_recordsMarkerAndOpensViewerThere();
     void utilityItems_openTheirWindows();
+    void recordCalibration_opensAWindowForEachRecordBegun();
+    void shopName_storedInTheRegisterAndOfferedAgain();
     void listAndHelpWindows_closeOnEscape_data();
     void listAndHelpWindows_closeOnEscape();
     void historyItem_offersIdentitiesTheRegisterWindowsShow();
@@ -115,7 +118,7 @@ void TestMenu::menu_hasItsTitlesAndItemsInOrder() {
     QCOMPARE(texts(f.menu.mnuGaugesMenu->actions()), (QStringList{"Gauges Use Report"}));
     QCOMPARE(names(f.menu.mnuGaugesMenu->actions()), (QStringList{"mnuGaugesUseReport"}));
     QCOMPARE(f.menu.findChild<QMenu*>(QStringLiteral("mnuCalibration")), f.menu.mnuCalibrationMenu);
-    QCOMPARE(texts(f.menu.mnuCalibrationMenu->actions()), (QStringList{"Due List"}));
+    QCOMPARE(texts(f.menu.mnuCalibrationMenu->actions()), (QStringList{"Due List", "Shop Name..."}));
     QCOMPARE(f.menu.findChildren<QAction*>(QStringLiteral("mnuCalibration")), QList<QAction*>{f.menu.mnuCalibration});
     QCOMPARE(texts(f.menu.mnuUtilities->actions()),
              (QStringList{"Help", "About", "Set Database Path", "Repair Database", "Set Lock Characters", "Clear Locks",
@@ -343,6 +346,40 @@ void TestMenu::utilityItems_openTheirWindows() {
         QCOMPARE(f.menu.findChildren<QWidget*>(name).size(), 1);
     }
     QVERIFY(f.menu.mnuGauges->isEnabled());
+}
+
+void TestMenu::recordCalibration_opensAWindowForEachRecordBegun() {
+    MenuFixture f;
+    RegisterFile reg(f.home.filePath(homefile::kDefaultDatabase));
+    reg.addGaugeSet(QStringLiteral("MIC-SET"), QStringLiteral("MIC-1"));
+    const qint64 set = reg.scalar(QStringLiteral("SELECT RowKey FROM Gauges")).toLongLong();
+    Shell& shell = f.menu;
+    shell.recordCalibration(set, 0);
+    shell.recordCalibration(set, 0);
+    const QList<QWidget*> windows = f.menu.findChildren<QWidget*>(QStringLiteral("CalibrationRecord"));
+    QCOMPARE(windows.size(), 2);
+    for (QWidget* window : windows) {
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("lblGauge"))->text(),
+                 QStringLiteral("Gauge MIC-1, slot 1 of gauge set MIC-SET"));
+        QVERIFY(!window->frameGeometry().intersects(f.menu.frameGeometry()));
+    }
+    CORVANE_VERIFY_DIALOGS(f.dialogs);
+}
+
+void TestMenu::shopName_storedInTheRegisterAndOfferedAgain() {
+    MenuFixture f;
+    f.dialogs.answerInput(QStringLiteral("Harbour Precision Ltd"));
+    f.menu.mnuShopName->trigger();
+    QCOMPARE(f.dialogs.shown().constLast().defaultText, QString());
+    // Cancel (an empty answer) keeps what is stored.
+    f.dialogs.answerInput(QString());
+    f.menu.mnuShopName->trigger();
+    QCOMPARE(f.dialogs.shown().constLast().defaultText, QStringLiteral("Harbour Precision Ltd"));
+    f.dialogs.answerInput(QString());
+    f.menu.mnuShopName->trigger();
+    QCOMPARE(f.dialogs.shown().constLast().defaultText, QStringLiteral("Harbour Precision Ltd"));
+    CORVANE_VERIFY_DIALOGS(f.dialogs);
 }
 
 void TestMenu::listAndHelpWindows_closeOnEscape_data() {
