@@ -3,6 +3,8 @@
 
 #include "app/SettingsWindows.h"
 #include "calibration/Calibration.h"
+#include "calibration/CalibrationRecords.h"
+#include "calibration/CertificateViewer.h"
 #include "gauges/Gauges.h"
 #include "help/CorvaneHelp.h"
 #include "history/ChangeHistory.h"
@@ -248,6 +250,13 @@ void CorvaneControlMenu::mnuExit_Click() {
 // The calibration record windows are not built yet.
 void CorvaneControlMenu::recordCalibration(qint64, int) {}
 void CorvaneControlMenu::supersedeCalibration(qint64) {}
-void CorvaneControlMenu::showCalibrationRecords(qint64, int) {}
+
+void CorvaneControlMenu::showCalibrationRecords(qint64 set, int slot) {
+    // A window for each gauge: a gauge's records beside its master's are what an audit compares.
+    showWindow(m_records[{set, slot}], [this, set, slot] {
+        return new CalibrationRecords(*this, m_dialogs, std::make_unique<SystemPagePrinter>(),
+                                      std::make_unique<DesktopCertificateViewer>(), set, slot, this);
+    });
+}
 
 } // namespace corvane

@@ -12,6 +12,7 @@ inline const QString kGauges = QStringLiteral("** Gauges **");
 inline const QString kJigs = QStringLiteral("** Jigs **");
 inline const QString kGaugesReport = QStringLiteral("** Gauges Report **");
 inline const QString kCalibration = QStringLiteral("** Calibration **");
+inline const QString kCalibrationRecords = QStringLiteral("** Calibration Records **");
 inline const QString kHistory = QStringLiteral("** History **");
 inline const QString kSetDatabasePath = QStringLiteral("** Set Database Path **");
 inline const QString kSetLockCharacters = QStringLiteral("** Set Database Lock Characters **");
