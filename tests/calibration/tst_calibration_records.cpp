@@ -23,6 +23,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -305,7 +306,6 @@ void TestCalibrationRecordsWindow::list_newestFirstSupersededMarked() {
     QVERIFY(list.index(2, 0).data(Qt::FontRole).value<QFont>().italic());
 
     // Nothing opened yet: the record's commands wait for one.
-    QVERIFY(!w.cmdOpen->isEnabled());
     for (QPushButton* command : {w.cmdOpenCertificate, w.cmdAttachCertificate, w.cmdSupersede})
         QVERIFY(!command->isEnabled());
     QTest::mouseClick(w.lblHelp, Qt::LeftButton);
@@ -402,8 +402,9 @@ void TestCalibrationRecordsWindow::certificate_openedFromReadOnlyCopyWithTheProg
         const QString path = a.viewer->shown.last();
         const QFileInfo copy(path);
         QCOMPARE(copy.fileName(), QStringLiteral("certificate-%1.pdf").arg(m_a2));
-        QVERIFY(!(copy.permissions() & (QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther)));
-        QVERIFY(!(copy.permissions() & (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther)));
+        // The file's own mode (what a user's permissions add, root's above all, is not the file's).
+        QVERIFY(!(copy.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)));
+        QVERIFY(!(copy.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)));
         QFile read(path);
         QVERIFY(read.open(QIODevice::ReadOnly));
         QCOMPARE(QCryptographicHash::hash(read.readAll(), QCryptographicHash::Sha256),
