@@ -182,9 +182,9 @@ void CalibrationRecords::layOut() {
         commands->addWidget(command);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblGauge);
-    layout->addWidget(tblRecords, 2);
+    layout->addWidget(tblRecords, 1);
     layout->addLayout(listCommands);
-    layout->addWidget(tabDetails, 3);
+    layout->addWidget(tabDetails, 2);
     layout->addLayout(commands);
 
     // Every column of the records list beside the scroll bar, as far as the screen allows.
@@ -193,7 +193,7 @@ void CalibrationRecords::layOut() {
                 tblRecords->verticalScrollBar()->sizeHint().width() + 4;
     for (int c = 0; c < m_records->columnCount(); ++c)
         width += tblRecords->columnWidth(c);
-    int height = 720;
+    int height = 760;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         width = std::min(width, screen->availableGeometry().width() * 19 / 20);
         height = std::min(height, screen->availableGeometry().height() * 9 / 10);

@@ -76,7 +76,7 @@ QWidget* CalibrationRecords::makeRecordPage() {
     txtNotes = new QPlainTextEdit(page);
     txtNotes->setObjectName(QStringLiteral("txtNotes"));
     txtNotes->setReadOnly(true);
-    txtNotes->setMaximumHeight(txtNotes->fontMetrics().lineSpacing() * 3 + 12);
+    txtNotes->setMaximumHeight(txtNotes->fontMetrics().lineSpacing() * 2 + 12);
 
     m_points = new LinesModel(recordparts::pointHeadings(), this);
     tblPoints = new QTableView(page);
@@ -122,7 +122,8 @@ QWidget* CalibrationRecords::makeRecordPage() {
     }
     fields->addWidget(plainLabel(tr("Notes"), page), 5, 0);
     fields->addWidget(txtNotes, 5, 1, 1, 3);
-    auto* tables = new QHBoxLayout;
+    // The points take the page's width: ten columns, read across.
+    auto* tables = new QVBoxLayout;
     tables->addWidget(tblPoints, 3);
     tables->addWidget(tblUsedMasters, 2);
     auto* commands = new QHBoxLayout;
