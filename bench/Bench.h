@@ -17,6 +17,7 @@ class Calibration;
 class CorvaneControlClearLocks;
 class Gauges;
 class Jigs;
+class RecordView;
 } // namespace corvane
 
 namespace corvane::bench {
@@ -38,6 +39,7 @@ struct Bench {
     std::unique_ptr<Gauges> gaugesWindow;
     std::unique_ptr<Jigs> jigsWindow;
     std::unique_ptr<Calibration> calibrationWindow;
+    std::unique_ptr<RecordView> recordsView; // the calibration records' connection, on this workstation ("B")
     QStringList freeIds;    // gauge identities that nobody holds, in random order
     QStringList freeJigIds; // the same for jigs
     QList<int> choices;     // where the first of them stand in the window's identity list

@@ -16,6 +16,7 @@
 #include "jigs/Jigs.h"
 #include "platform/HomeFiles.h"
 #include "platform/PagePrinter.h"
+#include "records/RecordView.h"
 #include "registers/CorvaneControlClearLocks.h"
 #include "store/RegisterCopy.h"
 
@@ -45,6 +46,7 @@ CORVANE_BENCH_ENTRIES(transferEntries)
 CORVANE_BENCH_ENTRIES(reportEntries)
 CORVANE_BENCH_ENTRIES(calibrationEntries)
 CORVANE_BENCH_ENTRIES(historyEntries)
+CORVANE_BENCH_ENTRIES(recordsEntries)
 
 namespace corvane::bench {
 

@@ -76,6 +76,10 @@ QString HistoryModel::actionText(const QString& code) {
         return tr("Used");
     case history::Action::Imported:
         return tr("Imported");
+    case history::Action::Calibrated:
+        return tr("Calibrated");
+    case history::Action::CertificateAdded:
+        return tr("Certificate added");
     case history::Action::Lost:
         break;
     }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "records/CalibrationRecords.h"
 
-#include "records/RegisterConnection.h"
-
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
@@ -111,10 +109,10 @@ Result<CertificateFile> checkCertificateFile(const QString& path) {
                        {}};
     const std::optional<QString> kind = certificateKindOf(file.peek(16));
     if (!kind)
-        return Problem{Problem::Kind::Failed,
-                       tr("The file %1 is not a PDF or an image (PNG, JPEG or TIFF): it cannot be the certificate.")
-                           .arg(shown),
-                       {}};
+        return Problem{
+            Problem::Kind::Failed,
+            tr("The file %1 is not a PDF or an image (PNG, JPEG or TIFF): it cannot be the certificate.").arg(shown),
+            {}};
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 size = 0;
     while (!file.atEnd()) {

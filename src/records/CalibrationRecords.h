@@ -64,9 +64,9 @@ std::optional<QString> pointProblem(const TestPoint& point, int position);
 
 // A master gauge (or outside standard) a calibration was measured against.
 struct MasterUse {
-    QString reference;       // the master's gauge reference, or the outside standard's name
-    bool outside = false;    // a standard that is not in this register
-    QString certificateNo;   // an outside standard's, typed; a register master's, from its counting record (kept)
+    QString reference;        // the master's gauge reference, or the outside standard's name
+    bool outside = false;     // a standard that is not in this register
+    QString certificateNo;    // an outside standard's, typed; a register master's, from its counting record (kept)
     std::optional<QDate> due; // an outside standard's, typed; a register master's, from its plan (kept)
     // Found when the record is saved (and as read back): the master's set, slot (0-based) and the record that counted
     // for it on the calibration date.
@@ -77,17 +77,17 @@ struct MasterUse {
 
 // The certificate file attached to a record, as stored.
 struct CertificateInfo {
-    QString kind;   // "pdf", "png", "jpeg", "tiff"
+    QString kind; // "pdf", "png", "jpeg", "tiff"
     qint64 size = 0;
-    QString sha256; // lower-case hex
+    QString sha256;  // lower-case hex
     QString addedAt; // UTC, as the History keeps times
 };
 
 // One calibration record.
 struct CalibrationRecord {
-    qint64 key = 0; // 0 until stored
-    qint64 set = 0; // the set's RowKey
-    int slot = 0;   // 0 .. kGaugeSlots - 1
+    qint64 key = 0;   // 0 until stored
+    qint64 set = 0;   // the set's RowKey
+    int slot = 0;     // 0 .. kGaugeSlots - 1
     QString identity; // the set's identity and the gauge's reference when recorded
     QString gaugeRef;
     QDate calibrated;
@@ -181,9 +181,9 @@ Result<QList<GaugeAt>> gaugesWithReference(const RegisterConnection& connection,
 // due date; depth 1 for the gauge's own masters, 2 for theirs, ... An outside standard ends its branch.
 struct MasterLink {
     int depth = 1;
-    MasterUse master;                         // as the record that used it keeps it
-    std::optional<RecordLine> masterRecord;   // the master's counting record now (none: outside, or none kept)
-    std::optional<QDate> masterDue;           // the master's due date from its plan now
+    MasterUse master;                       // as the record that used it keeps it
+    std::optional<RecordLine> masterRecord; // the master's counting record now (none: outside, or none kept)
+    std::optional<QDate> masterDue;         // the master's due date from its plan now
 };
 // The chain above the slot, depth first, each master once.
 Result<QList<MasterLink>> mastersChain(const RegisterConnection& connection, qint64 set, int slot, const QDate& today);

@@ -186,6 +186,9 @@ public:
     // that does, identityParameter the one placeholder in the same form: "identityKey(c) = identityParameter()".
     virtual QString identityKey(const QString& column) const = 0;
     virtual QString identityParameter() const = 0;
+    // A gauge reference (GaugeNo1 .. 6) compared as identities are, in the form the GaugeRef indexes serve:
+    // "referenceKey(c) = identityParameter()".
+    virtual QString referenceKey(const QString& column) const = 0;
     // The ORDER BY term for the identity order: ignoring case, rows without an identity first.
     virtual QString identityOrder(const QString& column) const = 0;
     // A condition on Lock for the rule; IfFreeOrHeldBy and OnlyIfHeldBy take the reference as one placeholder. The

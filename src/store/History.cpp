@@ -22,9 +22,14 @@ struct ActionName {
     const char* code;
 };
 
-constexpr ActionName kActions[] = {{Action::Added, "Add"},       {Action::Changed, "Change"},
-                                   {Action::Deleted, "Delete"},  {Action::Used, "Use"},
-                                   {Action::Imported, "Import"}, {Action::Lost, "Lost"}};
+constexpr ActionName kActions[] = {{Action::Added, "Add"},
+                                   {Action::Changed, "Change"},
+                                   {Action::Deleted, "Delete"},
+                                   {Action::Used, "Use"},
+                                   {Action::Imported, "Import"},
+                                   {Action::Lost, "Lost"},
+                                   {Action::Calibrated, "Calibrate"},
+                                   {Action::CertificateAdded, "Certificate"}};
 
 std::atomic<quint64> g_sequence{0};
 

@@ -41,27 +41,30 @@ struct Moment {
 Moment momentNow(const Clock& clock);
 
 enum class Action {
-    Added,    // a new row: one entry for each of its fields that holds a value
-    Changed,  // one entry for each changed field, with its old and new value
-    Deleted,  // a removed row: one entry for each of its fields that held a value
-    Used,     // a use counted against a clock number: the slot's use count, old and new
-    Imported, // an import into the table: one entry with the count of rows
-    Lost,     // a row a repair could not read back: one entry, with the identity where it was known
+    Added,            // a new row: one entry for each of its fields that holds a value
+    Changed,          // one entry for each changed field, with its old and new value
+    Deleted,          // a removed row: one entry for each of its fields that held a value
+    Used,             // a use counted against a clock number: the slot's use count, old and new
+    Imported,         // an import into the table: one entry with the count of rows
+    Lost,             // a row a repair could not read back: one entry, with the identity where it was known
+    Calibrated,       // a calibration record stored: one entry with the record in short (NewValue), its slot and gauge
+    CertificateAdded, // a certificate file added to a stored record later: one entry naming the record and the file
 };
 
-// The code the History table keeps ("Add", "Change", "Delete", "Use", "Import", "Lost"), and back; nothing for
+// The code the History table keeps ("Add", "Change", "Delete", "Use", "Import", "Lost", "Calibrate",
+// "Certificate"), and back; nothing for
 // a code this program does not know.
 QString actionCode(Action action);
 std::optional<Action> actionOf(const QString& code);
 
 struct Entry {
     Action action = Action::Changed;
-    QString field;      // the column, or empty for an entry about a whole table or row
-    QVariant oldValue;  // as stored (text, ISO date text, number), null for none
+    QString field;     // the column, or empty for an entry about a whole table or row
+    QVariant oldValue; // as stored (text, ISO date text, number), null for none
     QVariant newValue;
-    QString clockNo;    // a use's clock number
-    int slot = 0;       // a use's slot, 1 .. kGaugeSlots; 0 for none
-    QString gaugeRef;   // a use's gauge reference
+    QString clockNo;  // a use's clock number
+    int slot = 0;     // a use's slot, 1 .. kGaugeSlots; 0 for none
+    QString gaugeRef; // a use's gauge reference
     // When the user did it (a use counted, a date stamped), when that was before the save; none: at the save.
     std::optional<Moment> happened;
 };
@@ -72,8 +75,7 @@ QVariant keptText(const QVariant& value);
 
 // The entries of a saved change: one per column in changes (column index -> value stored) whose value differs from
 // before (the row as it was stored, in table.columns order). The Lock column is never an entry: stamps are not data.
-QList<Entry> changedFields(const TableInfo& table, const QVector<QVariant>& before,
-                           const QMap<int, QVariant>& changes);
+QList<Entry> changedFields(const TableInfo& table, const QVector<QVariant>& before, const QMap<int, QVariant>& changes);
 // The entries of a whole row added or deleted: one per column that holds a value, Lock aside.
 QList<Entry> wholeRow(Action action, const TableInfo& table, const QVector<QVariant>& values);
 

@@ -147,6 +147,10 @@ QString PostgresEngine::identityKey(const QString& column) const {
     return foldedIdentity(column);
 }
 
+QString PostgresEngine::referenceKey(const QString& column) const {
+    return foldedIdentity(column);
+}
+
 QString PostgresEngine::identityParameter() const {
     return foldedIdentity(QStringLiteral("CAST(? AS text)"));
 }

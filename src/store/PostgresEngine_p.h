@@ -81,6 +81,7 @@ public:
     QVariant insertedKey(QSqlQuery& query) const override;
     QString lockedRead() const override;
     QString identityKey(const QString& column) const override;
+    QString referenceKey(const QString& column) const override;
     QString identityParameter() const override;
     QString identityOrder(const QString& column) const override;
     QString nullSafeEqual(const QString& column) const override;

@@ -38,8 +38,8 @@ TableInfo makeJigs() {
 
 TableInfo makeHistory() {
     TableInfo info{QStringLiteral("History"), QStringLiteral("HistoryIdentity"), QStringLiteral("Identity"), {}};
-    for (const char* name : {"Identity", "At", "Station", "Login", "TableName", "Action", "Field", "OldValue",
-                             "NewValue", "ClockNo"})
+    for (const char* name :
+         {"Identity", "At", "Station", "Login", "TableName", "Action", "Field", "OldValue", "NewValue", "ClockNo"})
         info.columns << Column{QLatin1String(name), ColumnKind::Text, 0, kHistoryVersion};
     info.columns << Column{QStringLiteral("Slot"), ColumnKind::Number, 0, kHistoryVersion};
     info.columns << Column{QStringLiteral("GaugeRef"), ColumnKind::Text, 0, kHistoryVersion};
@@ -63,38 +63,49 @@ std::chrono::milliseconds g_busyTimeout{10000};
 } // namespace
 
 const TableInfo& calRecordsTable() {
-    static const TableInfo info = makeTable(
-        "CalRecords", "CalRecordsGauge", "Identity",
-        {{"SetKey", kNumber},        {"Slot", kNumber},      {"Identity", kText},   {"GaugeRef", kText},
-         {"Calibrated", kDate},      {"RecordedAt", kText},  {"Station", kText},    {"Login", kText},
-         {"Technician", kText},      {"Laboratory", kText},  {"CertificateNo", kText}, {"Procedure", kText},
-         {"Temperature", kNumber},   {"Humidity", kNumber},  {"Notes", kText},      {"AsFound", kText},
-         {"Adjusted", kNumber},      {"AsLeft", kText},      {"Supersedes", kNumber}, {"UseAtCal", kNumber}});
+    static const TableInfo info =
+        makeTable("CalRecords", "CalRecordsGauge", "Identity",
+                  {{"SetKey", kNumber},      {"Slot", kNumber},     {"Identity", kText},      {"GaugeRef", kText},
+                   {"Calibrated", kDate},    {"RecordedAt", kText}, {"Station", kText},       {"Login", kText},
+                   {"Technician", kText},    {"Laboratory", kText}, {"CertificateNo", kText}, {"Procedure", kText},
+                   {"Temperature", kNumber}, {"Humidity", kNumber}, {"Notes", kText},         {"AsFound", kText},
+                   {"Adjusted", kNumber},    {"AsLeft", kText},     {"Supersedes", kNumber},  {"UseAtCal", kNumber}});
     return info;
 }
 
 const TableInfo& calPointsTable() {
-    static const TableInfo info =
-        makeTable("CalPoints", "CalPointsRecord", "Measured",
-                  {{"Record", kNumber}, {"Position", kNumber}, {"Measured", kText}, {"Nominal", kNumber},
-                   {"Lower", kNumber}, {"Upper", kNumber}, {"Unit", kText}, {"AsFound", kNumber},
-                   {"AsLeft", kNumber}, {"Result", kText}});
+    static const TableInfo info = makeTable("CalPoints", "CalPointsRecord", "Measured",
+                                            {{"Record", kNumber},
+                                             {"Position", kNumber},
+                                             {"Measured", kText},
+                                             {"Nominal", kNumber},
+                                             {"Lower", kNumber},
+                                             {"Upper", kNumber},
+                                             {"Unit", kText},
+                                             {"AsFound", kNumber},
+                                             {"AsLeft", kNumber},
+                                             {"Result", kText}});
     return info;
 }
 
 const TableInfo& calMastersTable() {
-    static const TableInfo info =
-        makeTable("CalMasters", "CalMastersRecord", "Reference",
-                  {{"Record", kNumber}, {"Position", kNumber}, {"Reference", kText}, {"Outside", kNumber},
-                   {"MasterSet", kNumber}, {"MasterSlot", kNumber}, {"MasterRecord", kNumber},
-                   {"CertificateNo", kText}, {"DueDate", kDate}});
+    static const TableInfo info = makeTable("CalMasters", "CalMastersRecord", "Reference",
+                                            {{"Record", kNumber},
+                                             {"Position", kNumber},
+                                             {"Reference", kText},
+                                             {"Outside", kNumber},
+                                             {"MasterSet", kNumber},
+                                             {"MasterSlot", kNumber},
+                                             {"MasterRecord", kNumber},
+                                             {"CertificateNo", kText},
+                                             {"DueDate", kDate}});
     return info;
 }
 
 const TableInfo& calCertificatesTable() {
-    static const TableInfo info = makeTable(
-        "CalCertificates", "CalCertificatesRecord", "Kind",
-        {{"Record", kNumber}, {"Kind", kText}, {"Size", kNumber}, {"Sha256", kText}, {"AddedAt", kText}});
+    static const TableInfo info =
+        makeTable("CalCertificates", "CalCertificatesRecord", "Kind",
+                  {{"Record", kNumber}, {"Kind", kText}, {"Size", kNumber}, {"Sha256", kText}, {"AddedAt", kText}});
     return info;
 }
 
@@ -111,8 +122,8 @@ const TableInfo& registerSettingsTable() {
 }
 
 QList<const TableInfo*> calibrationTables() {
-    return {&calRecordsTable(), &calPointsTable(), &calMastersTable(), &calCertificatesTable(),
-            &certificatePartsTable(), &registerSettingsTable()};
+    return {&calRecordsTable(),      &calPointsTable(),        &calMastersTable(),
+            &calCertificatesTable(), &certificatePartsTable(), &registerSettingsTable()};
 }
 
 QString gaugeSlotColumn(const char* stem, int slot) {

@@ -247,6 +247,11 @@ QString SqliteEngine::identityKey(const QString& column) const {
     return column;
 }
 
+// A gauge reference column has no collation of its own: the comparison names the one its index was made with.
+QString SqliteEngine::referenceKey(const QString& column) const {
+    return column + QStringLiteral(" COLLATE NOCASE");
+}
+
 QString SqliteEngine::identityParameter() const {
     return QStringLiteral("?");
 }

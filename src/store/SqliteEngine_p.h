@@ -89,6 +89,7 @@ public:
     QString insertSql(const TableInfo& table, const QStringList& columns) const override;
     QVariant insertedKey(QSqlQuery& query) const override;
     QString identityKey(const QString& column) const override;
+    QString referenceKey(const QString& column) const override;
     QString identityParameter() const override;
     QString identityOrder(const QString& column) const override;
     QString nullSafeEqual(const QString& column) const override;
