@@ -233,6 +233,7 @@ void CalibrationRecords::readAll() {
     m_records->setLines({});
     m_masters->setLines({});
     m_calibratedWith->setLines({});
+    lblCalibratedCount->clear();
     // The first read that fails is told; the lists after it stay empty rather than tell the same again.
     Outcome read = Outcome::success();
     if (m_usable) {

@@ -153,6 +153,7 @@ private slots:
     void calibratedWith_fromTheMastersLastPassingRecordOrADayPicked();
     void export_writesTheRecordsLines();
     void gaugeWithoutRecords_emptyListsAndNoDay();
+    void readFailure_toldOnceAndNothingShown();
 
 private:
     // The register of these tests, on a view of its own whose workstation "T" stores the records:
@@ -565,6 +566,31 @@ void TestCalibrationRecordsWindow::gaugeWithoutRecords_emptyListsAndNoDay() {
     QCOMPARE(w.calibratedWith().rowCount(), 0);
     QVERIFY(!w.chkFrom->isChecked());
     QCOMPARE(w.lblRecord->text(), QStringLiteral("Open a record of the list to see it whole."));
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestCalibrationRecordsWindow::readFailure_toldOnceAndNothingShown() {
+    addTraceability();
+    Desk a(m_db, m_setA, 0);
+    CalibrationRecords& w = *a.window;
+    a.open();
+    a.doubleClick(w.tblRecords, 0);
+    QCOMPARE(w.records().rowCount(), 3);
+    // The records can no longer be read: told once, and nothing of the gauge's records is left shown.
+    RegisterFile file(m_db);
+    const QString table = calRecordsTable().table;
+    file.exec(QStringLiteral("ALTER TABLE %1 RENAME TO Aside").arg(table));
+    a.dialogs.answerOk();
+    QTest::mouseClick(w.cmdRefresh, Qt::LeftButton);
+    QCOMPARE(a.dialogs.messageTexts().size(), 1);
+    for (const LinesModel* list : {&w.records(), &w.masters(), &w.calibratedWith(), &w.points()})
+        QCOMPARE(list->rowCount(), 0);
+    QVERIFY(!w.openedRecord());
+    for (QPushButton* command : {w.cmdOpen, w.cmdOpenCertificate, w.cmdAttachCertificate, w.cmdSupersede})
+        QVERIFY(!command->isEnabled());
+    file.exec(QStringLiteral("ALTER TABLE Aside RENAME TO %1").arg(table));
+    QTest::mouseClick(w.cmdRefresh, Qt::LeftButton);
+    QCOMPARE(w.records().rowCount(), 3);
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 
