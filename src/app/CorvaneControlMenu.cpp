@@ -5,6 +5,8 @@
 #include "calibration/Calibration.h"
 #include "calibration/CalibrationRecord.h"
 #include "calibration/ShopName.h"
+#include "calibration/CalibrationRecords.h"
+#include "calibration/CertificateViewer.h"
 #include "gauges/Gauges.h"
 #include "help/CorvaneHelp.h"
 #include "history/ChangeHistory.h"
@@ -270,7 +272,13 @@ void CorvaneControlMenu::supersedeCalibration(qint64 record) {
     });
 }
 
-// The records list is not built yet.
-void CorvaneControlMenu::showCalibrationRecords(qint64, int) {}
+
+void CorvaneControlMenu::showCalibrationRecords(qint64 set, int slot) {
+    // A window for each gauge: a gauge's records beside its master's are what an audit compares.
+    showWindow(m_records[{set, slot}], [this, set, slot] {
+        return new CalibrationRecords(*this, m_dialogs, std::make_unique<SystemPagePrinter>(),
+                                      std::make_unique<DesktopCertificateViewer>(), set, slot, this);
+    });
+}
 
 } // namespace corvane

@@ -5,6 +5,7 @@
 #include "platform/Shell.h"
 #include "platform/WindowKit.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
@@ -97,6 +98,7 @@ private:
     QPointer<QWidget> m_jigs;
     QPointer<QWidget> m_report;
     QPointer<QWidget> m_calibration;
+    QHash<std::pair<qint64, int>, QPointer<QWidget>> m_records; // the records windows, by gauge (set and slot)
     QPointer<QWidget> m_databasePath;
     QPointer<QWidget> m_lockNumber;
     QPointer<QWidget> m_repair;

@@ -126,6 +126,8 @@ void Calibration::makeControls() {
     // count changes.
     const QString longest = tr("%1 of %2").arg(999999).arg(tr("%1 gauges").arg(999999));
     lblCount->setMinimumWidth(lblCount->fontMetrics().horizontalAdvance(longest));
+    cmdRecords = commandButton(this, tr("Records"), QStringLiteral("cmdRecords"),
+                               tr("The calibration records of the gauge selected, with its traceability"));
     cmdRefresh = commandButton(this, tr("Refresh"), QStringLiteral("cmdRefresh"), tr("Read the list again"));
     cmdPrint = commandButton(this, tr("Print"), QStringLiteral("cmdPrint"), tr("Print the list shown"));
     cmdExport = commandButton(this, tr("Export"), QStringLiteral("cmdExport"),
@@ -189,6 +191,7 @@ void Calibration::connectControls() {
     connect(txtFind, &QLineEdit::returnPressed, this, &Calibration::txtFind_Change);
     connect(chkDueBefore, &QCheckBox::clicked, this, &Calibration::chkDueBefore_Click);
     connect(datDueBefore, &QDateEdit::dateChanged, this, &Calibration::chkDueBefore_Click);
+    connect(cmdRecords, &QPushButton::clicked, this, &Calibration::cmdRecords_Click);
     connect(cmdRefresh, &QPushButton::clicked, this, &Calibration::cmdRefresh_Click);
     connect(cmdPrint, &QPushButton::clicked, this, &Calibration::cmdPrint_Click);
     connect(cmdExport, &QPushButton::clicked, this, &Calibration::cmdExport_Click);
@@ -208,13 +211,14 @@ void Calibration::layOut() {
     filters->addSpacing(12);
     filters->addWidget(lblCount);
     filters->addStretch();
-    layOutListWindow(this, filters, tblDue, lblHelp, {cmdRecord, cmdRefresh, cmdPrint, cmdExport, cmdClose});
+    layOutListWindow(this, filters, tblDue, lblHelp, {cmdRecord, cmdRecords, cmdRefresh, cmdPrint, cmdExport, cmdClose});
 
     setTabOrder(txtFind, chkDueBefore);
     setTabOrder(chkDueBefore, datDueBefore);
     setTabOrder(datDueBefore, tblDue);
     setTabOrder(tblDue, cmdRecord);
-    setTabOrder(cmdRecord, cmdRefresh);
+    setTabOrder(cmdRecord, cmdRecords);
+    setTabOrder(cmdRecords, cmdRefresh);
     setTabOrder(cmdRefresh, cmdPrint);
     setTabOrder(cmdPrint, cmdExport);
     setTabOrder(cmdExport, cmdClose);
@@ -330,6 +334,16 @@ void Calibration::cmdRefresh_Click() {
     if (m_usable && !datGauges->Refresh())
         m_usable = false;
     readList();
+}
+
+void Calibration::cmdRecords_Click() {
+    const QModelIndex current = tblDue->currentIndex();
+    if (!current.isValid() || current.row() >= m_model->shownCount()) {
+        m_dialogs.tell(tr("Select a gauge in the list first."), tr("Calibration Records"));
+        return;
+    }
+    const PlannedGauge& gauge = m_model->gauge(current.row());
+    m_shell.showCalibrationRecords(gauge.set, gauge.slot);
 }
 
 void Calibration::cmdClose_Click() {

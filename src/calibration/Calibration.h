@@ -40,6 +40,7 @@ public:
 
     void txtFind_Change();
     void chkDueBefore_Click();
+    void cmdRecords_Click();
     void cmdRefresh_Click();
     void cmdPrint_Click();
     void cmdExport_Click();
@@ -52,6 +53,7 @@ public:
     QDateEdit* datDueBefore;
     QLabel* lblCount;
     QTableView* tblDue;
+    QPushButton* cmdRecords;
     QPushButton* cmdRefresh;
     QPushButton* cmdPrint;
     QPushButton* cmdExport;

@@ -90,6 +90,7 @@ private slots:
     void shopName_storedInTheRegisterAndOfferedAgain();
     void listAndHelpWindows_closeOnEscape_data();
     void listAndHelpWindows_closeOnEscape();
+    void calibrationRecords_aWindowForEachGauge();
     void historyItem_offersIdentitiesTheRegisterWindowsShow();
     void helpEditor_outlivesClosedViewer();
     void activation_copiesHomeFolder();
@@ -404,6 +405,28 @@ void TestMenu::listAndHelpWindows_closeOnEscape() {
     QWidget* focused = QApplication::focusWidget();
     QTest::keyClick(focused && focused->window() == window ? focused : window, Qt::Key_Escape);
     QVERIFY(!window->isVisible());
+    CORVANE_VERIFY_DIALOGS(f.dialogs);
+}
+
+void TestMenu::calibrationRecords_aWindowForEachGauge() {
+    MenuFixture f;
+    RegisterFile reg(f.home.filePath(homefile::kDefaultDatabase));
+    reg.addGaugeSet(QStringLiteral("G-7"), QStringLiteral("R-7"));
+    const qint64 set = reg.scalar(QStringLiteral("SELECT RowKey FROM Gauges")).toLongLong();
+    f.menu.showCalibrationRecords(set, 0);
+    const auto windows = [&f] { return f.menu.findChildren<QWidget*>(QStringLiteral("CalibrationRecords")); };
+    QCOMPARE(windows().size(), 1);
+    QWidget* first = windows().at(0);
+    QVERIFY(first->isVisible() && first->isActiveWindow());
+    QCOMPARE(first->windowTitle(), QStringLiteral("Calibration Records - R-7"));
+    QVERIFY(!first->frameGeometry().intersects(f.menu.frameGeometry()));
+    // The same gauge again brings its window forward; another gauge has a window of its own beside it.
+    f.menu.showCalibrationRecords(set, 0);
+    QCOMPARE(windows().size(), 1);
+    f.menu.showCalibrationRecords(set, 1);
+    QCOMPARE(windows().size(), 2);
+    QTest::keyClick(first, Qt::Key_Escape);
+    QTRY_COMPARE(windows().size(), 1);
     CORVANE_VERIFY_DIALOGS(f.dialogs);
 }
 

@@ -253,6 +253,7 @@ private slots:
     void interval_changedElsewhereWhileEdited_toldAndNothingStored_data();
     void interval_changedElsewhereWhileEdited_toldAndNothingStored();
     void unusableLockReference_toldAtActivationAndNothingListedUntilSet();
+    void records_askedOfTheShellForTheGaugeSelected();
     void print_pagesHoldHeadingAndEveryLineShown();
     void print_emptyListPrintsOnePage();
     void export_writesHeaderAndLinesShownReplacingTheFile();
@@ -306,8 +307,8 @@ void TestCalibrationWindow::window_hasItsControlsAndHelp() {
     Calibration& w = *a.desk.window;
     QCOMPARE(w.objectName(), QStringLiteral("Calibration"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Calibration"));
-    for (const char* name : {"txtFind", "chkDueBefore", "datDueBefore", "lblCount", "tblDue", "cmdRefresh", "cmdPrint",
-                             "cmdExport", "cmdClose"})
+    for (const char* name : {"txtFind", "chkDueBefore", "datDueBefore", "lblCount", "tblDue", "cmdRecords",
+                             "cmdRefresh", "cmdPrint", "cmdExport", "cmdClose"})
         QVERIFY2(w.findChild<QWidget*>(QString::fromLatin1(name)), name);
     QVERIFY(w.chkDueBefore->isChecked());
     QCOMPARE(w.datDueBefore->date(), today().addDays(30));
@@ -847,6 +848,26 @@ void TestCalibrationWindow::unusableLockReference_toldAtActivationAndNothingList
     d.find(QString());
     QCOMPARE(d.gaugeNos(), (QStringList{"B1", "A1", "C2", "D1", "B3"}));
     QCOMPARE(a.dialogs.shown().size(), 1);
+    CORVANE_VERIFY_DIALOGS(a.dialogs);
+}
+
+void TestCalibrationWindow::records_askedOfTheShellForTheGaugeSelected() {
+    RegisterFile reg(m_db);
+    addPlannedSets(reg);
+    Station a(QStringLiteral("A"), m_db);
+    a.desk.open();
+    a.desk.showAll();
+    Calibration& w = *a.desk.window;
+    a.dialogs.answerOk();
+    QTest::mouseClick(w.cmdRecords, Qt::LeftButton);
+    QCOMPARE(a.dialogs.lastMessage().text, QStringLiteral("Select a gauge in the list first."));
+    QCOMPARE(a.dialogs.lastMessage().title, QStringLiteral("Calibration Records"));
+    QVERIFY(a.shell.calibrationWindows.isEmpty());
+
+    w.tblDue->setCurrentIndex(a.desk.model().index(a.desk.rowOf(QStringLiteral("C2")), 0));
+    QTest::mouseClick(w.cmdRecords, Qt::LeftButton);
+    const qint64 setC = reg.scalar(QStringLiteral("SELECT RowKey FROM Gauges WHERE GaugeID = 'G-C'")).toLongLong();
+    QCOMPARE(a.shell.calibrationWindows, QStringList{QStringLiteral("records %1/1").arg(setC)});
     CORVANE_VERIFY_DIALOGS(a.dialogs);
 }
 

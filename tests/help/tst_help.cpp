@@ -100,8 +100,8 @@ void TestHelp::viewer_missingHelpFileShowsTheProgramsOwnHelpAtEachMarker_data() 
     QTest::addColumn<QString>("marker");
     for (const QString& marker :
          {helptopic::kProgramGuide, helptopic::kGauges, helptopic::kJigs, helptopic::kGaugesReport,
-          helptopic::kCalibration, helptopic::kHistory, helptopic::kSetDatabasePath, helptopic::kSetLockCharacters,
-          helptopic::kClearLocks, helptopic::kRepairDatabases})
+          helptopic::kCalibration, helptopic::kCalibrationRecords, helptopic::kHistory, helptopic::kSetDatabasePath,
+          helptopic::kSetLockCharacters, helptopic::kClearLocks, helptopic::kRepairDatabases})
         QTest::newRow(qPrintable(marker)) << marker;
 }
 
