@@ -211,7 +211,8 @@ void Calibration::layOut() {
     filters->addSpacing(12);
     filters->addWidget(lblCount);
     filters->addStretch();
-    layOutListWindow(this, filters, tblDue, lblHelp, {cmdRecord, cmdRecords, cmdRefresh, cmdPrint, cmdExport, cmdClose});
+    layOutListWindow(this, filters, tblDue, lblHelp,
+                     {cmdRecord, cmdRecords, cmdRefresh, cmdPrint, cmdExport, cmdClose});
 
     setTabOrder(txtFind, chkDueBefore);
     setTabOrder(chkDueBefore, datDueBefore);
@@ -231,20 +232,7 @@ Calibration::~Calibration() {
 void Calibration::activate() {
     const HomeFiles home(m_shell.homeFolder());
     // An unusable location is told here, once; the window then lists nothing until the next activation.
-    const Result<QString> location = prepareHomeRegister(home, m_dialogs);
-    m_usable = false;
-    if (location.ok()) {
-        const Result<QString> reference = home.checkedLockReference();
-        if (!reference.ok()) {
-            m_dialogs.tell(reference.problem(), tr("Lock Reference"));
-        } else {
-            datGauges->setThisLock(*reference);
-            datGauges->setDatabaseName(*location);
-            m_usable = datGauges->Refresh();
-        }
-    }
-    if (!m_usable)
-        datGauges->close();
+    m_usable = openHomeRegister(home, m_dialogs, *datGauges);
     readList();
 }
 

@@ -313,22 +313,9 @@ void CalibrationRecord::layOut() {
 
 void CalibrationRecord::activate() {
     const HomeFiles home(m_shell.homeFolder());
-    const Result<QString> location = prepareHomeRegister(home, m_dialogs);
-    m_usable = false;
-    if (location.ok()) {
-        const Result<QString> reference = home.checkedLockReference();
-        if (!reference.ok()) {
-            m_dialogs.tell(reference.problem(), tr("Lock Reference"));
-        } else {
-            datGauges->setThisLock(*reference);
-            datGauges->setDatabaseName(*location);
-            m_usable = datGauges->Refresh();
-        }
-    }
-    if (!m_usable) {
-        datGauges->close();
+    m_usable = openHomeRegister(home, m_dialogs, *datGauges);
+    if (!m_usable)
         return;
-    }
     if (m_start.supersede && !m_started) {
         const Result<corvane::CalibrationRecord> record =
             readRecord(datGauges->registerConnection(), *m_start.supersede);

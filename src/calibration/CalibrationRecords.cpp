@@ -210,20 +210,7 @@ void CalibrationRecords::activate() {
     const HomeFiles home(m_shell.homeFolder());
     // An unusable location is told here, once; the window then shows nothing until the next activation. The lock
     // reference names this workstation in what an attached certificate writes to the History.
-    const Result<QString> location = prepareHomeRegister(home, m_dialogs);
-    m_usable = false;
-    if (location.ok()) {
-        const Result<QString> reference = home.checkedLockReference();
-        if (!reference.ok()) {
-            m_dialogs.tell(reference.problem(), tr("Lock Reference"));
-        } else {
-            datGauges->setThisLock(*reference);
-            datGauges->setDatabaseName(*location);
-            m_usable = datGauges->Refresh();
-        }
-    }
-    if (!m_usable)
-        datGauges->close();
+    m_usable = openHomeRegister(home, m_dialogs, *datGauges);
     readAll();
 }
 

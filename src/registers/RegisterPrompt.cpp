@@ -3,6 +3,7 @@
 
 #include "import/RegisterImport.h"
 #include "platform/HomeFiles.h"
+#include "records/RecordView.h"
 #include "store/Register.h"
 
 #include <QCoreApplication>
@@ -68,6 +69,24 @@ void tellProblem(Dialogs& dialogs, const Problem& problem) {
 
 std::function<void(const Problem&)> problemTeller(Dialogs& dialogs) {
     return [&dialogs](const Problem& problem) { tellProblem(dialogs, problem); };
+}
+
+bool openHomeRegister(const HomeFiles& home, Dialogs& dialogs, RecordView& view) {
+    const Result<QString> location = prepareHomeRegister(home, dialogs);
+    bool usable = false;
+    if (location.ok()) {
+        const Result<QString> reference = home.checkedLockReference();
+        if (!reference.ok()) {
+            dialogs.tell(reference.problem(), tr("Lock Reference"));
+        } else {
+            view.setThisLock(*reference);
+            view.setDatabaseName(*location);
+            usable = view.Refresh();
+        }
+    }
+    if (!usable)
+        view.close();
+    return usable;
 }
 
 } // namespace corvane

@@ -10,6 +10,8 @@
 
 namespace corvane {
 
+class RecordView;
+
 class HomeFiles;
 
 // The step every window that opens the register runs at activation: success when the location holds a register the
@@ -21,6 +23,11 @@ Outcome prepareRegister(const QString& path, Dialogs& dialogs);
 // prepareRegister() at the location the home folder's CorvanePos.ini names: that location when it holds a register
 // the views can open, else the problem told. A settings file that cannot be read is told as any unusable location is.
 Result<QString> prepareHomeRegister(const HomeFiles& home, Dialogs& dialogs);
+
+// The activation of a window that reads the register through one view without a window's lock of its own (the
+// due list, the calibration record windows): the view opened at the home folder's register with its lock reference.
+// False, with the problem told (the location or the lock reference) and the view closed, when it cannot be.
+bool openHomeRegister(const HomeFiles& home, Dialogs& dialogs, RecordView& view);
 
 // Shows a store problem: a held row with the exclamation icon, anything else that went wrong with the stop icon.
 void tellProblem(Dialogs& dialogs, const Problem& problem);
