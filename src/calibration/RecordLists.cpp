@@ -119,7 +119,7 @@ QStringList headings() {
 }
 
 QList<PrintColumn> printColumns() {
-    return {{7, true},   {10, false}, {8, false}, {8, false}, {7, false}, {16, false},
+    return {{7, true},   {12, false}, {8, false}, {8, false}, {7, false}, {16, false},
             {16, false}, {16, false}, {8, false}, {10, true}, {13, true}};
 }
 
