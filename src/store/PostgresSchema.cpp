@@ -143,36 +143,17 @@ QString postgresType(ColumnKind kind) {
     return QStringLiteral("text");
 }
 
-// Version 5: the calibration records.
+// Version 5: the calibration records. Dates as ISO text; a gauge reference indexed folded, as identities are.
 QStringList calibrationRecordsStep() {
-    // As on a file: each table with its identity key, dates as ISO text, and the indexes a gauge's records, a
-    // record's rows, "calibrated with this gauge" and a lookup by gauge reference (any slot, folded) use.
-    QStringList statements;
-    for (const TableInfo* table : calibrationTables()) {
-        QStringList columns{QStringLiteral("%1 bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY").arg(kRowKey)};
-        for (const Column& column : table->columns) {
+    return calibrationRecordsStatements(
+        QStringLiteral("bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY"),
+        [](const Column& column) -> QString {
             QString definition = column.name + QLatin1Char(' ') + postgresType(column.kind);
             if (column.kind == ColumnKind::Date)
                 definition += QStringLiteral(" CHECK (%1 ~ '^[0-9]{4}-[0-1][0-9]-[0-3][0-9]$')").arg(column.name);
-            columns << definition;
-        }
-        statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(table->table, columns.join(QStringLiteral(", ")));
-    }
-    statements << QStringLiteral("CREATE INDEX CalRecordsGauge ON CalRecords (SetKey, Slot, %1)").arg(kRowKey)
-               << QStringLiteral("CREATE UNIQUE INDEX CalRecordsSupersedes ON CalRecords (Supersedes) "
-                                 "WHERE Supersedes IS NOT NULL")
-               << QStringLiteral("CREATE INDEX CalPointsRecord ON CalPoints (Record, Position)")
-               << QStringLiteral("CREATE INDEX CalMastersRecord ON CalMasters (Record, Position)")
-               << QStringLiteral("CREATE INDEX CalMastersMaster ON CalMasters (MasterSet, MasterSlot, Record) "
-                                 "WHERE MasterSet IS NOT NULL")
-               << QStringLiteral("CREATE UNIQUE INDEX CalCertificatesRecord ON CalCertificates (Record)")
-               << QStringLiteral("CREATE UNIQUE INDEX CertificatePartsRecord ON CertificateParts (Record, Part)")
-               << QStringLiteral("CREATE UNIQUE INDEX RegisterSettingsName ON RegisterSettings (Name)");
-    for (int slot = 0; slot < kGaugeSlots; ++slot)
-        statements << QStringLiteral("CREATE INDEX GaugeRef%1 ON Gauges (%2) WHERE %3 IS NOT NULL")
-                          .arg(QString::number(slot + 1), foldedIdentity(gaugeSlotColumn("GaugeNo", slot)),
-                               gaugeSlotColumn("GaugeNo", slot));
-    return statements;
+            return definition;
+        },
+        [](const QString& column) -> QString { return foldedIdentity(column); });
 }
 
 } // namespace

@@ -93,39 +93,20 @@ QString sqliteType(ColumnKind kind) {
     return QStringLiteral("TEXT");
 }
 
-// Version 5: the calibration records.
+// Version 5: the calibration records. A date column holds ISO text only, as in Gauges; a gauge reference has no
+// collation of its own, so its index names NOCASE (the one identities compare by).
 QStringList calibrationRecordsStep() {
-    // Each table has the hidden key of the others; a date column holds ISO text only, as in Gauges. The indexes
-    // serve a gauge's records newest first, a record's points, masters and parts in order, "calibrated with this
-    // gauge", and the lookup of a gauge by its reference in any slot (a master, a scan), ignoring ASCII letter case
-    // as identities do.
-    QStringList statements;
-    for (const TableInfo* table : calibrationTables()) {
-        QStringList columns{QStringLiteral("%1 INTEGER PRIMARY KEY AUTOINCREMENT").arg(kRowKey)};
-        for (const Column& column : table->columns) {
+    return calibrationRecordsStatements(
+        QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"),
+        [](const Column& column) -> QString {
             QString definition = column.name + QLatin1Char(' ') + sqliteType(column.kind);
             if (column.kind == ColumnKind::Date)
                 definition += QStringLiteral(" CHECK (%1 IS NULL OR (typeof(%1) = 'text' AND "
                                              "%1 GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]'))")
                                   .arg(column.name);
-            columns << definition;
-        }
-        statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(table->table, columns.join(QStringLiteral(", ")));
-    }
-    statements << QStringLiteral("CREATE INDEX CalRecordsGauge ON CalRecords (SetKey, Slot, %1)").arg(kRowKey)
-               << QStringLiteral("CREATE UNIQUE INDEX CalRecordsSupersedes ON CalRecords (Supersedes) "
-                                 "WHERE Supersedes IS NOT NULL")
-               << QStringLiteral("CREATE INDEX CalPointsRecord ON CalPoints (Record, Position)")
-               << QStringLiteral("CREATE INDEX CalMastersRecord ON CalMasters (Record, Position)")
-               << QStringLiteral("CREATE INDEX CalMastersMaster ON CalMasters (MasterSet, MasterSlot, Record) "
-                                 "WHERE MasterSet IS NOT NULL")
-               << QStringLiteral("CREATE UNIQUE INDEX CalCertificatesRecord ON CalCertificates (Record)")
-               << QStringLiteral("CREATE UNIQUE INDEX CertificatePartsRecord ON CertificateParts (Record, Part)")
-               << QStringLiteral("CREATE UNIQUE INDEX RegisterSettingsName ON RegisterSettings (Name)");
-    for (int slot = 0; slot < kGaugeSlots; ++slot)
-        statements << QStringLiteral("CREATE INDEX GaugeRef%1 ON Gauges (%2 COLLATE NOCASE) WHERE %2 IS NOT NULL")
-                          .arg(QString::number(slot + 1), gaugeSlotColumn("GaugeNo", slot));
-    return statements;
+            return definition;
+        },
+        [](const QString& column) -> QString { return column + QStringLiteral(" COLLATE NOCASE"); });
 }
 
 } // namespace

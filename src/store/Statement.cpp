@@ -80,4 +80,36 @@ std::optional<QSqlError> runStepsAfter(QSqlDatabase& db, const std::vector<Upgra
     return std::nullopt;
 }
 
+QStringList calibrationRecordsStatements(const QString& rowKeyDefinition,
+                                         const std::function<QString(const Column&)>& columnDefinition,
+                                         const std::function<QString(const QString&)>& referenceKey) {
+    // The indexes serve a gauge's records newest first, a record's points, masters and parts in order, "calibrated
+    // with this gauge", one supersession per record, one certificate per record, and the lookup of a gauge by its
+    // reference in any slot (a master, a scan), ignoring ASCII letter case as identities do.
+    QStringList statements;
+    for (const TableInfo* table : calibrationTables()) {
+        QStringList columns;
+        columns << QString(kRowKey + QLatin1Char(' ') + rowKeyDefinition);
+        for (const Column& column : table->columns)
+            columns << columnDefinition(column);
+        statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(table->table, columns.join(QStringLiteral(", ")));
+    }
+    statements << QStringLiteral("CREATE INDEX CalRecordsGauge ON CalRecords (SetKey, Slot, %1)").arg(kRowKey)
+               << QStringLiteral("CREATE UNIQUE INDEX CalRecordsSupersedes ON CalRecords (Supersedes) "
+                                 "WHERE Supersedes IS NOT NULL")
+               << QStringLiteral("CREATE INDEX CalPointsRecord ON CalPoints (Record, Position)")
+               << QStringLiteral("CREATE INDEX CalMastersRecord ON CalMasters (Record, Position)")
+               << QStringLiteral("CREATE INDEX CalMastersMaster ON CalMasters (MasterSet, MasterSlot, Record) "
+                                 "WHERE MasterSet IS NOT NULL")
+               << QStringLiteral("CREATE UNIQUE INDEX CalCertificatesRecord ON CalCertificates (Record)")
+               << QStringLiteral("CREATE UNIQUE INDEX CertificatePartsRecord ON CertificateParts (Record, Part)")
+               << QStringLiteral("CREATE UNIQUE INDEX RegisterSettingsName ON RegisterSettings (Name)");
+    for (int slot = 0; slot < kGaugeSlots; ++slot) {
+        const QString column = gaugeSlotColumn("GaugeNo", slot);
+        statements << QStringLiteral("CREATE INDEX GaugeRef%1 ON Gauges (%2) WHERE %3 IS NOT NULL")
+                          .arg(QString::number(slot + 1), referenceKey(column), column);
+    }
+    return statements;
+}
+
 } // namespace corvane
